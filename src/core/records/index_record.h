@@ -1,0 +1,31 @@
+#pragma once
+
+#include "records/ks_record.h"
+
+#include <memory>
+
+// A record's common fields as the index holds them. Query results carry no
+// links; copies made by fromRecord share the original's link objects so the
+// index can write them.
+class IndexRecord : public KSRecord
+{
+    Q_OBJECT
+public:
+    IndexRecord() = default;
+
+    // A copy of any record's common fields that never schedules a save. An
+    // empty title becomes "Untitled", so index rows always have one.
+    static std::shared_ptr<IndexRecord> fromRecord(const KSRecord &record);
+
+    // Fills the common fields from a record JSON text (any record type).
+    void fromJson(const QString &text) override;
+    // The compact JSON text of the common fields.
+    QString toJson() const override;
+
+    QString className() const override { return QStringLiteral("IndexRecord"); }
+
+protected:
+    bool storable() const override { return false; }
+};
+
+using IndexRecordPtr = std::shared_ptr<IndexRecord>;

@@ -1,0 +1,705 @@
+#include "store/index.h"
+
+#include "app/app_logger.h"
+#include "util/errors.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
+
+namespace {
+
+// The records columns in the order every query selects them; the keys are what
+// KSRecord::fromMap reads.
+constexpr std::array<const char *, 10> recordKeys = {
+    "_id",         "_path",        "_title",     "_type",
+    "_createDate", "_lastUpdateDate", "_createYear", "_createMonth",
+    "_createDay",  "_active",
+};
+#define TESSARY_RECORD_COLUMNS                                                                              \
+    "_id, _path, _title, _type, _createDate, _lastUpdateDate, _createYear, _createMonth, _createDay, _active"
+#define TESSARY_SELECT_RECORDS "SELECT " TESSARY_RECORD_COLUMNS " FROM records "
+
+// Creation order matters only for readability of the stored schema; the
+// statements do not tolerate existing tables, so a file that has the tables
+// but no user version fails to open instead of being silently adopted.
+constexpr const char *schemaSql = R"sql(
+CREATE TABLE records (
+    _id TEXT PRIMARY KEY,
+    _path TEXT NOT NULL,
+    _title TEXT NOT NULL,
+    _type TEXT NOT NULL,
+    _createDate INTEGER NOT NULL,
+    _lastUpdateDate INTEGER NOT NULL,
+    _createYear INTEGER NOT NULL,
+    _createMonth INTEGER NOT NULL,
+    _createDay INTEGER NOT NULL,
+    _active INTEGER NOT NULL DEFAULT 1
+);
+CREATE INDEX idx_records_title ON records (_title);
+CREATE INDEX idx_records_type ON records (_type);
+CREATE INDEX idx_records_year_month_day ON records (_createYear, _createMonth, _createDay);
+CREATE TABLE links (
+    _id TEXT PRIMARY KEY,
+    _sourceId TEXT NOT NULL,
+    _targetId TEXT NOT NULL,
+    _targetType TEXT NOT NULL,
+    _createDate INTEGER NOT NULL,
+    FOREIGN KEY (_sourceId) REFERENCES records (_id) ON DELETE CASCADE,
+    FOREIGN KEY (_targetId) REFERENCES records (_id) ON DELETE CASCADE
+);
+CREATE UNIQUE INDEX idx_links_source_target ON links (_sourceId, _targetId);
+CREATE TABLE link_tags (
+    _linkId TEXT NOT NULL,
+    _tag TEXT NOT NULL,
+    PRIMARY KEY (_linkId, _tag),
+    FOREIGN KEY (_linkId) REFERENCES links (_id) ON DELETE CASCADE
+);
+)sql";
+
+// Cached statements, one per hot query.
+enum Slot {
+    DeleteLinksOfSource,
+    ReplaceRecord,
+    ReplaceLink,
+    ReplaceLinkTag,
+    DeleteRecord,
+    SelectById,
+    SelectByDate,
+    SelectByType,
+    SelectByTypeAndTitle,
+    SelectByTitle,
+    SelectLinked,
+    SelectLinkedWithTag,
+    SelectSourcesOfTarget,
+    SavepointBegin,
+    SavepointRelease,
+    SlotCount
+};
+
+const char *slotSql(Slot slot)
+{
+    switch (slot) {
+    case DeleteLinksOfSource:
+        return "DELETE FROM links WHERE _sourceId = ?1";
+    case ReplaceRecord:
+        return "INSERT OR REPLACE INTO records (" TESSARY_RECORD_COLUMNS
+               ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+    case ReplaceLink:
+        return "INSERT OR REPLACE INTO links (_id, _sourceId, _targetId, _targetType, _createDate) "
+               "VALUES (?1, ?2, ?3, ?4, ?5)";
+    case ReplaceLinkTag:
+        return "INSERT OR REPLACE INTO link_tags (_linkId, _tag) VALUES (?1, ?2)";
+    case DeleteRecord:
+        return "DELETE FROM records WHERE _id = ?1";
+    case SelectById:
+        return TESSARY_SELECT_RECORDS "WHERE _id = ?1";
+    case SelectByDate:
+        return TESSARY_SELECT_RECORDS
+            "WHERE _createYear = ?1 AND _createMonth = ?2 AND _createDay = ?3 AND _active = 1 "
+            "ORDER BY _createDate DESC";
+    case SelectByType:
+        return TESSARY_SELECT_RECORDS "WHERE _type = ?1 AND _active = 1 ORDER BY _createDate ASC";
+    case SelectByTypeAndTitle:
+        return TESSARY_SELECT_RECORDS
+            "WHERE _type = ?2 AND _title LIKE ?1 AND _active = 1 ORDER BY _createDate ASC";
+    case SelectByTitle:
+        return TESSARY_SELECT_RECORDS "WHERE _title LIKE ?2 AND _active = ?1 ORDER BY _title ASC";
+    case SelectLinked:
+        return TESSARY_SELECT_RECORDS
+            "WHERE _active = 1 AND _id IN ("
+            "SELECT _targetId FROM links WHERE _sourceId = ?1 "
+            "UNION SELECT _sourceId FROM links WHERE _targetId = ?1)";
+    case SelectLinkedWithTag:
+        return TESSARY_SELECT_RECORDS
+            "WHERE _active = 1 AND _id IN ("
+            "SELECT l._targetId FROM links l JOIN link_tags t ON t._linkId = l._id AND t._tag = ?2 "
+            "WHERE l._sourceId = ?1 "
+            "UNION SELECT l._sourceId FROM links l JOIN link_tags t ON t._linkId = l._id AND t._tag = ?2 "
+            "WHERE l._targetId = ?1)";
+    case SelectSourcesOfTarget:
+        return TESSARY_SELECT_RECORDS
+            "WHERE _active = 1 AND _id IN (SELECT _sourceId FROM links WHERE _targetId = ?1)";
+    case SavepointBegin:
+        return "SAVEPOINT index_write";
+    case SavepointRelease:
+        return "RELEASE index_write";
+    case SlotCount:
+        break;
+    }
+    return "";
+}
+
+// Statements whose IN list holds one bound parameter per value.
+enum class ListQuery { RecordsByIds, SourcesByTargetAndTags };
+
+// How many values one list statement takes at most. Far below SQLite's bound-
+// parameter limit (32766 by default, less on some builds), and small enough
+// that padding a short list to the next cached size costs nothing.
+constexpr int maxListChunk = 512;
+
+QString columnText(const SQLite::Column &column)
+{
+    const char *text = column.getText();
+    return QString::fromUtf8(text, column.getBytes());
+}
+
+Json columnValue(const SQLite::Column &column)
+{
+    switch (column.getType()) {
+    case SQLITE_INTEGER:
+        return column.getInt64();
+    case SQLITE_FLOAT:
+        return column.getDouble();
+    case SQLITE_TEXT: {
+        const char *text = column.getText();
+        return std::string(text, static_cast<size_t>(column.getBytes()));
+    }
+    case SQLITE_BLOB: {
+        const auto *bytes = static_cast<const std::uint8_t *>(column.getBlob());
+        return Json::binary(std::vector<std::uint8_t>(bytes, bytes + column.getBytes()));
+    }
+    default:
+        return nullptr;
+    }
+}
+
+std::shared_ptr<IndexRecord> readIndexRecord(const SQLite::Statement &query)
+{
+    Json row = Json::object();
+    for (size_t i = 0; i < recordKeys.size(); ++i)
+        row[recordKeys[i]] = columnValue(query.getColumn(static_cast<int>(i)));
+    auto record = std::make_shared<IndexRecord>();
+    record->fromMap(row);
+    return record;
+}
+
+SearchRecord readSearchRecord(const SQLite::Statement &query)
+{
+    // Same rule as SearchRecord::fromMap, without building a JSON object per row.
+    static constexpr std::array<int, 3> columns = {0, 2, 3};
+    std::array<QString, 3> values;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const SQLite::Column column = query.getColumn(columns[i]);
+        if (!column.isText())
+            throw TypeError(QStringLiteral("Search row field %1 must be text")
+                                .arg(QLatin1String(recordKeys[static_cast<size_t>(columns[i])])));
+        values[i] = columnText(column);
+    }
+    return SearchRecord{std::move(values[0]), std::move(values[1]), std::move(values[2])};
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+// Resets a cached statement when the scope ends, however it ends, so that a
+// statement never keeps a read snapshot open or refuses its next use.
+class StatementUse
+{
+public:
+    explicit StatementUse(SQLite::Statement &statement) : _statement(statement) {}
+    ~StatementUse() { _statement.tryReset(); }
+    StatementUse(const StatementUse &) = delete;
+    StatementUse &operator=(const StatementUse &) = delete;
+
+    SQLite::Statement &operator*() const { return _statement; }
+    SQLite::Statement *operator->() const { return &_statement; }
+
+private:
+    SQLite::Statement &_statement;
+};
+
+// Runs body and turns SQLite's exceptions into ours.
+template <typename Body>
+auto translated(Body &&body) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (const SQLite::Exception &e) {
+        throw DatabaseError(QString::fromUtf8(e.what()));
+    }
+}
+
+// The values of a list, each once, in first-seen order.
+std::vector<std::string> uniqueUtf8(const QStringList &values)
+{
+    std::vector<std::string> result;
+    result.reserve(static_cast<size_t>(values.size()));
+    QSet<QString> seen;
+    seen.reserve(values.size());
+    for (const QString &value : values) {
+        if (!seen.contains(value)) {
+            seen.insert(value);
+            result.push_back(utf8(value));
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+struct Index::Impl
+{
+    explicit Impl(const QString &path)
+        : db(path.toUtf8().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)
+    {
+        const int limit = sqlite3_limit(db.getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+        listChunk = std::max(2, std::min(maxListChunk, limit));
+    }
+
+    SQLite::Statement &statement(Slot slot)
+    {
+        auto &cached = statements[slot];
+        if (!cached)
+            cached = std::make_unique<SQLite::Statement>(db, slotSql(slot));
+        return *cached;
+    }
+
+    // The cached list statement for exactly size values (plus its fixed
+    // leading parameters).
+    SQLite::Statement &listStatement(ListQuery query, int size)
+    {
+        auto &cached = listStatements[{query, size}];
+        if (!cached) {
+            std::string sql;
+            int first = 1;
+            if (query == ListQuery::RecordsByIds) {
+                sql = TESSARY_SELECT_RECORDS "WHERE _active = 1 AND _id IN (";
+            } else {
+                sql = TESSARY_SELECT_RECORDS
+                    "WHERE _active = 1 AND _id IN (SELECT l._sourceId FROM links l "
+                    "JOIN link_tags t ON t._linkId = l._id WHERE l._targetId = ?1 AND t._tag IN (";
+                first = 2;
+            }
+            for (int i = 0; i < size; ++i) {
+                if (i > 0)
+                    sql += ", ";
+                sql += '?';
+                sql += std::to_string(first + i);
+            }
+            sql += query == ListQuery::RecordsByIds ? ")" : "))";
+            cached = std::make_unique<SQLite::Statement>(db, sql);
+        }
+        return *cached;
+    }
+
+    // The cached statement size for n values: 1, 8, 64, ... up to listChunk,
+    // so that a handful of statements serve every list length.
+    int listSize(int n) const
+    {
+        int size = 1;
+        while (size < n)
+            size *= 8;
+        return std::min(size, listChunk);
+    }
+
+    // Runs body inside a savepoint: on its own a transaction of its own, inside
+    // a batch a nested one, so that a failing write undoes itself and nothing
+    // else.
+    template <typename Body>
+    void write(Body &&body)
+    {
+        try {
+            {
+                StatementUse begin(statement(SavepointBegin));
+                begin->exec();
+            }
+            body();
+            StatementUse release(statement(SavepointRelease));
+            release->exec();
+        } catch (...) {
+            db.tryExec("ROLLBACK TO index_write");
+            db.tryExec("RELEASE index_write");
+            // Outside a batch no transaction may outlive the call, even when
+            // SQLite refused to end it above (a failed commit keeps it open).
+            if (!inBatch && !sqlite3_get_autocommit(db.getHandle()))
+                db.tryExec("ROLLBACK");
+            throw;
+        }
+    }
+
+    // The connection comes first so that it is closed after every statement.
+    SQLite::Database db;
+    std::array<std::unique_ptr<SQLite::Statement>, SlotCount> statements;
+    std::map<std::pair<ListQuery, int>, std::unique_ptr<SQLite::Statement>> listStatements;
+    int listChunk = maxListChunk;
+    bool inBatch = false;
+};
+
+Index::Index() = default;
+
+Index::~Index()
+{
+    close();
+}
+
+void Index::init(const QString &path, const IndexTuning &tuning)
+{
+    getLogger(QStringLiteral("Index")).debug(QStringLiteral("Opening database at ") + path);
+    close();
+    translated([&] {
+        auto d = std::make_unique<Impl>(path);
+        SQLite::Database &db = d->db;
+        // Another connection (a rebuild, the command-line tool) may hold the
+        // write lock for a moment; wait for it rather than fail at once.
+        db.setBusyTimeout(2000);
+        // Links may name records that are not indexed yet, and deleting a
+        // record must not cascade: the declared references stay unenforced
+        // even on a SQLite built to enforce them by default.
+        db.exec("PRAGMA foreign_keys = OFF");
+        if (tuning.writeAheadLog) {
+            db.exec("PRAGMA journal_mode = WAL");
+            db.exec("PRAGMA synchronous = NORMAL");
+        } else {
+            db.exec("PRAGMA journal_mode = DELETE");
+            db.exec("PRAGMA synchronous = FULL");
+        }
+        // Sorts of large listings stay in memory instead of temporary files.
+        db.exec("PRAGMA temp_store = MEMORY");
+
+        // IMMEDIATE, so that two connections opening a new file at once cannot
+        // both decide to create the schema.
+        db.exec("BEGIN IMMEDIATE");
+        try {
+            const int version = db.execAndGet("PRAGMA user_version").getInt();
+            if (version == 0) {
+                db.exec(schemaSql);
+                db.exec("PRAGMA user_version = 1");
+            }
+            db.exec("COMMIT");
+        } catch (...) {
+            db.tryExec("ROLLBACK");
+            throw;
+        }
+        _d = std::move(d);
+    });
+}
+
+bool Index::isOpen() const
+{
+    return _d != nullptr;
+}
+
+void Index::close()
+{
+    if (!_d)
+        return;
+    // An open batch is dropped: only a commit makes its writes count.
+    if (_d->inBatch && !sqlite3_get_autocommit(_d->db.getHandle()))
+        _d->db.tryExec("ROLLBACK");
+    _d.reset();
+}
+
+Index::Impl &Index::open()
+{
+    if (!_d)
+        throw StateError(QStringLiteral("The index database is not open"));
+    return *_d;
+}
+
+void Index::insertRecord(const IndexRecord &record)
+{
+    Impl &d = open();
+    const std::string id = utf8(record.id());
+    translated([&] {
+        d.write([&] {
+            {
+                StatementUse q(d.statement(DeleteLinksOfSource));
+                q->bind(1, id);
+                q->exec();
+            }
+            {
+                StatementUse q(d.statement(ReplaceRecord));
+                q->bind(1, id);
+                q->bind(2, utf8(record.path()));
+                q->bind(3, utf8(record.title()));
+                q->bind(4, utf8(record.type()));
+                q->bind(5, static_cast<int64_t>(record.createDate()));
+                q->bind(6, static_cast<int64_t>(record.lastUpdateDate()));
+                q->bind(7, record.createYear());
+                q->bind(8, record.createMonth());
+                q->bind(9, record.createDay());
+                q->bind(10, record.active() ? 1 : 0);
+                q->exec();
+            }
+            for (const KSRecordLinkPtr &link : record.links()) {
+                if (!link)
+                    continue;
+                const std::string linkId = utf8(link->id());
+                {
+                    StatementUse q(d.statement(ReplaceLink));
+                    q->bind(1, linkId);
+                    q->bind(2, id);
+                    q->bind(3, utf8(link->recordId()));
+                    q->bind(4, utf8(link->recordType()));
+                    q->bind(5, static_cast<int64_t>(link->createDate()));
+                    q->exec();
+                }
+                for (const QString &tag : link->tags()) {
+                    StatementUse q(d.statement(ReplaceLinkTag));
+                    q->bind(1, linkId);
+                    q->bind(2, utf8(tag));
+                    q->exec();
+                }
+            }
+        });
+    });
+}
+
+void Index::deleteRecord(const QString &id)
+{
+    Impl &d = open();
+    const std::string key = utf8(id);
+    translated([&] {
+        d.write([&] {
+            {
+                StatementUse q(d.statement(DeleteLinksOfSource));
+                q->bind(1, key);
+                q->exec();
+            }
+            StatementUse q(d.statement(DeleteRecord));
+            q->bind(1, key);
+            q->exec();
+        });
+    });
+}
+
+namespace {
+
+std::vector<std::shared_ptr<IndexRecord>> readIndexRecords(SQLite::Statement &query)
+{
+    std::vector<std::shared_ptr<IndexRecord>> result;
+    while (query.executeStep())
+        result.push_back(readIndexRecord(query));
+    return result;
+}
+
+std::vector<SearchRecord> readSearchRecords(SQLite::Statement &query)
+{
+    std::vector<SearchRecord> result;
+    while (query.executeStep())
+        result.push_back(readSearchRecord(query));
+    return result;
+}
+
+} // namespace
+
+std::shared_ptr<IndexRecord> Index::getRecord(const QString &id)
+{
+    Impl &d = open();
+    return translated([&]() -> std::shared_ptr<IndexRecord> {
+        StatementUse q(d.statement(SelectById));
+        q->bind(1, utf8(id));
+        if (!q->executeStep())
+            return nullptr;
+        return readIndexRecord(*q);
+    });
+}
+
+std::vector<std::shared_ptr<IndexRecord>> Index::getRecordsByDate(int year, int month, int day)
+{
+    Impl &d = open();
+    return translated([&] {
+        StatementUse q(d.statement(SelectByDate));
+        q->bind(1, year);
+        q->bind(2, month);
+        q->bind(3, day);
+        return readIndexRecords(*q);
+    });
+}
+
+std::vector<SearchRecord> Index::getRecordsByType(const QString &type)
+{
+    Impl &d = open();
+    return translated([&] {
+        StatementUse q(d.statement(SelectByType));
+        q->bind(1, utf8(type));
+        return readSearchRecords(*q);
+    });
+}
+
+std::vector<SearchRecord> Index::getRecordsByTypeAndTitle(const QString &pattern, const QString &type)
+{
+    Impl &d = open();
+    return translated([&] {
+        StatementUse q(d.statement(SelectByTypeAndTitle));
+        q->bind(1, utf8(pattern));
+        q->bind(2, utf8(type));
+        return readSearchRecords(*q);
+    });
+}
+
+std::vector<SearchRecord> Index::searchRecordsByTitle(int active, const QString &text)
+{
+    Impl &d = open();
+    return translated([&] {
+        StatementUse q(d.statement(SelectByTitle));
+        q->bind(1, active);
+        q->bind(2, utf8(QLatin1Char('%') + text + QLatin1Char('%')));
+        return readSearchRecords(*q);
+    });
+}
+
+std::vector<std::shared_ptr<IndexRecord>> Index::getLinksBySourceAndTargetId(const QString &id,
+                                                                             std::optional<QString> tag)
+{
+    Impl &d = open();
+    return translated([&] {
+        StatementUse q(d.statement(tag ? SelectLinkedWithTag : SelectLinked));
+        q->bind(1, utf8(id));
+        if (tag)
+            q->bind(2, utf8(*tag));
+        return readIndexRecords(*q);
+    });
+}
+
+std::vector<std::shared_ptr<IndexRecord>> Index::getLinksByTargetIdAndTags(const QString &targetId,
+                                                                           const QStringList &tags)
+{
+    Impl &d = open();
+    const std::vector<std::string> values = uniqueUtf8(tags);
+    const std::string target = utf8(targetId);
+    return translated([&] {
+        std::vector<std::shared_ptr<IndexRecord>> result;
+        QSet<QString> seen;
+        // Each list statement takes one parameter fewer than a chunk: the target.
+        const size_t chunk = static_cast<size_t>(d.listChunk - 1);
+        for (size_t start = 0; start < values.size(); start += chunk) {
+            const size_t n = std::min(chunk, values.size() - start);
+            const int size = std::min(d.listSize(static_cast<int>(n)), static_cast<int>(chunk));
+            StatementUse q(d.listStatement(ListQuery::SourcesByTargetAndTags, size));
+            q->bind(1, target);
+            // Short lists repeat their last value up to the cached size.
+            for (int i = 0; i < size; ++i)
+                q->bind(i + 2, values[start + std::min(static_cast<size_t>(i), n - 1)]);
+            while (q->executeStep()) {
+                auto record = readIndexRecord(*q);
+                if (!seen.contains(record->id())) {
+                    seen.insert(record->id());
+                    result.push_back(std::move(record));
+                }
+            }
+        }
+        return result;
+    });
+}
+
+std::vector<std::shared_ptr<IndexRecord>> Index::getLinksByTargetId(const QString &targetId)
+{
+    Impl &d = open();
+    return translated([&] {
+        StatementUse q(d.statement(SelectSourcesOfTarget));
+        q->bind(1, utf8(targetId));
+        return readIndexRecords(*q);
+    });
+}
+
+std::vector<std::shared_ptr<IndexRecord>> Index::getRecordsByIds(const QStringList &ids)
+{
+    Impl &d = open();
+    // Unique ids, so that a record cannot come back twice from two chunks.
+    const std::vector<std::string> values = uniqueUtf8(ids);
+    return translated([&] {
+        std::vector<std::shared_ptr<IndexRecord>> result;
+        const size_t chunk = static_cast<size_t>(d.listChunk);
+        for (size_t start = 0; start < values.size(); start += chunk) {
+            const size_t n = std::min(chunk, values.size() - start);
+            const int size = d.listSize(static_cast<int>(n));
+            StatementUse q(d.listStatement(ListQuery::RecordsByIds, size));
+            // Short lists repeat their last id up to the cached size.
+            for (int i = 0; i < size; ++i)
+                q->bind(i + 1, values[start + std::min(static_cast<size_t>(i), n - 1)]);
+            while (q->executeStep())
+                result.push_back(readIndexRecord(*q));
+        }
+        return result;
+    });
+}
+
+void Index::beginBatch()
+{
+    Impl &d = open();
+    if (d.inBatch)
+        throw StateError(QStringLiteral("An index batch is already open"));
+    translated([&] { d.db.exec("BEGIN IMMEDIATE"); });
+    d.inBatch = true;
+}
+
+void Index::commitBatch()
+{
+    Impl &d = open();
+    if (!d.inBatch)
+        throw StateError(QStringLiteral("No index batch is open"));
+    d.inBatch = false;
+    // SQLite ends a transaction by itself after some failures (a full disk,
+    // an I/O error); the writes since then were committed one by one.
+    if (sqlite3_get_autocommit(d.db.getHandle()))
+        throw DatabaseError(QStringLiteral("The index batch was rolled back by an earlier failure"));
+    translated([&] {
+        try {
+            d.db.exec("COMMIT");
+        } catch (...) {
+            d.db.tryExec("ROLLBACK");
+            throw;
+        }
+    });
+}
+
+void Index::rollbackBatch()
+{
+    Impl &d = open();
+    if (!d.inBatch)
+        throw StateError(QStringLiteral("No index batch is open"));
+    d.inBatch = false;
+    if (!sqlite3_get_autocommit(d.db.getHandle()))
+        translated([&] { d.db.exec("ROLLBACK"); });
+}
+
+bool Index::inBatch() const
+{
+    return _d && _d->inBatch;
+}
+
+bool Index::removeDatabaseFiles(const QString &path)
+{
+    bool removed = true;
+    for (const QString &suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const QString file = path + suffix;
+        if (QFile::exists(file) && !QFile::remove(file))
+            removed = false;
+    }
+    return removed;
+}
+
+Index::Batch::Batch(Index &index) : _index(index)
+{
+    _index.beginBatch();
+}
+
+Index::Batch::~Batch()
+{
+    if (_done || !_index.inBatch())
+        return;
+    try {
+        _index.rollbackBatch();
+    } catch (...) {
+        // A destructor must not throw; the connection ends the transaction
+        // when it closes at the latest.
+    }
+}
+
+void Index::Batch::commit()
+{
+    _done = true;
+    _index.commitBatch();
+}

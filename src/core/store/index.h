@@ -1,0 +1,114 @@
+#pragma once
+
+#include "records/index_record.h"
+#include "records/search_record.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// How the connection trades durability for speed. The index is a cache that a
+// rebuild restores from the record files, so the defaults favour speed.
+struct IndexTuning
+{
+    // Write-ahead log with synchronous=NORMAL: a commit needs no fsync. A power
+    // cut may lose the last commits but never leaves a damaged database.
+    // False keeps SQLite's rollback journal with a full sync on every commit.
+    bool writeAheadLog = true;
+};
+
+// The SQLite index of one record set: every record's common fields and every
+// link, so that day, type, title and link queries never open record files.
+// The index is a cache that can be rebuilt from the record files at any time.
+//
+// All calls are synchronous. An Index is not a QObject and has no thread
+// affinity: any one thread at a time may use it (the UI thread for the store,
+// a worker for a rebuild), but never two threads at once.
+//
+// Every SQLite failure is thrown as DatabaseError carrying SQLite's message.
+// Calls other than init() on an index that is not open throw StateError.
+class Index
+{
+public:
+    // Groups many writes into one transaction, which is what makes a rebuild of
+    // thousands of records fast. Rolls back on destruction unless committed.
+    class Batch
+    {
+    public:
+        explicit Batch(Index &index);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+        void commit();
+
+    private:
+        Index &_index;
+        bool _done = false;
+    };
+
+    Index();
+    ~Index();
+    Index(const Index &) = delete;
+    Index &operator=(const Index &) = delete;
+
+    // Opens the database at path, creating it and its schema when the file is
+    // new. Closes a connection this object already had.
+    void init(const QString &path, const IndexTuning &tuning = IndexTuning());
+    bool isOpen() const;
+    void close();
+
+    // Writes the record's row and replaces its outgoing links, atomically: on
+    // failure nothing of this call remains and the previous state stays.
+    void insertRecord(const IndexRecord &record);
+    // Removes the record's row and its outgoing links. Links that other records
+    // hold to it stay.
+    void deleteRecord(const QString &id);
+
+    std::shared_ptr<IndexRecord> getRecord(const QString &id);
+    // Active records created on that local day, newest first.
+    std::vector<std::shared_ptr<IndexRecord>> getRecordsByDate(int year, int month, int day);
+    // Active records of the type, oldest first.
+    std::vector<SearchRecord> getRecordsByType(const QString &type);
+    // Active records of the type whose title matches the LIKE pattern; the
+    // caller supplies the wildcards. Oldest first.
+    std::vector<SearchRecord> getRecordsByTypeAndTitle(const QString &pattern, const QString &type);
+    // Records whose active flag equals active (1 or 0) and whose title
+    // contains text ("%" and "_" in text act as wildcards), by title in byte
+    // order.
+    std::vector<SearchRecord> searchRecordsByTitle(int active, const QString &text);
+
+    // Active records linked to or from id (each once, in no defined order),
+    // optionally only through links carrying tag.
+    std::vector<std::shared_ptr<IndexRecord>> getLinksBySourceAndTargetId(const QString &id,
+                                                                          std::optional<QString> tag = {});
+    // Active records that hold a link to targetId carrying at least one of tags.
+    std::vector<std::shared_ptr<IndexRecord>> getLinksByTargetIdAndTags(const QString &targetId,
+                                                                        const QStringList &tags);
+    // Active records that hold a link to targetId, whatever its tags.
+    std::vector<std::shared_ptr<IndexRecord>> getLinksByTargetId(const QString &targetId);
+    // Active records among ids, each once, in no defined order. Any number of
+    // ids is accepted.
+    std::vector<std::shared_ptr<IndexRecord>> getRecordsByIds(const QStringList &ids);
+
+    // Explicit form of Batch, for callers whose transaction does not follow a
+    // scope. Batches do not nest (StateError).
+    void beginBatch();
+    void commitBatch();
+    void rollbackBatch();
+    bool inBatch() const;
+
+    // Deletes a database file together with the journal files SQLite keeps
+    // beside it. Deleting the main file alone is unsafe: a stale write-ahead
+    // log left behind would be replayed into a new database of the same name.
+    // Returns false when a file exists and cannot be removed.
+    static bool removeDatabaseFiles(const QString &path);
+
+private:
+    struct Impl;
+    Impl &open();
+    std::unique_ptr<Impl> _d;
+};

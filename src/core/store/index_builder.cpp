@@ -1,0 +1,183 @@
+#include "index_builder.h"
+
+#include "app/app_logger.h"
+#include "records/index_record.h"
+#include "store/index.h"
+#include "store/record_paths.h"
+#include "store/store_file.h"
+#include "util/errors.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+const Logger &log()
+{
+    static const Logger logger = getLogger(QStringLiteral("Store"));
+    return logger;
+}
+
+// Rows are committed in batches: one transaction per record would make a
+// rebuild of 100,000 records take minutes, one for all of them would keep
+// the store's own writes waiting until the end.
+constexpr int batchSize = 2000;
+// Progress is reported this often, and at the end.
+constexpr int progressEvery = 250;
+
+QStringList listRecordFiles(const QString &recordDir)
+{
+    QStringList files;
+    QDirIterator it(recordDir, {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (it.hasNext())
+        files.append(it.next());
+    // A fixed order makes reports and logs repeatable.
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace
+
+IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index, const Progress &progress,
+                                          const std::atomic<bool> *cancel)
+{
+    IndexBuildReport report;
+    const QStringList files = listRecordFiles(recordDir);
+    report.filesFound = static_cast<int>(files.size());
+    const qsizetype prefix = QDir::cleanPath(recordDir).size() + 1;
+
+    if (progress)
+        progress(0, report.filesFound);
+
+    int done = 0;
+    int inBatch = 0;
+    index.beginBatch();
+    try {
+        for (const QString &fullPath : files) {
+            if (cancel && cancel->load())
+                break;
+            QString relative = QDir::cleanPath(fullPath).mid(prefix);
+            relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            log().info(QStringLiteral("Processing file: ") + relative);
+
+            std::shared_ptr<IndexRecord> row;
+            try {
+                std::optional<QString> text;
+                {
+                    TextFileSystem file(fullPath);
+                    text = file.readEntry(QStringLiteral("record"));
+                    file.close();
+                }
+                if (!text)
+                    throw FormatError("the file holds no record");
+                row = std::make_shared<IndexRecord>();
+                row->fromJson(*text);
+                RecordPaths::checkType(row->type());
+                RecordPaths::checkId(row->id());
+                row->assignPath(relative);
+            } catch (const DatabaseError &) {
+                throw;
+            } catch (const std::exception &e) {
+                const QString reason = QString::fromUtf8(e.what());
+                log().warning(QStringLiteral("Skipped file: ") + relative + QStringLiteral(": ") + reason);
+                report.skipped.push_back({relative, reason});
+                row.reset();
+            }
+
+            if (row) {
+                log().info(QStringLiteral("Title: ") + row->title());
+                log().info(QStringLiteral("Type: ") + row->type());
+                index.insertRecord(*row);
+                ++report.indexed;
+                if (++inBatch >= batchSize) {
+                    index.commitBatch();
+                    index.beginBatch();
+                    inBatch = 0;
+                }
+            }
+            ++done;
+            if (progress && (done % progressEvery == 0))
+                progress(done, report.filesFound);
+        }
+        index.commitBatch();
+    } catch (...) {
+        if (index.inBatch())
+            index.rollbackBatch();
+        throw;
+    }
+    if (progress)
+        progress(done, report.filesFound);
+    return report;
+}
+
+struct IndexBuildJob::Worker
+{
+    QThread *thread = nullptr;
+};
+
+IndexBuildJob::IndexBuildJob(const QString &recordDir, const QString &indexDbPath, QObject *parent)
+    : QObject(parent), _recordDir(recordDir), _indexDbPath(indexDbPath), _worker(std::make_unique<Worker>())
+{
+}
+
+IndexBuildJob::~IndexBuildJob()
+{
+    _cancel = true;
+    wait();
+    delete _worker->thread;
+}
+
+void IndexBuildJob::start()
+{
+    if (_worker->thread)
+        return;
+    QPointer<IndexBuildJob> self(this);
+    const QString recordDir = _recordDir;
+    const QString dbPath = _indexDbPath;
+    const std::atomic<bool> *cancel = &_cancel;
+    _worker->thread = QThread::create([self, recordDir, dbPath, cancel, this]() {
+        IndexBuildReport report;
+        try {
+            // The rebuild has a connection of its own, so the store keeps
+            // answering on the UI thread while the worker writes.
+            Index index;
+            index.init(dbPath);
+            report = IndexBuilder::buildIndex(
+                recordDir, index,
+                [this](int done, int total) {
+                    QMetaObject::invokeMethod(
+                        this, [this, done, total]() { Q_EMIT progress(done, total); }, Qt::QueuedConnection);
+                },
+                cancel);
+            index.close();
+        } catch (const std::exception &e) {
+            report.failure = QString::fromUtf8(e.what());
+            log().error(QStringLiteral("Index rebuild failed: ") + report.failure);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, report]() {
+                _report = report;
+                Q_EMIT finished(_report);
+            },
+            Qt::QueuedConnection);
+        Q_UNUSED(self);
+    });
+    _worker->thread->start();
+}
+
+void IndexBuildJob::wait()
+{
+    if (_worker && _worker->thread)
+        _worker->thread->wait();
+}
+
+bool IndexBuildJob::isRunning() const
+{
+    return _worker->thread && _worker->thread->isRunning();
+}

@@ -1,0 +1,278 @@
+#include "store.h"
+
+#include "app/app_logger.h"
+#include "records/index_record.h"
+#include "store/index.h"
+#include "store/index_builder.h"
+#include "store/record_paths.h"
+#include "store/store_file.h"
+#include "util/errors.h"
+#include "util/uuid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const Logger &log()
+{
+    static const Logger logger = getLogger(QStringLiteral("Store"));
+    return logger;
+}
+
+const QString recordEntry = QStringLiteral("record");
+const QString imageEntry = QStringLiteral("image");
+
+// Closes a record file on every path out of a scope, errors included.
+struct FileCloser
+{
+    TextFileSystem &file;
+    ~FileCloser() { file.close(); }
+};
+
+} // namespace
+
+Store::Store(const QString &path, const QString &indexDbPath)
+    : _path(path), _indexDbPath(indexDbPath), _index(std::make_unique<Index>())
+{
+}
+
+Store::~Store() = default;
+
+void Store::init()
+{
+    if (!QDir().mkpath(_path))
+        throw IoError(QStringLiteral("Cannot create the record set folder ") + _path);
+
+    const QString configPath = _path + QLatin1Char('/') + configFileName;
+    if (QFileInfo::exists(configPath)) {
+        QFile file(configPath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw IoError(QStringLiteral("Cannot read %1: %2").arg(configPath, file.errorString()));
+        const QByteArray bytes = file.readAll();
+        Json config;
+        try {
+            config = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        } catch (const Json::exception &e) {
+            throw FormatError(QStringLiteral("%1 is not valid JSON: %2").arg(configPath, QString::fromUtf8(e.what())));
+        }
+        if (!config.is_object())
+            throw TypeError(configPath + QStringLiteral(" is not a JSON object"));
+        const auto recordDirValue = config.find("record_dir");
+        if (recordDirValue != config.end() && !recordDirValue->is_string())
+            throw TypeError(configPath + QStringLiteral(": \"record_dir\" must be a text"));
+        _config = std::move(config);
+
+        const auto theme = _config.find("theme");
+        if (theme == _config.end()) {
+            _config["theme"] = "blue";
+            _writeConfig();
+        } else if (!theme->is_null() && _themeHandler) {
+            if (!theme->is_string())
+                throw TypeError(configPath + QStringLiteral(": \"theme\" must be a text"));
+            _themeHandler(toQString(theme->get<std::string>()));
+        }
+    } else {
+        _config = Json::object();
+        _config["id"] = toStd(newUuid());
+        _config["record_dir"] = "./records";
+        _config["theme"] = "blue";
+        _writeConfig();
+        QDir().mkpath(_path + QStringLiteral("/records"));
+    }
+
+    _openIndex();
+}
+
+void Store::_openIndex()
+{
+    _index = std::make_unique<Index>();
+    log().debug(QStringLiteral("DB Path: ") + _indexDbPath);
+    _index->init(_indexDbPath);
+}
+
+void Store::setTheme(const QString &theme)
+{
+    _config["theme"] = toStd(theme);
+    _writeConfig();
+}
+
+void Store::_writeConfig()
+{
+    const QString configPath = _path + QLatin1Char('/') + configFileName;
+    const std::string text = _config.dump();
+    QSaveFile file(configPath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw IoError(QStringLiteral("Cannot write %1: %2").arg(configPath, file.errorString()));
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw IoError(QStringLiteral("Cannot write %1: %2").arg(configPath, reason));
+    }
+    if (!file.commit())
+        throw IoError(QStringLiteral("Cannot write %1: %2").arg(configPath, file.errorString()));
+}
+
+QString Store::recordDir() const
+{
+    const auto it = _config.find("record_dir");
+    const QString dir = it != _config.end() && it->is_string() ? toQString(it->get<std::string>())
+                                                                : QStringLiteral("./records");
+    return _path + QLatin1Char('/') + dir;
+}
+
+QString Store::recordFilePath(const QString &type, const QString &id) const
+{
+    return recordDir() + QLatin1Char('/') + RecordPaths::relativeFilePath(type, id);
+}
+
+std::unique_ptr<TextFileSystem> Store::loadFile(const KSRecord &record)
+{
+    const QString filePath = recordFilePath(record.type(), record.id());
+    const QString typeDir = recordDir() + QLatin1Char('/') + record.type();
+    if (!QDir().mkpath(typeDir))
+        throw IoError(QStringLiteral("Cannot create the folder ") + typeDir);
+    return std::make_unique<TextFileSystem>(filePath);
+}
+
+void Store::storeRecord(KSRecord &record)
+{
+    // The JSON is made before the file is opened, so a record that cannot be
+    // written (a person without a first name) leaves no trace on disk.
+    const QString json = record.toJson();
+    {
+        std::unique_ptr<TextFileSystem> file = loadFile(record);
+        FileCloser closer{*file};
+        file->addOrUpdateEntry(recordEntry, json);
+    }
+    const std::shared_ptr<IndexRecord> row = IndexRecord::fromRecord(record);
+    _index->insertRecord(*row);
+}
+
+std::shared_ptr<KSRecord> Store::getRecord(const QString &id)
+{
+    const std::shared_ptr<IndexRecord> row = _index->getRecord(id);
+    if (!row)
+        return nullptr;
+    return _readRecord(row->id(), row->type());
+}
+
+std::shared_ptr<KSRecord> Store::_readRecord(const QString &id, const QString &type)
+{
+    KSRecord key;
+    key.assignId(id);
+    key.assignType(type);
+    std::optional<QString> text;
+    {
+        std::unique_ptr<TextFileSystem> file = loadFile(key);
+        FileCloser closer{*file};
+        text = file->readEntry(recordEntry);
+    }
+    if (!text)
+        return nullptr;
+    std::shared_ptr<KSRecord> record = KSRecord::getRecord(*text, type);
+    if (!record)
+        throw TypeError(QStringLiteral("Unknown record type \"%1\" for record %2").arg(type, id));
+    return record;
+}
+
+std::shared_ptr<IndexRecord> Store::getIndexRecord(const QString &id)
+{
+    return _index->getRecord(id);
+}
+
+// The index rows already carry each record's type, so the files are read
+// straight away; rows whose file holds no record heal themselves here.
+std::vector<std::shared_ptr<KSRecord>> Store::_loadRows(const std::vector<std::pair<QString, QString>> &rows)
+{
+    std::vector<std::shared_ptr<KSRecord>> records;
+    records.reserve(rows.size());
+    for (const auto &[id, type] : rows) {
+        std::shared_ptr<KSRecord> record = _readRecord(id, type);
+        if (!record) {
+            log().info(QStringLiteral("File does not exist for record: ") + id);
+            _index->deleteRecord(id);
+            continue;
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::vector<std::shared_ptr<KSRecord>> Store::getRecordsByDate(int year, int month, int day)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    for (const auto &row : _index->getRecordsByDate(year, month, day))
+        rows.emplace_back(row->id(), row->type());
+    return _loadRows(rows);
+}
+
+std::vector<std::shared_ptr<KSRecord>> Store::getRecordsByType(const QString &type)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    for (const SearchRecord &row : _index->getRecordsByType(type))
+        rows.emplace_back(row.id, row.type);
+    return _loadRows(rows);
+}
+
+std::vector<SearchRecord> Store::searchRecordsByTitle(const QString &text, int active)
+{
+    return _index->searchRecordsByTitle(active, text);
+}
+
+std::vector<SearchRecord> Store::getRecordsByTypeAndTitle(const QString &pattern, const QString &type)
+{
+    return _index->getRecordsByTypeAndTitle(pattern, type);
+}
+
+std::vector<std::shared_ptr<IndexRecord>> Store::getLinksBySourceAndTargetId(const QString &id,
+                                                                            std::optional<QString> tag)
+{
+    return _index->getLinksBySourceAndTargetId(id, std::move(tag));
+}
+
+std::vector<std::shared_ptr<IndexRecord>> Store::getLinksByTargetIdAndTags(const QString &targetId,
+                                                                          const QStringList &tags)
+{
+    return _index->getLinksByTargetIdAndTags(targetId, tags);
+}
+
+std::vector<std::shared_ptr<IndexRecord>> Store::getLinksByTargetId(const QString &targetId)
+{
+    return _index->getLinksByTargetId(targetId);
+}
+
+void Store::storeAttachment(const QString &recordId, const QString &text)
+{
+    const std::shared_ptr<IndexRecord> row = _index->getRecord(recordId);
+    if (!row)
+        return;
+    std::unique_ptr<TextFileSystem> file = loadFile(*row);
+    FileCloser closer{*file};
+    file->addOrUpdateEntry(imageEntry, text);
+}
+
+std::optional<QString> Store::getAttachment(const QString &recordId)
+{
+    const std::shared_ptr<IndexRecord> row = _index->getRecord(recordId);
+    if (!row)
+        return std::nullopt;
+    std::unique_ptr<TextFileSystem> file = loadFile(*row);
+    FileCloser closer{*file};
+    return file->readEntry(imageEntry);
+}
+
+IndexBuildJob *Store::buildIndex()
+{
+    if (_index->isOpen())
+        _index->close();
+    if (!Index::removeDatabaseFiles(_indexDbPath))
+        throw IoError(QStringLiteral("Cannot delete the index database ") + _indexDbPath);
+    _openIndex();
+
+    auto *job = new IndexBuildJob(recordDir(), _indexDbPath);
+    job->start();
+    return job;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "records/ks_record.h"
+#include "records/record_sink.h"
+#include "records/search_record.h"
+#include "util/json.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Index;
+class IndexRecord;
+class TextFileSystem;
+class IndexBuildJob;
+
+// The one entry point through which the rest of the program reads and writes
+// the records of a record set: store.json, the record files and the index.
+//
+// Everything is synchronous on the calling thread; the index answers in
+// microseconds. Only the index rebuild runs on a worker thread, with its own
+// database connection. No operation catches errors.
+class Store : public RecordSink
+{
+public:
+    static inline const QString configFileName = QStringLiteral("store.json");
+
+    // path: the record set directory; indexDbPath: its index database file.
+    Store(const QString &path, const QString &indexDbPath);
+    ~Store() override;
+
+    // Called by init() with the theme a record set's store.json names.
+    void setThemeHandler(std::function<void(const QString &)> handler) { _themeHandler = std::move(handler); }
+
+    // Prepares the directory and store.json and opens the index.
+    void init();
+    // Records the theme name in store.json.
+    void setTheme(const QString &theme);
+
+    const QString &path() const { return _path; }
+    const QString &indexDbPath() const { return _indexDbPath; }
+    const Json &config() const { return _config; }
+    // The record directory: the set's directory, "/" and "record_dir".
+    QString recordDir() const;
+    // Where the record of that type and id lives. Throws PathError for a type
+    // that is not one of the six names or an id that is not a safe file name.
+    QString recordFilePath(const QString &type, const QString &id) const;
+    Index &index() { return *_index; }
+
+    // An open record file for the record (only its type and id are used); the
+    // caller closes it. Creates the file, empty, when it is missing.
+    std::unique_ptr<TextFileSystem> loadFile(const KSRecord &record);
+
+    void storeRecord(KSRecord &record) override;
+    std::shared_ptr<KSRecord> getRecord(const QString &id);
+    std::shared_ptr<IndexRecord> getIndexRecord(const QString &id);
+    // Full records created on that local day, newest first; rows whose file
+    // has no record are dropped from the index.
+    std::vector<std::shared_ptr<KSRecord>> getRecordsByDate(int year, int month, int day);
+    // Full records of the type, oldest first, healing rows as above.
+    std::vector<std::shared_ptr<KSRecord>> getRecordsByType(const QString &type);
+    std::vector<SearchRecord> searchRecordsByTitle(const QString &text, int active = 1);
+    std::vector<SearchRecord> getRecordsByTypeAndTitle(const QString &pattern, const QString &type);
+    std::vector<std::shared_ptr<IndexRecord>> getLinksBySourceAndTargetId(const QString &id,
+                                                                          std::optional<QString> tag = {});
+    std::vector<std::shared_ptr<IndexRecord>> getLinksByTargetIdAndTags(const QString &targetId,
+                                                                        const QStringList &tags);
+    std::vector<std::shared_ptr<IndexRecord>> getLinksByTargetId(const QString &targetId);
+
+    // A person's picture, as Base64 text, in the "image" entry of its file.
+    void storeAttachment(const QString &recordId, const QString &text);
+    std::optional<QString> getAttachment(const QString &recordId);
+
+    // Deletes the index database, opens a new empty one and starts filling it
+    // from the record files on a worker thread. The job reports progress and
+    // its end; it is owned by the caller (a QObject without parent).
+    IndexBuildJob *buildIndex();
+
+private:
+    std::shared_ptr<KSRecord> _readRecord(const QString &id, const QString &type);
+    std::vector<std::shared_ptr<KSRecord>> _loadRows(const std::vector<std::pair<QString, QString>> &rows);
+    void _writeConfig();
+    void _openIndex();
+
+    QString _path;
+    QString _indexDbPath;
+    Json _config = Json::object();
+    std::unique_ptr<Index> _index;
+    std::function<void(const QString &)> _themeHandler;
+};

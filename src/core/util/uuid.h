@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// A new random version-4 UUID, lower-case hex with hyphens, no braces.
+QString newUuid();

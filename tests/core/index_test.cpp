@@ -1,0 +1,712 @@
+#include "records/index_record.h"
+#include "store/index.h"
+#include "test_support.h"
+#include "util/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTime>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace {
+
+std::shared_ptr<IndexRecord> makeRecord(const QString &type, const QString &title, QDate day, QTime time,
+                                        bool active = true)
+{
+    auto record = std::make_shared<IndexRecord>();
+    record->assignType(type);
+    record->assignTitle(title);
+    record->assignPath(type + QStringLiteral("/") + record->id() + QStringLiteral(".dat"));
+    const qint64 created = QDateTime(day, time).toMSecsSinceEpoch();
+    record->assignCreateDate(created);
+    record->assignCreateDay(day.year(), day.month(), day.day());
+    record->assignLastUpdateDate(created + 1234);
+    record->assignActive(active);
+    return record;
+}
+
+KSRecordLinkPtr makeLink(const KSRecord &target, const QStringList &tags)
+{
+    auto link = std::make_shared<KSRecordLink>();
+    link->setRecordId(target.id());
+    link->setRecordType(target.type());
+    for (const QString &tag : tags)
+        link->addTag(tag);
+    return link;
+}
+
+void addLink(KSRecord &source, const KSRecord &target, const QStringList &tags)
+{
+    auto links = source.links();
+    links.push_back(makeLink(target, tags));
+    source.assignLinks(std::move(links));
+}
+
+// A scratch database with an open index, plus a second connection for looking
+// at the stored rows directly.
+class IndexTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_dir.isValid());
+        _path = _dir.filePath(QStringLiteral("index.db"));
+        _index.init(_path);
+    }
+
+    SQLite::Database raw(int flags = SQLite::OPEN_READONLY) const
+    {
+        return SQLite::Database(_path.toStdString(), flags);
+    }
+
+    int count(const std::string &sql, const QString &param = {}) const
+    {
+        SQLite::Database db = raw();
+        SQLite::Statement q(db, sql);
+        if (!param.isNull())
+            q.bind(1, param.toStdString());
+        q.executeStep();
+        return q.getColumn(0).getInt();
+    }
+
+    int linkRows(const QString &sourceId) const
+    {
+        return count("SELECT count(*) FROM links WHERE _sourceId = ?", sourceId);
+    }
+
+    QTemporaryDir _dir;
+    QString _path;
+    Index _index;
+};
+
+std::vector<std::string> column(SQLite::Database &db, const std::string &sql)
+{
+    std::vector<std::string> result;
+    SQLite::Statement q(db, sql);
+    while (q.executeStep())
+        result.push_back(q.getColumn(0).getString());
+    return result;
+}
+
+TEST_F(IndexTest, NewDatabaseHasTheSchemaAndReopeningChangesNothing)
+{
+    std::vector<std::string> schemaBefore;
+    {
+        SQLite::Database db = raw();
+        EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+                  (std::vector<std::string>{"link_tags", "links", "records"}));
+        EXPECT_EQ(column(db, "SELECT name || ':' || tbl_name FROM sqlite_master "
+                             "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
+                  (std::vector<std::string>{"idx_links_source_target:links", "idx_records_title:records",
+                                            "idx_records_type:records", "idx_records_year_month_day:records"}));
+        EXPECT_EQ(column(db, "SELECT group_concat(name, ',') FROM pragma_index_info('idx_records_year_month_day')"),
+                  (std::vector<std::string>{"_createYear,_createMonth,_createDay"}));
+        EXPECT_EQ(column(db, "SELECT group_concat(name, ',') FROM pragma_index_info('idx_links_source_target')"),
+                  (std::vector<std::string>{"_sourceId,_targetId"}));
+        EXPECT_EQ(column(db, "SELECT name FROM pragma_index_list('links') WHERE \"unique\" AND origin = 'c'"),
+                  (std::vector<std::string>{"idx_links_source_target"}));
+        EXPECT_EQ(column(db, "SELECT name FROM pragma_index_list('records') WHERE \"unique\" AND origin = 'c'"),
+                  (std::vector<std::string>{}));
+        EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('link_tags') WHERE pk > 0 ORDER BY pk"),
+                  (std::vector<std::string>{"_linkId", "_tag"}));
+        EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('records') WHERE pk > 0"),
+                  (std::vector<std::string>{"_id"}));
+        EXPECT_EQ(column(db, "SELECT \"table\" || '.' || \"to\" || ' ' || on_delete FROM "
+                             "pragma_foreign_key_list('links') ORDER BY \"from\""),
+                  (std::vector<std::string>{"records._id CASCADE", "records._id CASCADE"}));
+        EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 1);
+        schemaBefore = column(db, "SELECT type || name || ifnull(sql, '') FROM sqlite_master ORDER BY name");
+    }
+
+    auto record = makeRecord(RecordType::Note, QStringLiteral("Kept"), QDate(2024, 5, 1), QTime(8, 0));
+    _index.insertRecord(*record);
+    _index.close();
+    EXPECT_FALSE(_index.isOpen());
+    _index.init(_path);
+    EXPECT_TRUE(_index.isOpen());
+
+    SQLite::Database db = raw();
+    EXPECT_EQ(column(db, "SELECT type || name || ifnull(sql, '') FROM sqlite_master ORDER BY name"), schemaBefore);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 1);
+    ASSERT_NE(_index.getRecord(record->id()), nullptr);
+    EXPECT_EQ(_index.getRecord(record->id())->title(), QStringLiteral("Kept"));
+}
+
+TEST_F(IndexTest, OpeningFailuresLeaveTheIndexClosed)
+{
+    _index.close();
+    struct Case
+    {
+        const char *name;
+        std::function<QString(const QString &dir)> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"not a database",
+         [](const QString &dir) -> QString {
+             const QString path = dir + QStringLiteral("/garbage.db");
+             QFile f(path);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(4096, 'x'));
+             return path;
+         }},
+        {"tables without a user version",
+         [](const QString &dir) -> QString {
+             const QString path = dir + QStringLiteral("/old.db");
+             SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+             db.exec("CREATE TABLE records (_id TEXT PRIMARY KEY)");
+             return path;
+         }},
+        {"missing directory", [](const QString &dir) -> QString { return dir + QStringLiteral("/no/such/dir/x.db"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Index index;
+        const QString path = c.prepare(_dir.path());
+        EXPECT_THROW(index.init(path), DatabaseError);
+        EXPECT_FALSE(index.isOpen());
+        EXPECT_THROW(index.getRecord(QStringLiteral("x")), StateError);
+    }
+}
+
+TEST_F(IndexTest, CallsOnAClosedIndexThrowStateError)
+{
+    _index.close();
+    auto record = makeRecord(RecordType::Note, QStringLiteral("n"), QDate(2024, 1, 1), QTime(1, 0));
+    EXPECT_THROW(_index.insertRecord(*record), StateError);
+    EXPECT_THROW(_index.deleteRecord(record->id()), StateError);
+    EXPECT_THROW(_index.getRecordsByDate(2024, 1, 1), StateError);
+    EXPECT_THROW(_index.searchRecordsByTitle(1, QString()), StateError);
+    EXPECT_THROW(_index.beginBatch(), StateError);
+    EXPECT_NO_THROW(_index.close());
+}
+
+TEST_F(IndexTest, StoringTwiceKeepsOneLinkRowAndItsTagRows)
+{
+    auto meeting = makeRecord(RecordType::Meeting, QStringLiteral("Sync"), QDate(2024, 2, 1), QTime(9, 0));
+    auto person = makeRecord(RecordType::Person, QStringLiteral("Ann"), QDate(2024, 2, 1), QTime(9, 0));
+    addLink(*meeting, *person, {LinkTag::Attendee, LinkTag::Link});
+    const QString linkId = meeting->links().front()->id();
+
+    _index.insertRecord(*person);
+    _index.insertRecord(*meeting);
+    _index.insertRecord(*meeting);
+
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 2);
+    EXPECT_EQ(linkRows(meeting->id()), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM link_tags WHERE _linkId = ?", linkId), 2);
+    SQLite::Database db = raw();
+    SQLite::Statement q(db, "SELECT _id, _sourceId, _targetId, _targetType, _createDate FROM links");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getString(), linkId.toStdString());
+    EXPECT_EQ(q.getColumn(1).getString(), meeting->id().toStdString());
+    EXPECT_EQ(q.getColumn(2).getString(), person->id().toStdString());
+    EXPECT_EQ(q.getColumn(3).getString(), "person");
+    EXPECT_EQ(q.getColumn(4).getInt64(), meeting->links().front()->createDate());
+}
+
+TEST_F(IndexTest, LinksToUnknownRecordsAreStoredAndDeletesDoNotCascade)
+{
+    auto task = makeRecord(RecordType::Task, QStringLiteral("T"), QDate(2024, 2, 1), QTime(9, 0));
+    auto ghost = makeRecord(RecordType::Person, QStringLiteral("Ghost"), QDate(2024, 2, 1), QTime(9, 0));
+    auto project = makeRecord(RecordType::Project, QStringLiteral("P"), QDate(2024, 2, 1), QTime(9, 0));
+    addLink(*task, *ghost, {LinkTag::Owner});
+    addLink(*project, *task, {LinkTag::ProjectTask});
+
+    ASSERT_NO_THROW(_index.insertRecord(*task));
+    _index.insertRecord(*project);
+    EXPECT_EQ(linkRows(task->id()), 1);
+
+    // The target arrives later: the link that was stored first now resolves.
+    _index.insertRecord(*ghost);
+    ASSERT_EQ(_index.getLinksBySourceAndTargetId(task->id(), LinkTag::Owner).size(), 1u);
+
+    // Deleting the task removes its row and its own links only.
+    _index.deleteRecord(task->id());
+    EXPECT_EQ(_index.getRecord(task->id()), nullptr);
+    EXPECT_EQ(linkRows(task->id()), 0);
+    EXPECT_EQ(linkRows(project->id()), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM link_tags"), 2);
+    EXPECT_TRUE(_index.getLinksBySourceAndTargetId(ghost->id()).empty());
+}
+
+TEST_F(IndexTest, EmptyTitleIsStoredAsUntitled)
+{
+    auto record = makeRecord(RecordType::Note, QString(), QDate(2024, 2, 1), QTime(9, 0));
+    _index.insertRecord(*IndexRecord::fromRecord(*record));
+    EXPECT_EQ(count("SELECT count(*) FROM records WHERE _title = 'Untitled'"), 1);
+    EXPECT_EQ(_index.getRecord(record->id())->title(), QStringLiteral("Untitled"));
+}
+
+TEST_F(IndexTest, GetRecordReturnsEveryStoredField)
+{
+    auto record = makeRecord(RecordType::Task, QStringLiteral("Ünïcode \"quoted\" title"), QDate(2023, 12, 31),
+                             QTime(23, 59, 59), false);
+    addLink(*record, *record, {LinkTag::Link});
+    _index.insertRecord(*record);
+
+    const auto stored = _index.getRecord(record->id());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->id(), record->id());
+    EXPECT_EQ(stored->title(), record->title());
+    EXPECT_EQ(stored->type(), record->type());
+    EXPECT_EQ(stored->path(), record->path());
+    EXPECT_EQ(stored->createDate(), record->createDate());
+    EXPECT_EQ(stored->lastUpdateDate(), record->lastUpdateDate());
+    EXPECT_EQ(stored->createYear(), 2023);
+    EXPECT_EQ(stored->createMonth(), 12);
+    EXPECT_EQ(stored->createDay(), 31);
+    EXPECT_FALSE(stored->active());
+    EXPECT_TRUE(stored->links().empty());
+    EXPECT_EQ(count("SELECT _active FROM records"), 0);
+}
+
+TEST_F(IndexTest, RowsThatAreNotTextFailTheConversion)
+{
+    auto record = makeRecord(RecordType::Task, QStringLiteral("fine"), QDate(2024, 2, 1), QTime(9, 0));
+    _index.insertRecord(*record);
+    {
+        SQLite::Database db = raw(SQLite::OPEN_READWRITE);
+        SQLite::Statement q(db, "UPDATE records SET _title = x'00ff' WHERE _id = ?");
+        q.bind(1, record->id().toStdString());
+        q.exec();
+    }
+    EXPECT_THROW(_index.getRecord(record->id()), TypeError);
+    EXPECT_THROW(_index.getRecordsByType(RecordType::Task), TypeError);
+    // The failed reads leave the connection usable.
+    EXPECT_TRUE(_index.getRecordsByType(RecordType::Note).empty());
+}
+
+TEST_F(IndexTest, RemovedLinksAreNoLongerReturnedThoughTheirTagRowsRemain)
+{
+    auto a = makeRecord(RecordType::Person, QStringLiteral("A"), QDate(2024, 2, 1), QTime(9, 0));
+    auto b = makeRecord(RecordType::Person, QStringLiteral("B"), QDate(2024, 2, 1), QTime(9, 0));
+    addLink(*a, *b, {LinkTag::Manager});
+    _index.insertRecord(*a);
+    _index.insertRecord(*b);
+    ASSERT_EQ(_index.getLinksBySourceAndTargetId(a->id()).size(), 1u);
+
+    a->setSuppressUpdates(true);
+    a->removeLink(b->id());
+    _index.insertRecord(*a);
+
+    EXPECT_TRUE(_index.getLinksBySourceAndTargetId(a->id()).empty());
+    EXPECT_TRUE(_index.getLinksBySourceAndTargetId(a->id(), LinkTag::Manager).empty());
+    EXPECT_TRUE(_index.getLinksByTargetId(b->id()).empty());
+    EXPECT_EQ(linkRows(a->id()), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM link_tags"), 1);
+}
+
+TEST_F(IndexTest, SecondLinkToTheSameTargetReplacesTheFirst)
+{
+    auto meeting = makeRecord(RecordType::Meeting, QStringLiteral("M"), QDate(2024, 2, 1), QTime(9, 0));
+    auto person = makeRecord(RecordType::Person, QStringLiteral("P"), QDate(2024, 2, 1), QTime(9, 0));
+    addLink(*meeting, *person, {LinkTag::Attendee});
+    addLink(*meeting, *person, {LinkTag::Link});
+    _index.insertRecord(*meeting);
+    _index.insertRecord(*person);
+
+    EXPECT_EQ(linkRows(meeting->id()), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM links WHERE _id = ?", meeting->links().back()->id()), 1);
+    EXPECT_EQ(_index.getLinksBySourceAndTargetId(meeting->id(), LinkTag::Link).size(), 1u);
+    EXPECT_TRUE(_index.getLinksBySourceAndTargetId(meeting->id(), LinkTag::Attendee).empty());
+}
+
+TEST_F(IndexTest, HostileTextIsStoredAndFoundVerbatim)
+{
+    const QStringList titles = {
+        QStringLiteral("Robert'); DROP TABLE records;--"),
+        QStringLiteral("say \"hi\" ' OR '1'='1"),
+        QStringLiteral("semi; colon; ?1 :name @x $y"),
+    };
+    for (const QString &title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        auto record = makeRecord(QStringLiteral("note'--"), title, QDate(2024, 2, 1), QTime(9, 0));
+        addLink(*record, *record, {QStringLiteral("tag') OR 1=1 --")});
+        _index.insertRecord(*record);
+        const auto found = _index.searchRecordsByTitle(1, title);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].title, title);
+        EXPECT_EQ(found[0].type, QStringLiteral("note'--"));
+        EXPECT_EQ(_index.getRecordsByTypeAndTitle(title, QStringLiteral("note'--")).size(), 1u);
+        EXPECT_EQ(_index.getLinksBySourceAndTargetId(record->id(), QStringLiteral("tag') OR 1=1 --")).size(), 1u);
+        EXPECT_EQ(_index.getRecord(record->id())->title(), title);
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM records"), titles.size());
+}
+
+// A trigger makes SQLite itself refuse one tag row, after the old links have
+// been deleted and the record row and a new link row written.
+void refuseTag(const QString &path, const char *tag)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec(std::string("CREATE TRIGGER refuse_tag BEFORE INSERT ON link_tags WHEN NEW._tag = '") + tag +
+            "' BEGIN SELECT RAISE(ABORT, 'tag refused'); END");
+}
+
+TEST_F(IndexTest, FailedInsertLeavesThePreviousRowAndLinks)
+{
+    auto meeting = makeRecord(RecordType::Meeting, QStringLiteral("Before"), QDate(2024, 2, 1), QTime(9, 0));
+    auto ann = makeRecord(RecordType::Person, QStringLiteral("Ann"), QDate(2024, 2, 1), QTime(9, 0));
+    auto bob = makeRecord(RecordType::Person, QStringLiteral("Bob"), QDate(2024, 2, 1), QTime(9, 0));
+    addLink(*meeting, *ann, {LinkTag::Attendee});
+    _index.insertRecord(*ann);
+    _index.insertRecord(*bob);
+    _index.insertRecord(*meeting);
+    refuseTag(_path, "Refused");
+
+    meeting->assignTitle(QStringLiteral("After"));
+    meeting->assignLinks({makeLink(*bob, {LinkTag::Attendee, QStringLiteral("Refused")})});
+    try {
+        _index.insertRecord(*meeting);
+        FAIL() << "the insert should have failed";
+    } catch (const DatabaseError &e) {
+        EXPECT_NE(std::string(e.what()).find("tag refused"), std::string::npos) << e.what();
+    }
+
+    EXPECT_EQ(_index.getRecord(meeting->id())->title(), QStringLiteral("Before"));
+    const auto linked = _index.getLinksBySourceAndTargetId(meeting->id(), LinkTag::Attendee);
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked[0]->id(), ann->id());
+    EXPECT_EQ(linkRows(meeting->id()), 1);
+    EXPECT_FALSE(_index.inBatch());
+
+    // No transaction was left behind: another connection can write at once.
+    SQLite::Database other = raw(SQLite::OPEN_READWRITE);
+    EXPECT_NO_THROW(other.exec("DROP TRIGGER refuse_tag"));
+    _index.insertRecord(*meeting);
+    EXPECT_EQ(_index.getRecord(meeting->id())->title(), QStringLiteral("After"));
+}
+
+TEST_F(IndexTest, FailedInsertInsideABatchUndoesOnlyItself)
+{
+    refuseTag(_path, "Refused");
+    auto first = makeRecord(RecordType::Note, QStringLiteral("first"), QDate(2024, 2, 1), QTime(9, 0));
+    auto bad = makeRecord(RecordType::Note, QStringLiteral("bad"), QDate(2024, 2, 1), QTime(9, 0));
+    auto last = makeRecord(RecordType::Note, QStringLiteral("last"), QDate(2024, 2, 1), QTime(9, 0));
+    addLink(*bad, *first, {QStringLiteral("Refused")});
+    {
+        Index::Batch batch(_index);
+        EXPECT_TRUE(_index.inBatch());
+        _index.insertRecord(*first);
+        EXPECT_THROW(_index.insertRecord(*bad), DatabaseError);
+        EXPECT_TRUE(_index.inBatch());
+        _index.insertRecord(*last);
+        batch.commit();
+    }
+    EXPECT_FALSE(_index.inBatch());
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 2);
+    EXPECT_EQ(_index.getRecord(bad->id()), nullptr);
+    EXPECT_EQ(linkRows(bad->id()), 0);
+}
+
+TEST_F(IndexTest, BatchesCommitRollBackAndDoNotNest)
+{
+    auto kept = makeRecord(RecordType::Note, QStringLiteral("kept"), QDate(2024, 2, 1), QTime(9, 0));
+    auto dropped = makeRecord(RecordType::Note, QStringLiteral("dropped"), QDate(2024, 2, 1), QTime(9, 0));
+    {
+        Index::Batch batch(_index);
+        _index.insertRecord(*kept);
+        EXPECT_THROW(_index.beginBatch(), StateError);
+        // Nothing is visible to other connections before the commit.
+        EXPECT_EQ(count("SELECT count(*) FROM records"), 0);
+        batch.commit();
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 1);
+    {
+        Index::Batch batch(_index);
+        _index.insertRecord(*dropped);
+        _index.deleteRecord(kept->id());
+    }
+    EXPECT_NE(_index.getRecord(kept->id()), nullptr);
+    EXPECT_EQ(_index.getRecord(dropped->id()), nullptr);
+
+    _index.beginBatch();
+    _index.insertRecord(*dropped);
+    _index.close();
+    _index.init(_path);
+    EXPECT_EQ(_index.getRecord(dropped->id()), nullptr);
+
+    EXPECT_THROW(_index.commitBatch(), StateError);
+    EXPECT_THROW(_index.rollbackBatch(), StateError);
+}
+
+TEST_F(IndexTest, WorksFromAWorkerThread)
+{
+    _index.close();
+    std::vector<QString> ids;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            Index index;
+            index.init(_path);
+            Index::Batch batch(index);
+            for (int i = 0; i < 50; ++i) {
+                auto r = makeRecord(RecordType::Task, QStringLiteral("t%1").arg(i), QDate(2024, 3, 1), QTime(9, i));
+                index.insertRecord(*r);
+                ids.push_back(r->id());
+            }
+            batch.commit();
+            EXPECT_EQ(index.getRecordsByDate(2024, 3, 1).size(), 50u);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    worker.join();
+    ASSERT_FALSE(failure);
+    _index.init(_path);
+    EXPECT_EQ(_index.getRecordsByType(RecordType::Task).size(), 50u);
+}
+
+TEST_F(IndexTest, RemovingDatabaseFilesTakesTheJournalsAlong)
+{
+    auto record = makeRecord(RecordType::Note, QStringLiteral("n"), QDate(2024, 2, 1), QTime(9, 0));
+    _index.insertRecord(*record);
+    // While open, the write-ahead log holds the insert.
+    EXPECT_TRUE(QFile::exists(_path + QStringLiteral("-wal")));
+    _index.close();
+    // What a crash leaves behind.
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        testsupport::writeAll(_path + QLatin1String(suffix), QByteArray(64, 'x'));
+
+    EXPECT_TRUE(Index::removeDatabaseFiles(_path));
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFile::exists(_path + QLatin1String(suffix))) << suffix;
+    _index.init(_path);
+    EXPECT_EQ(_index.getRecord(record->id()), nullptr);
+    EXPECT_TRUE(Index::removeDatabaseFiles(_dir.filePath(QStringLiteral("never-created.db"))));
+}
+
+// The query table runs over one fixture database: records of every type, on
+// and around 29 February 2024, active and inactive, linked in both directions.
+class IndexQueryTest : public IndexTest
+{
+protected:
+    void SetUp() override
+    {
+        IndexTest::SetUp();
+        const QDate leap(2024, 2, 29);
+        add("alice", RecordType::Person, QStringLiteral("Alice Smith"), leap, QTime(10, 0));
+        add("bob", RecordType::Person, QStringLiteral("bob jones"), leap, QTime(11, 0));
+        add("carol", RecordType::Person, QStringLiteral("Carol Inactive"), leap, QTime(12, 0), false);
+        add("acme", RecordType::Org, QStringLiteral("Acme"), QDate(2024, 2, 28), QTime(23, 59, 59));
+        add("labs", RecordType::Org, QStringLiteral("Acme Labs"), QDate(2024, 3, 1), QTime(0, 0));
+        add("meeting", RecordType::Meeting, QStringLiteral("Weekly sync"), leap, QTime(9, 0));
+        add("project", RecordType::Project, QStringLiteral("Apollo"), QDate(2023, 12, 31), QTime(12, 0));
+        add("task1", RecordType::Task, QStringLiteral("Fix login"), QDate(2024, 1, 5), QTime(12, 0));
+        add("task2", RecordType::Task, QStringLiteral("Write report"), leap, QTime(8, 0));
+        add("task3", RecordType::Task, QStringLiteral("Fix build"), QDate(2024, 1, 2), QTime(12, 0));
+        add("task4", RecordType::Task, QStringLiteral("Fix old"), QDate(2024, 1, 1), QTime(12, 0), false);
+        add("note1", RecordType::Note, QStringLiteral("Robert'); DROP TABLE records;--"), leap, QTime(13, 0));
+        add("note2", RecordType::Note, QStringLiteral("50% done"), QDate(2024, 2, 10), QTime(12, 0));
+        add("note3", RecordType::Note, QStringLiteral("Ärger"), QDate(2024, 2, 11), QTime(12, 0));
+        add("note4", RecordType::Note, QStringLiteral("abc"), QDate(2024, 2, 12), QTime(12, 0));
+        add("note5", RecordType::Note, QStringLiteral("a_c marks"), QDate(2024, 2, 13), QTime(12, 0));
+
+        link("meeting", "alice", {LinkTag::Attendee});
+        link("meeting", "bob", {LinkTag::Attendee});
+        link("meeting", "carol", {LinkTag::Attendee});
+        link("meeting", "project", {LinkTag::Project});
+        link("meeting", "task2", {LinkTag::MeetingTask});
+        link("project", "task1", {LinkTag::ProjectTask});
+        link("project", "alice", {LinkTag::Member});
+        link("task1", "alice", {LinkTag::Owner});
+        link("task3", "bob", {LinkTag::Owner});
+        link("task4", "alice", {LinkTag::Owner});
+        link("labs", "acme", {LinkTag::ParentOrg});
+        link("alice", "bob", {LinkTag::Manager});
+        link("bob", "alice", {LinkTag::Link});
+        link("note1", "meeting", {LinkTag::Link});
+
+        Index::Batch batch(_index);
+        for (const auto &[name, record] : _records)
+            _index.insertRecord(*record);
+        batch.commit();
+    }
+
+    void add(const char *name, const QString &type, const QString &title, QDate day, QTime time, bool active = true)
+    {
+        auto record = makeRecord(type, title, day, time, active);
+        _names[record->id()] = name;
+        _records[name] = record;
+    }
+
+    void link(const char *source, const char *target, const QStringList &tags)
+    {
+        addLink(*_records.at(source), *_records.at(target), tags);
+    }
+
+    QString id(const char *name) const { return _records.at(name)->id(); }
+
+    // Result rows by fixture name; also checks that each row's title and type
+    // are the fixture record's.
+    template <typename Row>
+    std::vector<std::string> names(const std::vector<Row> &rows) const
+    {
+        std::vector<std::string> result;
+        for (const Row &row : rows) {
+            QString rowId, title, type;
+            if constexpr (std::is_same_v<Row, SearchRecord>) {
+                rowId = row.id;
+                title = row.title;
+                type = row.type;
+            } else {
+                rowId = row->id();
+                title = row->title();
+                type = row->type();
+            }
+            const auto it = _names.find(rowId);
+            if (it == _names.end()) {
+                result.push_back("?" + rowId.toStdString());
+                continue;
+            }
+            EXPECT_EQ(title, _records.at(it->second)->title());
+            EXPECT_EQ(type, _records.at(it->second)->type());
+            result.push_back(it->second);
+        }
+        return result;
+    }
+
+    std::map<std::string, std::shared_ptr<IndexRecord>> _records;
+    std::map<QString, std::string> _names;
+};
+
+TEST_F(IndexQueryTest, Queries)
+{
+    using Names = std::vector<std::string>;
+    struct Case
+    {
+        const char *name;
+        std::function<Names()> run;
+        Names expected;
+        bool ordered;
+    };
+    const QStringList taskTags = {LinkTag::ProjectTask, LinkTag::MeetingTask};
+    const std::vector<Case> cases = {
+        {"day 29 Feb newest first, active only", [&] { return names(_index.getRecordsByDate(2024, 2, 29)); },
+         {"note1", "bob", "alice", "meeting", "task2"}, true},
+        {"day before midnight", [&] { return names(_index.getRecordsByDate(2024, 2, 28)); }, {"acme"}, true},
+        {"day after midnight", [&] { return names(_index.getRecordsByDate(2024, 3, 1)); }, {"labs"}, true},
+        {"day without records", [&] { return names(_index.getRecordsByDate(2024, 2, 30)); }, {}, true},
+        {"type task oldest first, active only", [&] { return names(_index.getRecordsByType(RecordType::Task)); },
+         {"task3", "task1", "task2"}, true},
+        {"unknown type", [&] { return names(_index.getRecordsByType(QStringLiteral("Task"))); }, {}, true},
+        {"type and title, ASCII case-insensitive",
+         [&] { return names(_index.getRecordsByTypeAndTitle(QStringLiteral("fix%"), RecordType::Task)); },
+         {"task3", "task1"}, true},
+        {"type and title, no wildcards added",
+         [&] { return names(_index.getRecordsByTypeAndTitle(QStringLiteral("Fix"), RecordType::Task)); }, {}, true},
+        {"type and title, other type",
+         [&] { return names(_index.getRecordsByTypeAndTitle(QStringLiteral("%"), RecordType::Org)); },
+         {"acme", "labs"}, true},
+        {"all active by title in byte order",
+         [&] { return names(_index.searchRecordsByTitle(1, QString())); },
+         {"note2", "acme", "labs", "alice", "project", "task3", "task1", "note1", "meeting", "task2", "note5",
+          "note4", "bob", "note3"},
+         true},
+        {"inactive only", [&] { return names(_index.searchRecordsByTitle(0, QString())); }, {"carol", "task4"}, true},
+        {"contains, ASCII case-insensitive", [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("FIX"))); },
+         {"task3", "task1"}, true},
+        {"underscore in the text is a wildcard",
+         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("a_c"))); }, {"note5", "note4"}, true},
+        {"percent in the text is a wildcard",
+         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("A%s"))); },
+         {"labs", "alice", "note1", "note5"}, true},
+        {"non-ASCII letters are case-sensitive",
+         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("ä"))); }, {}, true},
+        {"non-ASCII letters match themselves",
+         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("Är"))); }, {"note3"}, true},
+        {"SQL-looking title", [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("'); DROP"))); },
+         {"note1"}, true},
+        {"linked both ways", [&] { return names(_index.getLinksBySourceAndTargetId(id("meeting"))); },
+         {"alice", "bob", "note1", "project", "task2"}, false},
+        {"linked with tag", [&] { return names(_index.getLinksBySourceAndTargetId(id("meeting"), LinkTag::Attendee)); },
+         {"alice", "bob"}, false},
+        {"A and B linking each other give B once",
+         [&] { return names(_index.getLinksBySourceAndTargetId(id("alice"))); },
+         {"bob", "meeting", "project", "task1"}, false},
+        {"tag on incoming links",
+         [&] { return names(_index.getLinksBySourceAndTargetId(id("alice"), LinkTag::Attendee)); }, {"meeting"}, false},
+        {"tag nobody uses",
+         [&] { return names(_index.getLinksBySourceAndTargetId(id("alice"), QStringLiteral("Nope"))); }, {}, false},
+        {"inactive record's links", [&] { return names(_index.getLinksBySourceAndTargetId(id("carol"))); },
+         {"meeting"}, false},
+        {"project task", [&] { return names(_index.getLinksByTargetIdAndTags(id("task1"), taskTags)); },
+         {"project"}, false},
+        {"meeting task", [&] { return names(_index.getLinksByTargetIdAndTags(id("task2"), taskTags)); },
+         {"meeting"}, false},
+        {"task nobody links to with those tags",
+         [&] { return names(_index.getLinksByTargetIdAndTags(id("task3"), taskTags)); }, {}, false},
+        {"no tags", [&] { return names(_index.getLinksByTargetIdAndTags(id("task1"), {})); }, {}, false},
+        {"sources of a target, any tag", [&] { return names(_index.getLinksByTargetId(id("alice"))); },
+         {"bob", "meeting", "project", "task1"}, false},
+        {"child organisations", [&] { return names(_index.getLinksByTargetId(id("acme"))); }, {"labs"}, false},
+        {"by ids: once each, active only",
+         [&] {
+             return names(_index.getRecordsByIds(
+                 {id("alice"), id("carol"), id("alice"), QStringLiteral("missing"), id("acme")}));
+         },
+         {"acme", "alice"}, false},
+        {"by ids: none", [&] { return names(_index.getRecordsByIds({})); }, {}, false},
+        {"one record, inactive too",
+         [&] {
+             Names result;
+             for (const char *name : {"carol", "task2"})
+                 result.push_back(names(std::vector{_index.getRecord(id(name))}).front());
+             return result;
+         },
+         {"carol", "task2"}, true},
+        {"unknown id", [&] { return _index.getRecord(QStringLiteral("missing")) ? Names{"found"} : Names{}; }, {},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Names actual = c.run();
+        Names expected = c.expected;
+        if (!c.ordered) {
+            std::sort(actual.begin(), actual.end());
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST_F(IndexQueryTest, ListsLongerThanTheParameterLimit)
+{
+    SQLite::Database probe = raw();
+    const int limit = sqlite3_limit(probe.getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    ASSERT_GT(limit, 0);
+
+    QStringList ids;
+    ids.reserve(limit + 1);
+    ids.append(id("alice"));
+    while (ids.size() < limit)
+        ids.append(QStringLiteral("missing-%1").arg(ids.size()));
+    ids.insert(ids.size() / 2, id("carol"));
+    ids.insert(ids.size() / 2 + 1, id("alice"));
+    ids.append(id("acme"));
+    ASSERT_GT(ids.size(), limit);
+    auto byIds = names(_index.getRecordsByIds(ids));
+    std::sort(byIds.begin(), byIds.end());
+    EXPECT_EQ(byIds, (std::vector<std::string>{"acme", "alice"}));
+
+    QStringList tags;
+    for (int i = 0; i < 1000; ++i)
+        tags.append(QStringLiteral("unused-%1").arg(i));
+    tags.append(LinkTag::ProjectTask);
+    tags.append(LinkTag::ProjectTask);
+    EXPECT_EQ(names(_index.getLinksByTargetIdAndTags(id("task1"), tags)), (std::vector<std::string>{"project"}));
+}
+
+} // namespace

@@ -1,0 +1,417 @@
+#include "records/index_record.h"
+#include "records/meeting.h"
+#include "records/note.h"
+#include "records/organization.h"
+#include "records/person.h"
+#include "records/project.h"
+#include "records/task.h"
+#include "store/index.h"
+#include "store/index_builder.h"
+#include "store/store.h"
+#include "store/store_file.h"
+#include "test_support.h"
+#include "util/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using testsupport::readAll;
+using testsupport::TempStore;
+using testsupport::writeAll;
+
+namespace {
+
+Json readJsonFile(const QString &path)
+{
+    const QByteArray bytes = readAll(path);
+    return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+}
+
+std::vector<std::string> keysOf(const Json &object)
+{
+    std::vector<std::string> keys;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        keys.push_back(it.key());
+    return keys;
+}
+
+QStringList filesBelow(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+std::shared_ptr<Task> makeTask(const QString &title)
+{
+    auto task = std::make_shared<Task>();
+    task->assignTitle(title);
+    return task;
+}
+
+TEST(StoreInit, NewDirectoryGetsSettingsRecordsFolderAndIndex)
+{
+    TempStore temp;
+    const Json config = readJsonFile(temp.dir() + QStringLiteral("/store.json"));
+    EXPECT_EQ(keysOf(config), (std::vector<std::string>{"id", "record_dir", "theme"}));
+    EXPECT_EQ(config["id"].get<std::string>().size(), 36u);
+    EXPECT_EQ(config["record_dir"], "./records");
+    EXPECT_EQ(config["theme"], "blue");
+    // store.json is compact.
+    EXPECT_FALSE(readAll(temp.dir() + QStringLiteral("/store.json")).contains('\n'));
+    EXPECT_TRUE(QFileInfo(temp.dir() + QStringLiteral("/records")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(temp.dbPath()));
+    EXPECT_TRUE(temp.store().index().isOpen());
+}
+
+TEST(StoreInit, ExistingSettingsKeepTheirKeysAndOrder)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path();
+    writeAll(dir + QStringLiteral("/store.json"), R"({"record_dir":"./records","zz":[1,{"b":2,"a":1}],"id":"x"})");
+
+    QStringList themes;
+    Store store(dir, tmp.path() + QStringLiteral("/i.db"));
+    store.setThemeHandler([&](const QString &name) { themes.append(name); });
+    store.init();
+    // Without a theme the record set gets "blue" and the theme in force stays.
+    EXPECT_TRUE(themes.isEmpty());
+    EXPECT_EQ(readAll(dir + QStringLiteral("/store.json")),
+              QByteArray(R"({"record_dir":"./records","zz":[1,{"b":2,"a":1}],"id":"x","theme":"blue"})"));
+
+    // A named theme is handed over.
+    writeAll(dir + QStringLiteral("/store.json"), R"({"record_dir":"./records","theme":"green"})");
+    Store second(dir, tmp.path() + QStringLiteral("/i.db"));
+    second.setThemeHandler([&](const QString &name) { themes.append(name); });
+    second.init();
+    EXPECT_EQ(themes, QStringList{QStringLiteral("green")});
+}
+
+TEST(StoreInit, UnusableSettingsFail)
+{
+    const std::vector<QByteArray> texts = {"[1,2]", "{broken", R"({"record_dir":5})"};
+    for (const QByteArray &text : texts) {
+        QTemporaryDir tmp;
+        writeAll(tmp.path() + QStringLiteral("/store.json"), text);
+        Store store(tmp.path(), tmp.path() + QStringLiteral("/i.db"));
+        EXPECT_THROW(store.init(), TessaryError) << text.constData();
+        EXPECT_EQ(readAll(tmp.path() + QStringLiteral("/store.json")), text);
+    }
+}
+
+TEST(StoreRecords, EveryTypeRoundTripsThroughItsFile)
+{
+    TempStore temp;
+    std::vector<std::shared_ptr<KSRecord>> records;
+    auto person = std::make_shared<Person>();
+    person->setSuppressUpdates(true);
+    records.push_back(person);
+    records.push_back(std::make_shared<Note>());
+    records.push_back(std::make_shared<Organization>());
+    records.push_back(std::make_shared<Meeting>());
+    records.push_back(std::make_shared<Task>());
+    records.push_back(std::make_shared<Project>());
+    // Person needs its names; set them without scheduling saves.
+    {
+        Json json = Json::parse(toStd(QStringLiteral(R"({"_id":"%1","_title":"Smith, Anna","_type":"person","_path":"",
+            "firstName":"Anna","lastName":"Smith","middleName":"","workTitle":"","company":"","email":"a@b.c",
+            "workPhone":"","mobilePhone":"","website":"","birthday":"","notes":""})").arg(person->id())));
+        person->fromJson(toQString(json.dump()));
+    }
+
+    for (const auto &record : records) {
+        auto link = std::make_shared<KSRecordLink>();
+        link->setRecordId(QStringLiteral("target-") + record->type());
+        link->setRecordType(RecordType::Person);
+        link->addTag(LinkTag::Link);
+        std::vector<KSRecordLinkPtr> links{link};
+        record->assignLinks(links);
+        temp.store().storeRecord(*record);
+
+        const QString file = temp.store().recordFilePath(record->type(), record->id());
+        EXPECT_TRUE(file.endsWith(QStringLiteral("/./records/") + record->type() + QLatin1Char('/') + record->id()
+                                  + QStringLiteral(".dat")));
+        EXPECT_TRUE(QFileInfo::exists(file));
+
+        const std::shared_ptr<KSRecord> back = temp.store().getRecord(record->id());
+        ASSERT_TRUE(back) << record->type().toStdString();
+        EXPECT_EQ(back->className(), record->className());
+        EXPECT_EQ(back->toJson(), record->toJson());
+
+        const auto row = temp.store().getIndexRecord(record->id());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->title(), record->title());
+        EXPECT_EQ(temp.store().getLinksBySourceAndTargetId(record->id()).size(), 0u); // target not stored
+    }
+    EXPECT_EQ(temp.store().getRecord(QStringLiteral("no-such-id")), nullptr);
+}
+
+TEST(StoreRecords, RestoringTheLastEntryRewritesInPlace)
+{
+    TempStore temp;
+    auto task = makeTask(QStringLiteral("Write report"));
+    temp.store().storeRecord(*task);
+    const QString file = temp.store().recordFilePath(task->type(), task->id());
+    const qint64 size = QFileInfo(file).size();
+    temp.store().storeRecord(*task);
+    EXPECT_EQ(QFileInfo(file).size(), size);
+}
+
+TEST(StoreRecords, PersonWithoutFirstNameLeavesNoFile)
+{
+    TempStore temp;
+    Person person;
+    EXPECT_THROW(temp.store().storeRecord(person), TessaryError);
+    EXPECT_FALSE(QFileInfo::exists(temp.store().recordFilePath(person.type(), person.id())));
+    EXPECT_EQ(temp.store().getIndexRecord(person.id()), nullptr);
+}
+
+TEST(StoreRecords, PictureIsASecondEntryOfTheRecordFile)
+{
+    TempStore temp;
+    auto task = makeTask(QStringLiteral("With picture"));
+    temp.store().storeRecord(*task);
+    const QString picture = QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    temp.store().storeAttachment(task->id(), picture);
+    EXPECT_EQ(temp.store().getAttachment(task->id()), picture);
+    EXPECT_EQ(temp.store().getRecord(task->id())->toJson(), task->toJson());
+
+    // The next store of the record appends a new copy behind the picture.
+    const QString file = temp.store().recordFilePath(task->type(), task->id());
+    const qint64 size = QFileInfo(file).size();
+    temp.store().storeRecord(*task);
+    EXPECT_EQ(QFileInfo(file).size(), size + 23 + task->toJson().toUtf8().size());
+    TextFileSystem tfs(file);
+    EXPECT_GT(tfs.entries().at(QStringLiteral("record")).offset, tfs.entries().at(QStringLiteral("image")).offset);
+    tfs.close();
+    EXPECT_EQ(temp.store().getAttachment(task->id()), picture);
+
+    // Unknown ids are ignored; an empty picture is refused.
+    temp.store().storeAttachment(QStringLiteral("unknown"), picture);
+    EXPECT_EQ(temp.store().getAttachment(QStringLiteral("unknown")), std::nullopt);
+    try {
+        temp.store().storeAttachment(task->id(), QString());
+        ADD_FAILURE() << "empty picture stored";
+    } catch (const ArgumentError &e) {
+        EXPECT_STREQ(e.what(), "Name and content cannot be empty");
+    }
+}
+
+TEST(StoreListings, RowsWithoutFilesHealThemselves)
+{
+    TempStore temp;
+    auto kept = makeTask(QStringLiteral("Kept"));
+    auto lost = makeTask(QStringLiteral("Lost"));
+    lost->assignCreateDate(kept->createDate() + 1);
+    temp.store().storeRecord(*kept);
+    temp.store().storeRecord(*lost);
+
+    const QString lostFile = temp.store().recordFilePath(lost->type(), lost->id());
+    ASSERT_TRUE(QFile::remove(lostFile));
+
+    const auto day = temp.store().getRecordsByDate(kept->createYear(), kept->createMonth(), kept->createDay());
+    ASSERT_EQ(day.size(), 1u);
+    EXPECT_EQ(day[0]->id(), kept->id());
+    EXPECT_EQ(temp.store().getIndexRecord(lost->id()), nullptr);
+    // Reading through the record's place leaves an empty container behind.
+    EXPECT_EQ(readAll(lostFile), QByteArray(1024, ' '));
+
+    // The type listing heals the same way.
+    auto gone = makeTask(QStringLiteral("Gone"));
+    temp.store().storeRecord(*gone);
+    QFile::remove(temp.store().recordFilePath(gone->type(), gone->id()));
+    const auto tasks = temp.store().getRecordsByType(RecordType::Task);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0]->id(), kept->id());
+    EXPECT_EQ(temp.store().getIndexRecord(gone->id()), nullptr);
+}
+
+TEST(StoreListings, DayListingIsNewestFirstAndTypeListingOldestFirst)
+{
+    TempStore temp;
+    std::vector<std::shared_ptr<Task>> tasks;
+    for (int i = 0; i < 3; ++i) {
+        auto task = makeTask(QStringLiteral("T%1").arg(i));
+        task->assignCreated(QDateTime(QDate(2024, 2, 29), QTime(9 + i, 0)).toMSecsSinceEpoch());
+        temp.store().storeRecord(*task);
+        tasks.push_back(task);
+    }
+    auto other = makeTask(QStringLiteral("Other day"));
+    other->assignCreated(QDateTime(QDate(2024, 3, 1), QTime(9, 0)).toMSecsSinceEpoch());
+    temp.store().storeRecord(*other);
+
+    const auto day = temp.store().getRecordsByDate(2024, 2, 29);
+    ASSERT_EQ(day.size(), 3u);
+    EXPECT_EQ(day[0]->id(), tasks[2]->id());
+    EXPECT_EQ(day[2]->id(), tasks[0]->id());
+    const auto all = temp.store().getRecordsByType(RecordType::Task);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0]->id(), tasks[0]->id());
+    EXPECT_EQ(all[3]->id(), other->id());
+}
+
+// Record types and ids become file paths: anything that could leave the
+// records directory is refused before a file is touched.
+TEST(StorePaths, UnsafeTypesAndIdsAreRefused)
+{
+    struct Case
+    {
+        QString type;
+        QString id;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("../../etc"), QStringLiteral("abc")},
+        {QStringLiteral("organization"), QStringLiteral("abc")},
+        {QString(), QStringLiteral("abc")},
+        {RecordType::Task, QString()},
+        {RecordType::Task, QStringLiteral("../../../outside")},
+        {RecordType::Task, QStringLiteral("..")},
+        {RecordType::Task, QStringLiteral("a/b")},
+        {RecordType::Task, QStringLiteral("a\\b")},
+        {RecordType::Task, QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
+        {RecordType::Task, QStringLiteral("line\nbreak")},
+        {RecordType::Task, QStringLiteral("tab\there")},
+    };
+    TempStore temp;
+    const QStringList before = filesBelow(QFileInfo(temp.dir()).path());
+    for (const Case &c : cases) {
+        Task task;
+        task.assignType(c.type);
+        task.assignId(c.id);
+        EXPECT_THROW(temp.store().storeRecord(task), PathError) << c.type.toStdString() << " " << c.id.toStdString();
+        EXPECT_THROW(temp.store().loadFile(task), PathError);
+
+    }
+    EXPECT_EQ(filesBelow(QFileInfo(temp.dir()).path()), before);
+}
+
+TEST(StorePaths, CraftedIndexRowsCannotReachOutside)
+{
+    TempStore temp;
+    IndexRecord row;
+    row.assignId(QStringLiteral("../../../../tmp/evil"));
+    row.assignType(RecordType::Task);
+    row.assignTitle(QStringLiteral("crafted"));
+    temp.store().index().insertRecord(row);
+    EXPECT_THROW(temp.store().getRecord(row.id()), PathError);
+    EXPECT_THROW(temp.store().getAttachment(row.id()), PathError);
+    EXPECT_THROW(temp.store().storeAttachment(row.id(), QStringLiteral("x")), PathError);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil.dat")));
+}
+
+class RebuildTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 4; ++i) {
+            auto task = makeTask(QStringLiteral("Task %1").arg(i));
+            if (i == 3)
+                task->assignActive(false);
+            _temp.store().storeRecord(*task);
+            _tasks.push_back(task);
+        }
+        auto org = std::make_shared<Organization>();
+        auto link = std::make_shared<KSRecordLink>();
+        link->setRecordId(_tasks[0]->id());
+        link->setRecordType(RecordType::Task);
+        link->addTag(LinkTag::Link);
+        org->assignLinks({link});
+        _temp.store().storeRecord(*org);
+        _org = org;
+
+        const QString recordDir = _temp.store().recordDir();
+        // A record written by hand to the container layout.
+        _handId = QStringLiteral("0b7c6f8e-1111-4222-8333-944445555666");
+        testsupport::writeRecordFileByHand(
+            recordDir + QStringLiteral("/note/") + _handId + QStringLiteral(".dat"),
+            QStringLiteral(R"({"_id":"%1","_title":"Hand made","_type":"note","_path":"","notes":""})")
+                .arg(_handId)
+                .toUtf8());
+        // Files that cannot be used; the walk must go on past each.
+        writeAll(recordDir + QStringLiteral("/task/00-garbage.dat"), QByteArray("\x01\x02garbage", 9));
+        testsupport::writeRecordFileByHand(recordDir + QStringLiteral("/task/01-badjson.dat"), "{not json");
+        testsupport::writeRecordFileByHand(
+            recordDir + QStringLiteral("/task/02-badtype.dat"),
+            R"({"_id":"x","_title":"t","_type":"../evil","_path":""})");
+        writeAll(recordDir + QStringLiteral("/task/03-empty.dat"), QByteArray(1024, ' '));
+        writeAll(recordDir + QStringLiteral("/task/readme.txt"), "not a record");
+    }
+
+    TempStore _temp;
+    std::vector<std::shared_ptr<Task>> _tasks;
+    std::shared_ptr<Organization> _org;
+    QString _handId;
+};
+
+TEST_F(RebuildTest, SkipsBadFilesAndIndexesTheRest)
+{
+    Index::removeDatabaseFiles(_temp.dbPath() + QStringLiteral(".rebuilt"));
+    Index index;
+    index.init(_temp.dbPath() + QStringLiteral(".rebuilt"));
+    std::vector<std::pair<int, int>> steps;
+    const IndexBuildReport report = IndexBuilder::buildIndex(
+        _temp.store().recordDir(), index, [&](int done, int total) { steps.emplace_back(done, total); });
+
+    EXPECT_TRUE(report.finished());
+    EXPECT_EQ(report.filesFound, 10);
+    EXPECT_EQ(report.indexed, 6);
+    ASSERT_EQ(report.skipped.size(), 4u);
+    EXPECT_EQ(report.skipped[0].path, QStringLiteral("task/00-garbage.dat"));
+    EXPECT_EQ(report.skipped[1].path, QStringLiteral("task/01-badjson.dat"));
+    EXPECT_EQ(report.skipped[2].path, QStringLiteral("task/02-badtype.dat"));
+    EXPECT_EQ(report.skipped[3].path, QStringLiteral("task/03-empty.dat"));
+    for (const auto &skipped : report.skipped)
+        EXPECT_FALSE(skipped.reason.isEmpty());
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), std::make_pair(0, 10));
+    EXPECT_EQ(steps.back(), std::make_pair(10, 10));
+
+    const auto tasks = index.getRecordsByType(RecordType::Task);
+    EXPECT_EQ(tasks.size(), 3u); // the inactive one is left out
+    for (const auto &t : _tasks) {
+        const auto row = index.getRecord(t->id());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->path(), QStringLiteral("task/") + t->id() + QStringLiteral(".dat"));
+    }
+    EXPECT_TRUE(index.getRecord(_handId));
+    const auto linked = index.getLinksBySourceAndTargetId(_tasks[0]->id());
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked[0]->id(), _org->id());
+    index.close();
+}
+
+TEST_F(RebuildTest, StoreRebuildRunsOffTheCallingThreadAndReportsItsEnd)
+{
+    std::unique_ptr<IndexBuildJob> job(_temp.store().buildIndex());
+    // The new index is open and empty at once; the store stays usable.
+    QSignalSpy finished(job.get(), &IndexBuildJob::finished);
+    QSignalSpy progress(job.get(), &IndexBuildJob::progress);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_GE(progress.count(), 1);
+    const IndexBuildReport report = job->report();
+    EXPECT_TRUE(report.finished());
+    EXPECT_EQ(report.indexed, 6);
+    EXPECT_EQ(report.skipped.size(), 4u);
+
+    EXPECT_EQ(_temp.store().searchRecordsByTitle(QStringLiteral("Hand")).size(), 1u);
+    const auto tasks = _temp.store().getRecordsByType(RecordType::Task);
+    EXPECT_EQ(tasks.size(), 3u);
+    for (const auto &t : tasks)
+        EXPECT_EQ(_temp.store().getIndexRecord(t->id())->path(), QStringLiteral("task/") + t->id() + QStringLiteral(".dat"));
+
+    // Stores after the rebuild reach the new index.
+    auto task = makeTask(QStringLiteral("After rebuild"));
+    _temp.store().storeRecord(*task);
+    EXPECT_EQ(_temp.store().searchRecordsByTitle(QStringLiteral("After rebuild")).size(), 1u);
+}
+
+} // namespace
