@@ -1,13 +1,14 @@
 #include "app/app_config.h"
 #include "app/app_logger.h"
 #include "app/app_state.h"
-#include "app/main_window.h"
+#include "app/tessary.h"
+#include "app/tessary_application.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -32,8 +33,9 @@ int stopWith(const QString &message)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TessaryApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessary"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
 
     const Logger log = getLogger(QStringLiteral("Main"));
     QStringList arguments = QApplication::arguments();
@@ -50,8 +52,9 @@ int main(int argc, char **argv)
     }
 
     // The current record set is open before the first screen is shown.
+    std::unique_ptr<Tessary> window;
     try {
-        AppState::instance().updateStore();
+        window.reset(Tessary::create());
     } catch (const std::exception &e) {
         log.error(QStringLiteral("Cannot open the record set: ") + QString::fromUtf8(e.what()));
         return stopWith(QStringLiteral("Cannot open the record set \"%1\" at %2: %3")
@@ -59,10 +62,10 @@ int main(int argc, char **argv)
                                  QString::fromUtf8(e.what())));
     }
 
-    MainWindow window;
-    window.show();
-    QTimer::singleShot(0, &window, [&window]() {
-        window.setWindowTitle(QStringLiteral("Tessary(Beta) - ") + AppConfig::currentRecordSet().name);
+    window->show();
+    // The title is set once the window is ready to be shown.
+    QTimer::singleShot(0, window.get(), [w = window.get()]() {
+        w->setWindowTitle(QStringLiteral("Tessary(Beta) - ") + AppConfig::currentRecordSet().name);
     });
     return QApplication::exec();
 }

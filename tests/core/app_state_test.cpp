@@ -168,3 +168,18 @@ TEST_F(AppStateTest, EditedRecordsAreSavedThroughTheOpenStore)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppStateRecordSetIds, AnIdThatLeavesTheIndexesFolderIsRefused)
+{
+    TempProfile profile;
+    RecordSet evil{QStringLiteral("../../escape"), QStringLiteral("Evil"),
+                   AppConfig::configPath() + QStringLiteral("/records/evil")};
+    AppConfig::setRecordSet(evil);
+    AppConfig::setCurrentRecordSet(evil.id);
+    EXPECT_THROW(AppState::instance().updateStore(), PathError);
+    EXPECT_FALSE(QFileInfo::exists(AppConfig::indexDBDir() + QStringLiteral("/../../escape.db")));
+}
+
+} // namespace

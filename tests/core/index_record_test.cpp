@@ -89,7 +89,9 @@ TEST(IndexRecordTest, FromJsonRejectsBadText)
         std::function<void(IndexRecord &, const QString &)> expectThrow;
     };
     const auto typeError = [](IndexRecord &r, const QString &t) { EXPECT_THROW(r.fromJson(t), TypeError); };
-    const auto formatError = [](IndexRecord &r, const QString &t) { EXPECT_THROW(r.fromJson(t), FormatError); };
+    const auto formatError = [](IndexRecord &r, const QString &t) {
+        EXPECT_THROW(r.fromJson(t), FormatError);
+    };
     const std::vector<Case> cases = {
         {"not JSON", QStringLiteral("{\"_id\": "), formatError},
         {"missing _id", QStringLiteral(R"({"_title":"t","_type":"task","_path":""})"), typeError},

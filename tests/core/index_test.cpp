@@ -107,18 +107,25 @@ TEST_F(IndexTest, NewDatabaseHasTheSchemaAndReopeningChangesNothing)
         SQLite::Database db = raw();
         EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
                   (std::vector<std::string>{"link_tags", "links", "records"}));
-        EXPECT_EQ(column(db, "SELECT name || ':' || tbl_name FROM sqlite_master "
-                             "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
-                  (std::vector<std::string>{"idx_links_source_target:links", "idx_records_title:records",
-                                            "idx_records_type:records", "idx_records_year_month_day:records"}));
-        EXPECT_EQ(column(db, "SELECT group_concat(name, ',') FROM pragma_index_info('idx_records_year_month_day')"),
-                  (std::vector<std::string>{"_createYear,_createMonth,_createDay"}));
-        EXPECT_EQ(column(db, "SELECT group_concat(name, ',') FROM pragma_index_info('idx_links_source_target')"),
-                  (std::vector<std::string>{"_sourceId,_targetId"}));
+        EXPECT_EQ(
+            column(db, "SELECT name || ':' || tbl_name FROM sqlite_master "
+                       "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
+            (std::vector<std::string>{"idx_links_source_target:links", "idx_links_target:links",
+                                      "idx_records_title:records", "idx_records_type:records",
+                                      "idx_records_year_month_day:records"}));
+        EXPECT_EQ(column(db, "SELECT group_concat(name, ',') FROM pragma_index_info('idx_links_target')"),
+                  (std::vector<std::string>{"_targetId"}));
+        EXPECT_EQ(
+            column(db, "SELECT group_concat(name, ',') FROM pragma_index_info('idx_records_year_month_day')"),
+            (std::vector<std::string>{"_createYear,_createMonth,_createDay"}));
+        EXPECT_EQ(
+            column(db, "SELECT group_concat(name, ',') FROM pragma_index_info('idx_links_source_target')"),
+            (std::vector<std::string>{"_sourceId,_targetId"}));
         EXPECT_EQ(column(db, "SELECT name FROM pragma_index_list('links') WHERE \"unique\" AND origin = 'c'"),
                   (std::vector<std::string>{"idx_links_source_target"}));
-        EXPECT_EQ(column(db, "SELECT name FROM pragma_index_list('records') WHERE \"unique\" AND origin = 'c'"),
-                  (std::vector<std::string>{}));
+        EXPECT_EQ(
+            column(db, "SELECT name FROM pragma_index_list('records') WHERE \"unique\" AND origin = 'c'"),
+            (std::vector<std::string>{}));
         EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('link_tags') WHERE pk > 0 ORDER BY pk"),
                   (std::vector<std::string>{"_linkId", "_tag"}));
         EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('records') WHERE pk > 0"),
@@ -138,7 +145,8 @@ TEST_F(IndexTest, NewDatabaseHasTheSchemaAndReopeningChangesNothing)
     EXPECT_TRUE(_index.isOpen());
 
     SQLite::Database db = raw();
-    EXPECT_EQ(column(db, "SELECT type || name || ifnull(sql, '') FROM sqlite_master ORDER BY name"), schemaBefore);
+    EXPECT_EQ(column(db, "SELECT type || name || ifnull(sql, '') FROM sqlite_master ORDER BY name"),
+              schemaBefore);
     EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 1);
     ASSERT_NE(_index.getRecord(record->id()), nullptr);
     EXPECT_EQ(_index.getRecord(record->id())->title(), QStringLiteral("Kept"));
@@ -168,7 +176,8 @@ TEST_F(IndexTest, OpeningFailuresLeaveTheIndexClosed)
              db.exec("CREATE TABLE records (_id TEXT PRIMARY KEY)");
              return path;
          }},
-        {"missing directory", [](const QString &dir) -> QString { return dir + QStringLiteral("/no/such/dir/x.db"); }},
+        {"missing directory",
+         [](const QString &dir) -> QString { return dir + QStringLiteral("/no/such/dir/x.db"); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,8 +260,8 @@ TEST_F(IndexTest, EmptyTitleIsStoredAsUntitled)
 
 TEST_F(IndexTest, GetRecordReturnsEveryStoredField)
 {
-    auto record = makeRecord(RecordType::Task, QStringLiteral("Ünïcode \"quoted\" title"), QDate(2023, 12, 31),
-                             QTime(23, 59, 59), false);
+    auto record = makeRecord(RecordType::Task, QStringLiteral("Ünïcode \"quoted\" title"),
+                             QDate(2023, 12, 31), QTime(23, 59, 59), false);
     addLink(*record, *record, {LinkTag::Link});
     _index.insertRecord(*record);
 
@@ -340,7 +349,8 @@ TEST_F(IndexTest, HostileTextIsStoredAndFoundVerbatim)
         EXPECT_EQ(found[0].title, title);
         EXPECT_EQ(found[0].type, QStringLiteral("note'--"));
         EXPECT_EQ(_index.getRecordsByTypeAndTitle(title, QStringLiteral("note'--")).size(), 1u);
-        EXPECT_EQ(_index.getLinksBySourceAndTargetId(record->id(), QStringLiteral("tag') OR 1=1 --")).size(), 1u);
+        EXPECT_EQ(_index.getLinksBySourceAndTargetId(record->id(), QStringLiteral("tag') OR 1=1 --")).size(),
+                  1u);
         EXPECT_EQ(_index.getRecord(record->id())->title(), title);
     }
     EXPECT_EQ(count("SELECT count(*) FROM records"), titles.size());
@@ -453,7 +463,8 @@ TEST_F(IndexTest, WorksFromAWorkerThread)
             index.init(_path);
             Index::Batch batch(index);
             for (int i = 0; i < 50; ++i) {
-                auto r = makeRecord(RecordType::Task, QStringLiteral("t%1").arg(i), QDate(2024, 3, 1), QTime(9, i));
+                auto r = makeRecord(RecordType::Task, QStringLiteral("t%1").arg(i), QDate(2024, 3, 1),
+                                    QTime(9, i));
                 index.insertRecord(*r);
                 ids.push_back(r->id());
             }
@@ -535,7 +546,8 @@ protected:
         batch.commit();
     }
 
-    void add(const char *name, const QString &type, const QString &title, QDate day, QTime time, bool active = true)
+    void add(const char *name, const QString &type, const QString &title, QDate day, QTime time,
+             bool active = true)
     {
         auto record = makeRecord(type, title, day, time, active);
         _names[record->id()] = name;
@@ -551,8 +563,7 @@ protected:
 
     // Result rows by fixture name; also checks that each row's title and type
     // are the fixture record's.
-    template <typename Row>
-    std::vector<std::string> names(const std::vector<Row> &rows) const
+    template <typename Row> std::vector<std::string> names(const std::vector<Row> &rows) const
     {
         std::vector<std::string> result;
         for (const Row &row : rows) {
@@ -594,70 +605,115 @@ TEST_F(IndexQueryTest, Queries)
     };
     const QStringList taskTags = {LinkTag::ProjectTask, LinkTag::MeetingTask};
     const std::vector<Case> cases = {
-        {"day 29 Feb newest first, active only", [&] { return names(_index.getRecordsByDate(2024, 2, 29)); },
-         {"note1", "bob", "alice", "meeting", "task2"}, true},
+        {"day 29 Feb newest first, active only",
+         [&] { return names(_index.getRecordsByDate(2024, 2, 29)); },
+         {"note1", "bob", "alice", "meeting", "task2"},
+         true},
         {"day before midnight", [&] { return names(_index.getRecordsByDate(2024, 2, 28)); }, {"acme"}, true},
         {"day after midnight", [&] { return names(_index.getRecordsByDate(2024, 3, 1)); }, {"labs"}, true},
         {"day without records", [&] { return names(_index.getRecordsByDate(2024, 2, 30)); }, {}, true},
-        {"type task oldest first, active only", [&] { return names(_index.getRecordsByType(RecordType::Task)); },
-         {"task3", "task1", "task2"}, true},
+        {"type task oldest first, active only",
+         [&] { return names(_index.getRecordsByType(RecordType::Task)); },
+         {"task3", "task1", "task2"},
+         true},
         {"unknown type", [&] { return names(_index.getRecordsByType(QStringLiteral("Task"))); }, {}, true},
         {"type and title, ASCII case-insensitive",
          [&] { return names(_index.getRecordsByTypeAndTitle(QStringLiteral("fix%"), RecordType::Task)); },
-         {"task3", "task1"}, true},
+         {"task3", "task1"},
+         true},
         {"type and title, no wildcards added",
-         [&] { return names(_index.getRecordsByTypeAndTitle(QStringLiteral("Fix"), RecordType::Task)); }, {}, true},
+         [&] { return names(_index.getRecordsByTypeAndTitle(QStringLiteral("Fix"), RecordType::Task)); },
+         {},
+         true},
         {"type and title, other type",
          [&] { return names(_index.getRecordsByTypeAndTitle(QStringLiteral("%"), RecordType::Org)); },
-         {"acme", "labs"}, true},
+         {"acme", "labs"},
+         true},
         {"all active by title in byte order",
          [&] { return names(_index.searchRecordsByTitle(1, QString())); },
          {"note2", "acme", "labs", "alice", "project", "task3", "task1", "note1", "meeting", "task2", "note5",
           "note4", "bob", "note3"},
          true},
-        {"inactive only", [&] { return names(_index.searchRecordsByTitle(0, QString())); }, {"carol", "task4"}, true},
-        {"contains, ASCII case-insensitive", [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("FIX"))); },
-         {"task3", "task1"}, true},
+        {"inactive only",
+         [&] { return names(_index.searchRecordsByTitle(0, QString())); },
+         {"carol", "task4"},
+         true},
+        {"contains, ASCII case-insensitive",
+         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("FIX"))); },
+         {"task3", "task1"},
+         true},
         {"underscore in the text is a wildcard",
-         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("a_c"))); }, {"note5", "note4"}, true},
+         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("a_c"))); },
+         {"note5", "note4"},
+         true},
         {"percent in the text is a wildcard",
          [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("A%s"))); },
-         {"labs", "alice", "note1", "note5"}, true},
+         {"labs", "alice", "note1", "note5"},
+         true},
         {"non-ASCII letters are case-sensitive",
-         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("ä"))); }, {}, true},
+         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("ä"))); },
+         {},
+         true},
         {"non-ASCII letters match themselves",
-         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("Är"))); }, {"note3"}, true},
-        {"SQL-looking title", [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("'); DROP"))); },
-         {"note1"}, true},
-        {"linked both ways", [&] { return names(_index.getLinksBySourceAndTargetId(id("meeting"))); },
-         {"alice", "bob", "note1", "project", "task2"}, false},
-        {"linked with tag", [&] { return names(_index.getLinksBySourceAndTargetId(id("meeting"), LinkTag::Attendee)); },
-         {"alice", "bob"}, false},
+         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("Är"))); },
+         {"note3"},
+         true},
+        {"SQL-looking title",
+         [&] { return names(_index.searchRecordsByTitle(1, QStringLiteral("'); DROP"))); },
+         {"note1"},
+         true},
+        {"linked both ways",
+         [&] { return names(_index.getLinksBySourceAndTargetId(id("meeting"))); },
+         {"alice", "bob", "note1", "project", "task2"},
+         false},
+        {"linked with tag",
+         [&] { return names(_index.getLinksBySourceAndTargetId(id("meeting"), LinkTag::Attendee)); },
+         {"alice", "bob"},
+         false},
         {"A and B linking each other give B once",
          [&] { return names(_index.getLinksBySourceAndTargetId(id("alice"))); },
-         {"bob", "meeting", "project", "task1"}, false},
+         {"bob", "meeting", "project", "task1"},
+         false},
         {"tag on incoming links",
-         [&] { return names(_index.getLinksBySourceAndTargetId(id("alice"), LinkTag::Attendee)); }, {"meeting"}, false},
+         [&] { return names(_index.getLinksBySourceAndTargetId(id("alice"), LinkTag::Attendee)); },
+         {"meeting"},
+         false},
         {"tag nobody uses",
-         [&] { return names(_index.getLinksBySourceAndTargetId(id("alice"), QStringLiteral("Nope"))); }, {}, false},
-        {"inactive record's links", [&] { return names(_index.getLinksBySourceAndTargetId(id("carol"))); },
-         {"meeting"}, false},
-        {"project task", [&] { return names(_index.getLinksByTargetIdAndTags(id("task1"), taskTags)); },
-         {"project"}, false},
-        {"meeting task", [&] { return names(_index.getLinksByTargetIdAndTags(id("task2"), taskTags)); },
-         {"meeting"}, false},
+         [&] { return names(_index.getLinksBySourceAndTargetId(id("alice"), QStringLiteral("Nope"))); },
+         {},
+         false},
+        {"inactive record's links",
+         [&] { return names(_index.getLinksBySourceAndTargetId(id("carol"))); },
+         {"meeting"},
+         false},
+        {"project task",
+         [&] { return names(_index.getLinksByTargetIdAndTags(id("task1"), taskTags)); },
+         {"project"},
+         false},
+        {"meeting task",
+         [&] { return names(_index.getLinksByTargetIdAndTags(id("task2"), taskTags)); },
+         {"meeting"},
+         false},
         {"task nobody links to with those tags",
-         [&] { return names(_index.getLinksByTargetIdAndTags(id("task3"), taskTags)); }, {}, false},
+         [&] { return names(_index.getLinksByTargetIdAndTags(id("task3"), taskTags)); },
+         {},
+         false},
         {"no tags", [&] { return names(_index.getLinksByTargetIdAndTags(id("task1"), {})); }, {}, false},
-        {"sources of a target, any tag", [&] { return names(_index.getLinksByTargetId(id("alice"))); },
-         {"bob", "meeting", "project", "task1"}, false},
-        {"child organisations", [&] { return names(_index.getLinksByTargetId(id("acme"))); }, {"labs"}, false},
+        {"sources of a target, any tag",
+         [&] { return names(_index.getLinksByTargetId(id("alice"))); },
+         {"bob", "meeting", "project", "task1"},
+         false},
+        {"child organisations",
+         [&] { return names(_index.getLinksByTargetId(id("acme"))); },
+         {"labs"},
+         false},
         {"by ids: once each, active only",
          [&] {
              return names(_index.getRecordsByIds(
                  {id("alice"), id("carol"), id("alice"), QStringLiteral("missing"), id("acme")}));
          },
-         {"acme", "alice"}, false},
+         {"acme", "alice"},
+         false},
         {"by ids: none", [&] { return names(_index.getRecordsByIds({})); }, {}, false},
         {"one record, inactive too",
          [&] {
@@ -666,8 +722,11 @@ TEST_F(IndexQueryTest, Queries)
                  result.push_back(names(std::vector{_index.getRecord(id(name))}).front());
              return result;
          },
-         {"carol", "task2"}, true},
-        {"unknown id", [&] { return _index.getRecord(QStringLiteral("missing")) ? Names{"found"} : Names{}; }, {},
+         {"carol", "task2"},
+         true},
+        {"unknown id",
+         [&] { return _index.getRecord(QStringLiteral("missing")) ? Names{"found"} : Names{}; },
+         {},
          true},
     };
     for (const Case &c : cases) {
@@ -706,7 +765,8 @@ TEST_F(IndexQueryTest, ListsLongerThanTheParameterLimit)
         tags.append(QStringLiteral("unused-%1").arg(i));
     tags.append(LinkTag::ProjectTask);
     tags.append(LinkTag::ProjectTask);
-    EXPECT_EQ(names(_index.getLinksByTargetIdAndTags(id("task1"), tags)), (std::vector<std::string>{"project"}));
+    EXPECT_EQ(names(_index.getLinksByTargetIdAndTags(id("task1"), tags)),
+              (std::vector<std::string>{"project"}));
 }
 
 } // namespace

@@ -147,7 +147,8 @@ TEST_F(RecordSaveTest, AFailingStoreIsLoggedAndNeverEscapes)
     // From the timer.
     project.setNotes(QStringLiteral("n"));
     ASSERT_TRUE(waitFor([&] { return lastError.has_value(); }));
-    EXPECT_TRUE(lastError->endsWith(QStringLiteral("] [error] [KSRecord] disk full"))) << lastError->toStdString();
+    EXPECT_TRUE(lastError->endsWith(QStringLiteral("] [error] [KSRecord] disk full")))
+        << lastError->toStdString();
     EXPECT_EQ(changes.count, 0) << "listeners must not hear of a failed save";
     EXPECT_EQ(countLog(QStringLiteral("info"), QStringLiteral("Storing record: Project")), 0);
 
@@ -247,8 +248,7 @@ void PrintTo(const SetterCase &c, std::ostream *os)
     *os << c.name;
 }
 
-template <typename T>
-std::function<void(KSRecord &)> call(void (T::*setter)(const QString &), QString value)
+template <typename T> std::function<void(KSRecord &)> call(void (T::*setter)(const QString &), QString value)
 {
     return [setter, value](KSRecord &r) { (dynamic_cast<T &>(r).*setter)(value); };
 }
@@ -282,13 +282,15 @@ std::vector<SetterCase> setterCases()
              dynamic_cast<Meeting &>(r).setActionItems({item});
          },
          "actionItems",
-         Json::array({{{"id", "a"}, {"isComplete", false}, {"actionName", ""}, {"dueDate", 5}, {"isPriority", false}}})},
+         Json::array({{{"id", "a"},
+                       {"isComplete", false},
+                       {"actionName", ""},
+                       {"dueDate", 5},
+                       {"isPriority", false}}})},
         {"task_completed", RecordType::Task, [](KSRecord &r) { dynamic_cast<Task &>(r).setCompleted(true); },
          "completed", true},
         {"task_dueDate", RecordType::Task,
-         [](KSRecord &r) {
-             dynamic_cast<Task &>(r).setDueDate(IsoDateTime::local(QDate(2024, 5, 17)));
-         },
+         [](KSRecord &r) { dynamic_cast<Task &>(r).setDueDate(IsoDateTime::local(QDate(2024, 5, 17))); },
          "dueDate", "2024-05-17T00:00:00.000"},
         {"task_dueDate_invalid_is_none", RecordType::Task,
          [](KSRecord &r) { dynamic_cast<Task &>(r).setDueDate(IsoDateTime()); }, "dueDate", nullptr},
@@ -302,7 +304,8 @@ std::vector<SetterCase> setterCases()
          },
          "completedDate", "2024-05-17T10:11:12.123456"},
         {"task_estimate", RecordType::Task,
-         [](KSRecord &r) { dynamic_cast<Task &>(r).setEstimatedDurationDays(4); }, "estimatedDurationDays", 4},
+         [](KSRecord &r) { dynamic_cast<Task &>(r).setEstimatedDurationDays(4); }, "estimatedDurationDays",
+         4},
         {"task_description", RecordType::Task, call(&Task::setDescription, v), "description", "v"},
         {"project_completed", RecordType::Project,
          [](KSRecord &r) { dynamic_cast<Project &>(r).setCompleted(true); }, "completed", true},
@@ -316,7 +319,8 @@ std::vector<SetterCase> setterCases()
              dynamic_cast<Project &>(r).setProjectTasks({item});
          },
          "projectTasks",
-         Json::array({{{"id", "p"}, {"isComplete", false}, {"name", ""}, {"dueDate", 5}, {"isPriority", false}}})},
+         Json::array(
+             {{{"id", "p"}, {"isComplete", false}, {"name", ""}, {"dueDate", 5}, {"isPriority", false}}})},
         {"base_title", RecordType::Note, [](KSRecord &r) { r.setTitle(QStringLiteral("v")); }, "_title", "v"},
         {"base_active", RecordType::Note, [](KSRecord &r) { r.setActive(false); }, "_active", 0},
     };

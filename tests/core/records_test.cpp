@@ -21,12 +21,12 @@
 
 namespace {
 
-const QString kTypes[] = {RecordType::Person, RecordType::Note,    RecordType::Org,
+const QString kTypes[] = {RecordType::Person,  RecordType::Note, RecordType::Org,
                           RecordType::Meeting, RecordType::Task, RecordType::Project};
 
-const std::vector<std::string> kCommonKeys = {"_id",          "_title",         "_type",       "_path",
-                                              "_createDate",  "_lastUpdateDate", "_createYear", "_createMonth",
-                                              "_createDay",   "_active",        "_links"};
+const std::vector<std::string> kCommonKeys = {"_id",         "_title",          "_type",       "_path",
+                                              "_createDate", "_lastUpdateDate", "_createYear", "_createMonth",
+                                              "_createDay",  "_active",         "_links"};
 
 std::vector<std::string> keysOf(const Json &object)
 {
@@ -54,7 +54,8 @@ KSRecordLinkPtr makeLink(const QString &recordId, const QString &type, const QSt
 }
 
 // Texts that JSON must escape or that are not ASCII.
-const QString kAwkward = QStringLiteral("Zo\u00eb \u2615 \"quoted\" back\\slash\nline\ttab ") + QString::fromUtf8("\xF0\x9F\x98\x80");
+const QString kAwkward = QStringLiteral("Zo\u00eb \u2615 \"quoted\" back\\slash\nline\ttab ") +
+                         QString::fromUtf8("\xF0\x9F\x98\x80");
 
 // A record of the type with every property set away from its default, two
 // links (one with no tags) and fixed times. Setters schedule saves, so a
@@ -202,16 +203,17 @@ TEST(RecordItems, ConstructionValuesAndKeyOrder)
 
     EXPECT_EQ(keysOf(action.toMap()),
               (std::vector<std::string>{"id", "isComplete", "actionName", "dueDate", "isPriority"}));
-    EXPECT_EQ(keysOf(task.toMap()), (std::vector<std::string>{"id", "isComplete", "name", "dueDate", "isPriority"}));
+    EXPECT_EQ(keysOf(task.toMap()),
+              (std::vector<std::string>{"id", "isComplete", "name", "dueDate", "isPriority"}));
     EXPECT_EQ(ActionItem::fromMap(action.toMap()), action);
     EXPECT_EQ(ProjectTask::fromMap(task.toMap()), task);
 }
 
 TEST(RecordTypes, NamesInFactoryOrder)
 {
-    EXPECT_EQ(RecordType::all(), (QStringList{QStringLiteral("person"), QStringLiteral("note"),
-                                              QStringLiteral("org"), QStringLiteral("meeting"),
-                                              QStringLiteral("task"), QStringLiteral("project")}));
+    EXPECT_EQ(RecordType::all(),
+              (QStringList{QStringLiteral("person"), QStringLiteral("note"), QStringLiteral("org"),
+                           QStringLiteral("meeting"), QStringLiteral("task"), QStringLiteral("project")}));
     EXPECT_TRUE(RecordType::isKnown(QStringLiteral("org")));
     EXPECT_FALSE(RecordType::isKnown(QStringLiteral("organization")));
     EXPECT_FALSE(RecordType::isKnown(QStringLiteral("Task")));
@@ -304,7 +306,8 @@ TEST_P(RecordRoundTrip, KeysAreTheCommonOnesThenTheTypesOwn)
         {RecordType::Org, {"description", "notes"}},
         {RecordType::Meeting, {"description", "agenda", "notes", "actionItems"}},
         {RecordType::Task,
-         {"completed", "dueDate", "notes", "priority", "completedDate", "estimatedDurationDays", "description"}},
+         {"completed", "dueDate", "notes", "priority", "completedDate", "estimatedDurationDays",
+          "description"}},
         {RecordType::Project, {"completed", "description", "notes", "projectTasks"}},
     };
     std::vector<std::string> expected = kCommonKeys;
@@ -315,12 +318,14 @@ TEST_P(RecordRoundTrip, KeysAreTheCommonOnesThenTheTypesOwn)
     EXPECT_EQ(keysOf(json), expected);
     ASSERT_EQ(json["_links"].size(), 2u);
     EXPECT_EQ(keysOf(json["_links"][0]), (std::vector<std::string>{"_id", "_recordId", "_title", "_type",
-                                                                    "_description", "_tags", "_createDate"}));
+                                                                   "_description", "_tags", "_createDate"}));
     EXPECT_EQ(json["_active"], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, RecordRoundTrip, ::testing::ValuesIn(kTypes),
-                         [](const ::testing::TestParamInfo<QString> &info) { return info.param.toStdString(); });
+                         [](const ::testing::TestParamInfo<QString> &info) {
+                             return info.param.toStdString();
+                         });
 
 // A stored task with two links, one of them without tags: indentation, key
 // order, [] for an empty list and null dates, exactly as files hold them.
@@ -437,7 +442,8 @@ TEST(RecordJson, TextsThatAreNotRecordObjectsFail)
         bool formatError; // else a TypeError
     };
     const Case cases[] = {
-        {"", true}, {"not json", true}, {"{\"_id\": ", true}, {"[1, 2]", false}, {"\"text\"", false}, {"null", false},
+        {"", true},        {"not json", true},  {"{\"_id\": ", true},
+        {"[1, 2]", false}, {"\"text\"", false}, {"null", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -501,8 +507,7 @@ Outcome readInto(KSRecord &record, const QString &text)
     }
 }
 
-template <typename T>
-const T &as(const KSRecord &record)
+template <typename T> const T &as(const KSRecord &record)
 {
     return dynamic_cast<const T &>(record);
 }
@@ -558,13 +563,16 @@ std::vector<ReadCase> readCases()
         {"createMonth_null", N, set("_createMonth", nullptr), Outcome::TypeErr},
         {"createDay_too_large", N, set("_createDay", 10000000000LL), Outcome::RangeErr},
         {"dates_missing_keep_their_values", J,
-         erase({"_createDate", "_lastUpdateDate", "_createYear", "_createMonth", "_createDay"}), Outcome::Reads,
+         erase({"_createDate", "_lastUpdateDate", "_createYear", "_createMonth", "_createDay"}),
+         Outcome::Reads,
          [](const KSRecord &r) {
              EXPECT_EQ(r.createDate(), 1715932800123);
              EXPECT_EQ(r.lastUpdateDate(), 1715936400456);
          }},
-        {"active_one", N, set("_active", 1), Outcome::Reads, [](const KSRecord &r) { EXPECT_TRUE(r.active()); }},
-        {"active_zero", N, set("_active", 0), Outcome::Reads, [](const KSRecord &r) { EXPECT_FALSE(r.active()); }},
+        {"active_one", N, set("_active", 1), Outcome::Reads,
+         [](const KSRecord &r) { EXPECT_TRUE(r.active()); }},
+        {"active_zero", N, set("_active", 0), Outcome::Reads,
+         [](const KSRecord &r) { EXPECT_FALSE(r.active()); }},
         {"active_true_is_not_one", N, set("_active", true), Outcome::Reads,
          [](const KSRecord &r) { EXPECT_FALSE(r.active()); }},
         {"active_text_is_not_one", N, set("_active", "1"), Outcome::Reads,
@@ -621,7 +629,8 @@ std::vector<ReadCase> readCases()
          }},
         {"meeting_actionItems_not_a_list", M, set("actionItems", "x"), Outcome::TypeErr},
         {"meeting_actionItem_not_an_object", M, set("actionItems", Json::array({"x"})), Outcome::TypeErr},
-        {"actionItem_dueDate_fraction", M, editFirstItem("actionItems", set("dueDate", 1.5)), Outcome::TypeErr},
+        {"actionItem_dueDate_fraction", M, editFirstItem("actionItems", set("dueDate", 1.5)),
+         Outcome::TypeErr},
         {"actionItem_dueDate_text", M, editFirstItem("actionItems", set("dueDate", "1700000000000")),
          Outcome::TypeErr},
         {"actionItem_isComplete_integer", M, editFirstItem("actionItems", set("isComplete", 0)),
@@ -637,8 +646,8 @@ std::vector<ReadCase> readCases()
          [](const KSRecord &r) { EXPECT_EQ(as<Task>(r).priority(), 3); }},
         {"task_priority_five_stays", T, set("priority", 5), Outcome::Reads,
          [](const KSRecord &r) { EXPECT_EQ(as<Task>(r).priority(), 5); }},
-        {"task_optional_keys_missing", T, erase({"estimatedDurationDays", "description", "dueDate", "completedDate"}),
-         Outcome::Reads,
+        {"task_optional_keys_missing", T,
+         erase({"estimatedDurationDays", "description", "dueDate", "completedDate"}), Outcome::Reads,
          [](const KSRecord &r) {
              const Task &t = as<Task>(r);
              EXPECT_EQ(t.estimatedDurationDays(), 0);
@@ -655,7 +664,8 @@ std::vector<ReadCase> readCases()
         {"task_estimate_fraction", T, set("estimatedDurationDays", 1.5), Outcome::TypeErr},
 
         // Project.
-        {"project_optional_keys_missing", J, erase({"completed", "description", "projectTasks"}), Outcome::Reads,
+        {"project_optional_keys_missing", J, erase({"completed", "description", "projectTasks"}),
+         Outcome::Reads,
          [](const KSRecord &r) {
              const Project &p = as<Project>(r);
              EXPECT_FALSE(p.completed());
@@ -679,7 +689,8 @@ std::vector<ReadCase> readCases()
     };
     for (const auto &[type, keys] : requiredKeys) {
         for (const std::string &key : keys) {
-            cases.push_back({type.toStdString() + "_" + key + "_missing", type, erase({key}), Outcome::TypeErr});
+            cases.push_back(
+                {type.toStdString() + "_" + key + "_missing", type, erase({key}), Outcome::TypeErr});
             cases.push_back(
                 {type.toStdString() + "_" + key + "_null", type, set(key, nullptr), Outcome::TypeErr});
         }

@@ -117,7 +117,8 @@ TEST_F(TextFileSystemTest, AppendAndUpdateProduceTheExactFileLayout)
 
         fs.addOrUpdateEntry(q("record"), q("cd"));
         // The superseded "ab" copy stays where it was.
-        EXPECT_EQ(bytes(), header("record:1076:25\nimage:1049:27\n") + sep + "ab" + sep + "wxyz" + sep + "cd");
+        EXPECT_EQ(bytes(),
+                  header("record:1076:25\nimage:1049:27\n") + sep + "ab" + sep + "wxyz" + sep + "cd");
         EXPECT_EQ(listing(fs), (Listing{{"record", 1076, 25}, {"image", 1049, 27}}));
         fs.close();
     }
@@ -132,10 +133,10 @@ TEST_F(TextFileSystemTest, AppendAndUpdateProduceTheExactFileLayout)
 TEST_F(TextFileSystemTest, MultiByteTextIsCountedInBytes)
 {
     TextFileSystem fs(path);
-    fs.addOrUpdateEntry(q("record"), q("h\xc3\xa9"));          // "hé": 3 bytes
+    fs.addOrUpdateEntry(q("record"), q("h\xc3\xa9"));              // "hé": 3 bytes
     fs.addOrUpdateEntry(q("bild\xe2\x82\xac"), q("\xe2\x82\xac")); // "bild€": "€", 3 bytes
-    EXPECT_EQ(bytes(), header("record:1024:26\nbild\xe2\x82\xac:1050:26\n") + sep + "h\xc3\xa9" + sep
-                           + "\xe2\x82\xac");
+    EXPECT_EQ(bytes(), header("record:1024:26\nbild\xe2\x82\xac:1050:26\n") + sep + "h\xc3\xa9" + sep +
+                           "\xe2\x82\xac");
     fs.close();
 
     TextFileSystem reopened(path);
@@ -203,7 +204,8 @@ TEST_F(TextFileSystemTest, FileShorterThanHeaderGetsEntriesAfterAFullHeader)
 TEST_F(TextFileSystemTest, ReadsARangeWithoutLeadingSeparatorAsItStands)
 {
     // The second range starts with a byte-order mark, which is content like any other.
-    writeFile(header("record:1048:3\nmarked:1053:6\n") + sep + "abcdef" + "\xef\xbb\xbf" "abc");
+    const QByteArray byteOrderMark = "\xef\xbb\xbf";
+    writeFile(header("record:1048:3\nmarked:1053:6\n") + sep + "abcdef" + byteOrderMark + "abc");
     TextFileSystem fs(path);
     EXPECT_EQ(read(fs, "record"), "bcd");
     EXPECT_EQ(fs.readEntry(q("marked")), QChar(0xfeff) + q("abc"));
@@ -244,8 +246,8 @@ TEST_P(HeaderParsingTest, LoadsEntriesAndWritesThemBackCanonically)
 
     QByteArray canonical;
     for (const auto &[name, offset, length] : c.expected)
-        canonical += QByteArray::fromStdString(name) + ':' + QByteArray::number(offset) + ':'
-                     + QByteArray::number(length) + '\n';
+        canonical += QByteArray::fromStdString(name) + ':' + QByteArray::number(offset) + ':' +
+                     QByteArray::number(length) + '\n';
     fs.saveIndex();
     EXPECT_EQ(bytes(), header(canonical) + body);
     fs.close();
@@ -261,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "record:1024:25\nimage:1049:27\nrecord:1076:25\n",
                    {{"record", 1076, 25}, {"image", 1049, 27}}},
         HeaderCase{"SpacesAroundNumbersAndExtraFields", "record: 1024 :25 :x:y\n", {{"record", 1024, 25}}},
-        HeaderCase{"CarriageReturns", "record:1024:25\r\nimage:1049:27\r\n",
+        HeaderCase{"CarriageReturns",
+                   "record:1024:25\r\nimage:1049:27\r\n",
                    {{"record", 1024, 25}, {"image", 1049, 27}}},
         HeaderCase{"ExplicitPlusSign", "record:+1024:+25\n", {{"record", 1024, 25}}}),
     [](const auto &info) { return std::string(info.param.label); });
@@ -273,7 +276,8 @@ struct MalformedHeaderCase
     const char *error;
 };
 
-class MalformedHeaderTest : public TextFileSystemTest, public ::testing::WithParamInterface<MalformedHeaderCase>
+class MalformedHeaderTest : public TextFileSystemTest,
+                            public ::testing::WithParamInterface<MalformedHeaderCase>
 {
 };
 
@@ -291,22 +295,22 @@ TEST_P(MalformedHeaderTest, OpeningFailsWithTypedError)
 
 INSTANTIATE_TEST_SUITE_P(
     TextFileSystem, MalformedHeaderTest,
-    ::testing::Values(
-        MalformedHeaderCase{"TwoFields", "record:1024\n", "RangeError"},
-        MalformedHeaderCase{"NameOnly", "record\n", "RangeError"},
-        MalformedHeaderCase{"SecondLineTooShort", "record:1024:25\nimage\n", "RangeError"},
-        MalformedHeaderCase{"OffsetNotANumber", "record:abc:25\n", "FormatError"},
-        MalformedHeaderCase{"LengthWithLetter", "record:1024:2x5\n", "FormatError"},
-        MalformedHeaderCase{"EmptyOffset", "record::25\n", "FormatError"},
-        MalformedHeaderCase{"LoneSign", "record:-:25\n", "FormatError"},
-        MalformedHeaderCase{"Hexadecimal", "record:1024:0x19\n", "FormatError"},
-        MalformedHeaderCase{"Exponent", "record:1e3:25\n", "FormatError"},
-        MalformedHeaderCase{"InnerSpace", "record:10 24:25\n", "FormatError"},
-        MalformedHeaderCase{"Beyond64Bits", "record:1024:9223372036854775808\n", "FormatError"},
-        MalformedHeaderCase{"InvalidByte", "rec\xff" "ord:1024:25\n", "DecodeError"},
-        MalformedHeaderCase{"OverlongEncoding", "rec\xc0\xaford:1024:25\n", "DecodeError"},
-        MalformedHeaderCase{"EncodedSurrogate", "rec\xed\xa0\x80:1024:25\n", "DecodeError"},
-        MalformedHeaderCase{"SequenceCutByHeaderEnd", QByteArray(1023, ' ') + "\xc3", "DecodeError"}),
+    ::testing::Values(MalformedHeaderCase{"TwoFields", "record:1024\n", "RangeError"},
+                      MalformedHeaderCase{"NameOnly", "record\n", "RangeError"},
+                      MalformedHeaderCase{"SecondLineTooShort", "record:1024:25\nimage\n", "RangeError"},
+                      MalformedHeaderCase{"OffsetNotANumber", "record:abc:25\n", "FormatError"},
+                      MalformedHeaderCase{"LengthWithLetter", "record:1024:2x5\n", "FormatError"},
+                      MalformedHeaderCase{"EmptyOffset", "record::25\n", "FormatError"},
+                      MalformedHeaderCase{"LoneSign", "record:-:25\n", "FormatError"},
+                      MalformedHeaderCase{"Hexadecimal", "record:1024:0x19\n", "FormatError"},
+                      MalformedHeaderCase{"Exponent", "record:1e3:25\n", "FormatError"},
+                      MalformedHeaderCase{"InnerSpace", "record:10 24:25\n", "FormatError"},
+                      MalformedHeaderCase{"Beyond64Bits", "record:1024:9223372036854775808\n", "FormatError"},
+                      MalformedHeaderCase{"InvalidByte", "rec\xff:1024:25\n", "DecodeError"},
+                      MalformedHeaderCase{"OverlongEncoding", "rec\xc0\xaford:1024:25\n", "DecodeError"},
+                      MalformedHeaderCase{"EncodedSurrogate", "rec\xed\xa0\x80:1024:25\n", "DecodeError"},
+                      MalformedHeaderCase{"SequenceCutByHeaderEnd", QByteArray(1023, ' ') + "\xc3",
+                                          "DecodeError"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // ---- Ranges outside the entry area ---------------------------------------
@@ -345,8 +349,8 @@ INSTANTIATE_TEST_SUITE_P(TextFileSystem, OutOfRangeEntryTest,
 TEST_F(TextFileSystemTest, InvalidUtf8InAnEntryIsADecodeError)
 {
     // "record" holds a stray byte; "half" ends in the middle of "é"; "image" is fine.
-    writeFile(header("record:1024:25\nhalf:1049:24\nimage:1074:27\n") + sep + "a\xff" + sep + "\xc3\xa9" + sep
-              + "wxyz");
+    writeFile(header("record:1024:25\nhalf:1049:24\nimage:1074:27\n") + sep + "a\xff" + sep + "\xc3\xa9" +
+              sep + "wxyz");
     TextFileSystem fs(path);
     EXPECT_EQ(errorOf([&] { fs.readEntry(q("record")); }), "DecodeError");
     EXPECT_EQ(errorOf([&] { fs.readEntry(q("half")); }), "DecodeError");

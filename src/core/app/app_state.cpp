@@ -3,6 +3,7 @@
 #include "app/app_config.h"
 #include "app/app_logger.h"
 #include "records/record_sink.h"
+#include "store/record_paths.h"
 #include "store/store.h"
 #include "util/errors.h"
 
@@ -69,6 +70,9 @@ Store &AppState::store()
 void AppState::updateStore()
 {
     const RecordSet &set = AppConfig::currentRecordSet();
+    // The id names the index database file: it must not lead out of the
+    // indexes folder.
+    RecordPaths::checkId(AppConfig::currentRecordSetId());
     const QString dbPath = AppConfig::indexDBDir() + QLatin1Char('/') + AppConfig::currentRecordSetId()
                            + QStringLiteral(".db");
     auto store = std::make_shared<Store>(set.path, dbPath);

@@ -28,6 +28,9 @@ public:
     Store &store();
     std::shared_ptr<Store> storePtr() const { return _store; }
     bool hasStore() const { return static_cast<bool>(_store); }
+    // Puts an opened store in place without telling the listeners
+    // (benchmarks and tests that build their own store).
+    void setStore(std::shared_ptr<Store> store) { _store = std::move(store); }
 
     // Opens the current record set of the configuration as a new Store, then
     // tells the store listeners. On failure the new, unopened store stays and

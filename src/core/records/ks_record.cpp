@@ -42,8 +42,8 @@ QString kindOf(const Json &value)
 
 [[noreturn]] void throwWrongKind(const char *key, const char *expected, const Json &value)
 {
-    throw TypeError(QStringLiteral("The value of ") + quoted(key) + QStringLiteral(" must be ")
-                    + QString::fromUtf8(expected) + QStringLiteral(", not ") + kindOf(value));
+    throw TypeError(QStringLiteral("The value of ") + quoted(key) + QStringLiteral(" must be ") +
+                    QString::fromUtf8(expected) + QStringLiteral(", not ") + kindOf(value));
 }
 
 const Json &required(const Json &object, const char *key)
@@ -63,7 +63,8 @@ qint64 toInt64(const Json &value, const char *key)
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-            throw RangeError(QStringLiteral("The value of ") + quoted(key) + QStringLiteral(" is out of range"));
+            throw RangeError(QStringLiteral("The value of ") + quoted(key) +
+                             QStringLiteral(" is out of range"));
         return static_cast<qint64>(u);
     }
     return value.get<qint64>();
@@ -86,17 +87,19 @@ qint64 parseDecimal(const std::string &text, const char *key)
         negative = *begin == '-';
         ++begin;
     }
-    const bool allDigits = begin != end && std::all_of(begin, end, [](char c) { return c >= '0' && c <= '9'; });
+    const bool allDigits =
+        begin != end && std::all_of(begin, end, [](char c) { return c >= '0' && c <= '9'; });
     if (!allDigits)
-        throw FormatError(QStringLiteral("The value of ") + quoted(key)
-                          + QStringLiteral(" is not a decimal integer: ") + toQString(text));
+        throw FormatError(QStringLiteral("The value of ") + quoted(key) +
+                          QStringLiteral(" is not a decimal integer: ") + toQString(text));
     // Parse the magnitude as unsigned so that the most negative value fits.
     std::uint64_t magnitude = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, magnitude);
-    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
     if (ec != std::errc() || ptr != end || magnitude > limit)
-        throw FormatError(QStringLiteral("The value of ") + quoted(key)
-                          + QStringLiteral(" is out of range: ") + toQString(text));
+        throw FormatError(QStringLiteral("The value of ") + quoted(key) +
+                          QStringLiteral(" is out of range: ") + toQString(text));
     if (negative)
         return magnitude == limit ? std::numeric_limits<qint64>::min() : -static_cast<qint64>(magnitude);
     return static_cast<qint64>(magnitude);
@@ -112,8 +115,7 @@ qint64 readDateValue(const Json &value, const char *key)
     throwWrongKind(key, "an integer or a decimal text", value);
 }
 
-template <typename T>
-void readDateField(const Json &object, const char *key, T &into)
+template <typename T> void readDateField(const Json &object, const char *key, T &into)
 {
     const auto it = object.find(key);
     if (it == object.end())
@@ -211,7 +213,8 @@ const Json *optionalArray(const Json &object, const char *key)
 void requireObject(const Json &value, const char *what)
 {
     if (!value.is_object())
-        throw TypeError(QString::fromUtf8(what) + QStringLiteral(" must be a JSON object, not ") + kindOf(value));
+        throw TypeError(QString::fromUtf8(what) + QStringLiteral(" must be a JSON object, not ") +
+                        kindOf(value));
 }
 
 } // namespace JsonField
@@ -463,7 +466,8 @@ void KSRecord::notifyOnUpdate(bool skipTimer)
     }
     if (hasPendingSave())
         return; // the pending save stores this change too
-    logger().info(QStringLiteral("Timer starting for ") + _title + QStringLiteral(" for object ") + className());
+    logger().info(QStringLiteral("Timer starting for ") + _title + QStringLiteral(" for object ") +
+                  className());
     if (!_saveTimer) {
         _saveTimer = new QTimer(this);
         _saveTimer->setSingleShot(true);

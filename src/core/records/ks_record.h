@@ -38,7 +38,6 @@ inline const QString MeetingTask = QStringLiteral("MeetingTask");
 inline const QString Link = QStringLiteral("Link");
 } // namespace LinkTag
 
-
 // Typed readers of the fields of a record's JSON object, shared by the record
 // types. Every error names the key. Booleans must be JSON booleans and
 // integers JSON integers (a fraction is a TypeError); an integer outside the
@@ -203,8 +202,7 @@ protected:
 
     // What every property setter of the record types does: assign the field,
     // then schedule a save (whatever suppressUpdates says).
-    template <typename T, typename V>
-    void updateField(T &field, V &&value)
+    template <typename T, typename V> void updateField(T &field, V &&value)
     {
         field = std::forward<V>(value);
         notifyOnUpdate();

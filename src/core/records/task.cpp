@@ -25,9 +25,9 @@ std::optional<IsoDateTime> dateFromJson(const Json &object, const char *key)
     if (it == object.end() || it->is_null())
         return std::nullopt;
     if (!it->is_string())
-        throw TypeError(QStringLiteral("The value of \"") + QString::fromUtf8(key)
-                        + QStringLiteral("\" must be a date-time text or null, not ")
-                        + QString::fromUtf8(it->type_name()));
+        throw TypeError(QStringLiteral("The value of \"") + QString::fromUtf8(key) +
+                        QStringLiteral("\" must be a date-time text or null, not ") +
+                        QString::fromUtf8(it->type_name()));
     return IsoDateTime::parse(toQString(it->get_ref<const std::string &>()));
 }
 

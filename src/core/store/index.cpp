@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -19,16 +20,18 @@ namespace {
 // The records columns in the order every query selects them; the keys are what
 // KSRecord::fromMap reads.
 constexpr std::array<const char *, 10> recordKeys = {
-    "_id",         "_path",        "_title",     "_type",
-    "_createDate", "_lastUpdateDate", "_createYear", "_createMonth",
-    "_createDay",  "_active",
+    "_id",         "_path",        "_title",     "_type",   "_createDate", "_lastUpdateDate",
+    "_createYear", "_createMonth", "_createDay", "_active",
 };
-#define TESSARY_RECORD_COLUMNS                                                                              \
-    "_id, _path, _title, _type, _createDate, _lastUpdateDate, _createYear, _createMonth, _createDay, _active"
+#define TESSARY_RECORD_COLUMNS                                                                               \
+    "_id, _path, _title, _type, _createDate, _lastUpdateDate, _createYear, _createMonth, _createDay, "       \
+    "_active"
 #define TESSARY_SELECT_RECORDS "SELECT " TESSARY_RECORD_COLUMNS " FROM records "
+// Search rows need three columns only; the sorter of a long listing then moves
+// a third of the data.
+#define TESSARY_SELECT_SEARCH_ROWS "SELECT _id, _title, _type FROM records "
 
-// Creation order matters only for readability of the stored schema; the
-// statements do not tolerate existing tables, so a file that has the tables
+// The statements do not tolerate existing tables: a file that has the tables
 // but no user version fails to open instead of being silently adopted.
 constexpr const char *schemaSql = R"sql(
 CREATE TABLE records (
@@ -106,17 +109,22 @@ const char *slotSql(Slot slot)
             "WHERE _createYear = ?1 AND _createMonth = ?2 AND _createDay = ?3 AND _active = 1 "
             "ORDER BY _createDate DESC";
     case SelectByType:
-        return TESSARY_SELECT_RECORDS "WHERE _type = ?1 AND _active = 1 ORDER BY _createDate ASC";
+        return TESSARY_SELECT_SEARCH_ROWS "WHERE _type = ?1 AND _active = 1 ORDER BY _createDate ASC";
     case SelectByTypeAndTitle:
-        return TESSARY_SELECT_RECORDS
+        return TESSARY_SELECT_SEARCH_ROWS
             "WHERE _type = ?2 AND _title LIKE ?1 AND _active = 1 ORDER BY _createDate ASC";
     case SelectByTitle:
-        return TESSARY_SELECT_RECORDS "WHERE _title LIKE ?2 AND _active = ?1 ORDER BY _title ASC";
+        // A leading wildcard defeats the title index for the match, and
+        // walking the index for its order costs a random table lookup per
+        // row: scanning the table and sorting the matches measured up to
+        // twice as fast; an empty text, which lists everything, is about 10 %
+        // slower this way.
+        return "SELECT _id, _title, _type FROM records NOT INDEXED "
+               "WHERE _title LIKE ?2 AND _active = ?1 ORDER BY _title ASC";
     case SelectLinked:
-        return TESSARY_SELECT_RECORDS
-            "WHERE _active = 1 AND _id IN ("
-            "SELECT _targetId FROM links WHERE _sourceId = ?1 "
-            "UNION SELECT _sourceId FROM links WHERE _targetId = ?1)";
+        return TESSARY_SELECT_RECORDS "WHERE _active = 1 AND _id IN ("
+                                      "SELECT _targetId FROM links WHERE _sourceId = ?1 "
+                                      "UNION SELECT _sourceId FROM links WHERE _targetId = ?1)";
     case SelectLinkedWithTag:
         return TESSARY_SELECT_RECORDS
             "WHERE _active = 1 AND _id IN ("
@@ -183,14 +191,14 @@ std::shared_ptr<IndexRecord> readIndexRecord(const SQLite::Statement &query)
 
 SearchRecord readSearchRecord(const SQLite::Statement &query)
 {
-    // Same rule as SearchRecord::fromMap, without building a JSON object per row.
-    static constexpr std::array<int, 3> columns = {0, 2, 3};
+    // Same rule as SearchRecord::fromMap, without building a JSON object per
+    // row. The columns are _id, _title, _type.
+    static constexpr std::array<const char *, 3> keys = {"_id", "_title", "_type"};
     std::array<QString, 3> values;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const SQLite::Column column = query.getColumn(columns[i]);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const SQLite::Column column = query.getColumn(static_cast<int>(i));
         if (!column.isText())
-            throw TypeError(QStringLiteral("Search row field %1 must be text")
-                                .arg(QLatin1String(recordKeys[static_cast<size_t>(columns[i])])));
+            throw TypeError(QStringLiteral("Search row field %1 must be text").arg(QLatin1String(keys[i])));
         values[i] = columnText(column);
     }
     return SearchRecord{std::move(values[0]), std::move(values[1]), std::move(values[2])};
@@ -219,8 +227,7 @@ private:
 };
 
 // Runs body and turns SQLite's exceptions into ours.
-template <typename Body>
-auto translated(Body &&body) -> decltype(body())
+template <typename Body> auto translated(Body &&body) -> decltype(body())
 {
     try {
         return body();
@@ -305,8 +312,7 @@ struct Index::Impl
     // Runs body inside a savepoint: on its own a transaction of its own, inside
     // a batch a nested one, so that a failing write undoes itself and nothing
     // else.
-    template <typename Body>
-    void write(Body &&body)
+    template <typename Body> void write(Body &&body)
     {
         try {
             {
@@ -365,6 +371,8 @@ void Index::init(const QString &path, const IndexTuning &tuning)
         }
         // Sorts of large listings stay in memory instead of temporary files.
         db.exec("PRAGMA temp_store = MEMORY");
+        db.exec("PRAGMA cache_size = " + std::to_string(-std::max(1, tuning.cacheSizeKiB)));
+        db.exec("PRAGMA mmap_size = " + std::to_string(std::max<qint64>(0, tuning.mmapBytes)));
 
         // IMMEDIATE, so that two connections opening a new file at once cannot
         // both decide to create the schema.
@@ -375,6 +383,11 @@ void Index::init(const QString &path, const IndexTuning &tuning)
                 db.exec(schemaSql);
                 db.exec("PRAGMA user_version = 1");
             }
+            // The links that point at a record are looked up by target on
+            // every journal day (one query per task) and in every links tab;
+            // without this index each lookup scans the whole links table.
+            // Databases made before it existed get it on their next opening.
+            db.exec("CREATE INDEX IF NOT EXISTS idx_links_target ON links (_targetId)");
             db.exec("COMMIT");
         } catch (...) {
             db.tryExec("ROLLBACK");

@@ -18,6 +18,13 @@ struct IndexTuning
     // cut may lose the last commits but never leaves a damaged database.
     // False keeps SQLite's rollback journal with a full sync on every commit.
     bool writeAheadLog = true;
+    // Page cache of the connection, in KiB. Only pages actually read take
+    // memory, so a small record set costs little; a large one stays in memory
+    // instead of being re-read through system calls on every listing.
+    int cacheSizeKiB = 65536;
+    // Bytes of the file read through a memory map instead of read() calls;
+    // 0 turns mapping off.
+    qint64 mmapBytes = 256LL * 1024 * 1024;
 };
 
 // The SQLite index of one record set: every record's common fields and every

@@ -70,7 +70,8 @@ QString quoted(const QString &name)
 
 const TextFileSystem::Entry *TextFileSystem::Entries::find(const QString &name) const
 {
-    auto it = std::find_if(_items.begin(), _items.end(), [&](const value_type &item) { return item.first == name; });
+    auto it = std::find_if(_items.begin(), _items.end(),
+                           [&](const value_type &item) { return item.first == name; });
     return it == _items.end() ? nullptr : &it->second;
 }
 
@@ -83,7 +84,8 @@ const TextFileSystem::Entry &TextFileSystem::Entries::at(const QString &name) co
 
 void TextFileSystem::Entries::set(const QString &name, const Entry &entry)
 {
-    auto it = std::find_if(_items.begin(), _items.end(), [&](const value_type &item) { return item.first == name; });
+    auto it = std::find_if(_items.begin(), _items.end(),
+                           [&](const value_type &item) { return item.first == name; });
     if (it != _items.end())
         it->second = entry;
     else
@@ -124,7 +126,8 @@ std::optional<QString> TextFileSystem::readEntry(const QString &name)
     const QByteArray bytes = _readAt(range.offset, range.length);
     std::optional<QString> text = decodeUtf8(bytes);
     if (!text)
-        throw DecodeError(QStringLiteral("Entry %1 of record file %2 is not valid UTF-8").arg(quoted(name), _path));
+        throw DecodeError(
+            QStringLiteral("Entry %1 of record file %2 is not valid UTF-8").arg(quoted(name), _path));
     if (bytes.startsWith(separator()))
         return text->mid(separatorSize);
     return text;
@@ -183,8 +186,8 @@ void TextFileSystem::addOrUpdateEntry(const QString &name, const QString &conten
     // Only a copy that lies wholly in the entry area and ends exactly at the
     // end of the file is rewritten in place; a malformed range gets a fresh
     // copy, which also repairs the header.
-    if (found && found->offset >= headerSize && found->length >= 0
-        && found->length == _fileSize() - found->offset)
+    if (found && found->offset >= headerSize && found->length >= 0 &&
+        found->length == _fileSize() - found->offset)
         updateLatestEntry(name, content);
     else
         appendEntry(name, content);
@@ -214,8 +217,9 @@ void TextFileSystem::loadIndex()
                 break;
             const QList<QStringView> fields = line.split(u':');
             if (fields.size() < 3)
-                throw RangeError(QStringLiteral("Header line %1 of record file %2 has fewer than three fields: %3")
-                                     .arg(QString::number(i + 1), _path, line.toString()));
+                throw RangeError(
+                    QStringLiteral("Header line %1 of record file %2 has fewer than three fields: %3")
+                        .arg(QString::number(i + 1), _path, line.toString()));
             const std::optional<qint64> offset = parseDecimal(fields[1]);
             const std::optional<qint64> length = parseDecimal(fields[2]);
             if (!offset || !length)
@@ -254,20 +258,22 @@ void TextFileSystem::_checkArguments(const QString &name, const QString &content
     // The header is "name:offset:length" lines whose text is trimmed as a
     // whole, so these names could not be read back as they were written.
     if (name.contains(u':') || name.contains(u'\n'))
-        throw ArgumentError(QStringLiteral("Entry name %1 cannot contain ':' or a line feed").arg(quoted(name)));
+        throw ArgumentError(
+            QStringLiteral("Entry name %1 cannot contain ':' or a line feed").arg(quoted(name)));
     if (name.front().isSpace())
         throw ArgumentError(QStringLiteral("Entry name %1 cannot start with white space").arg(quoted(name)));
 }
 
-
 TextFileSystem::Entry TextFileSystem::_checkedRange(const QString &name, const Entry &entry) const
 {
     const qint64 size = _fileSize();
-    if (entry.offset < headerSize || entry.offset > size || entry.length < 0 || entry.length > size - entry.offset)
+    if (entry.offset < headerSize || entry.offset > size || entry.length < 0 ||
+        entry.length > size - entry.offset)
         throw FormatError(QStringLiteral("The header of record file %1 gives entry %2 the range %3+%4, which "
                                          "lies outside the entry area (bytes %5 to %6)")
-                              .arg(_path, quoted(name), QString::number(entry.offset), QString::number(entry.length),
-                                   QString::number(headerSize), QString::number(size)));
+                              .arg(_path, quoted(name), QString::number(entry.offset),
+                                   QString::number(entry.length), QString::number(headerSize),
+                                   QString::number(size)));
     return entry;
 }
 
@@ -283,12 +289,16 @@ QByteArray TextFileSystem::_encodeIndex(const Entries &entries) const
         text += '\n';
     }
     if (text.size() > headerSize)
-        throw RangeError(QStringLiteral("The index of record file %1 needs %2 bytes but the header holds only %3")
-                             .arg(_path, QString::number(text.size()), QString::number(headerSize)));
+        throw RangeError(
+            QStringLiteral("The index of record file %1 needs %2 bytes but the header holds only %3")
+                .arg(_path, QString::number(text.size()), QString::number(headerSize)));
     text.append(QByteArray(headerSize - text.size(), ' '));
     return text;
 }
 
+// Fills a header cut short with spaces. Writing the entry behind byte 1024
+// would otherwise leave a hole of zero bytes there, and should the header write
+// that follows fail, the old index text would no longer parse.
 void TextFileSystem::_padShortHeader()
 {
     const qint64 size = _fileSize();

@@ -1,0 +1,183 @@
+#include "cli_options.h"
+
+#include "records/ks_record.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace cli {
+
+namespace {
+
+// Options that take a value accept both "--name value" and "--name=value".
+bool takeValue(const QStringList &arguments, qsizetype &i, const QString &name,
+               std::optional<QString> &target)
+{
+    const QString &argument = arguments[i];
+    const QString withEquals = name + QLatin1Char('=');
+    if (argument.startsWith(withEquals)) {
+        target = argument.mid(withEquals.size());
+        return true;
+    }
+    if (argument != name)
+        return false;
+    if (i + 1 >= arguments.size())
+        throw UsageError(name + QStringLiteral(" needs a value"));
+    target = arguments[++i];
+    return true;
+}
+
+struct CommandShape
+{
+    const char *name;
+    int minArgs;
+    int maxArgs;
+    const char *synopsis;
+};
+
+// The one table of commands: names, argument counts and their synopsis for
+// the error messages.
+const CommandShape commandShapes[] = {
+    {"sets", 0, 0, "sets"},
+    {"day", 0, 1, "day [YYYY-MM-DD]"},
+    {"type", 1, 1, "type TYPE"},
+    {"search", 1, 1, "search TEXT [--inactive]"},
+    {"show", 1, 1, "show ID"},
+    {"links", 1, 1, "links ID"},
+    {"add", 2, 3, "add TYPE TITLE | add person FIRST LAST"},
+    {"rebuild-index", 0, 0, "rebuild-index"},
+    {"check", 0, 0, "check"},
+};
+
+const CommandShape *findShape(const QString &command)
+{
+    for (const CommandShape &shape : commandShapes) {
+        if (command == QLatin1String(shape.name))
+            return &shape;
+    }
+    return nullptr;
+}
+
+void requireKnownType(const QString &type)
+{
+    if (!RecordType::isKnown(type))
+        throw UsageError(QStringLiteral("Unknown record type \"%1\"; use one of: %2")
+                             .arg(type, RecordType::all().join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+CliOptions parseArguments(const QStringList &arguments)
+{
+    CliOptions options;
+    QStringList positional;
+    bool literal = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (literal || argument.size() < 2 || !argument.startsWith(QLatin1Char('-'))) {
+            positional.append(argument);
+        } else if (argument == QLatin1String("--")) {
+            literal = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+        } else if (argument == QLatin1String("--json")) {
+            options.json = true;
+        } else if (argument == QLatin1String("--inactive")) {
+            options.inactive = true;
+        } else if (takeValue(arguments, i, QStringLiteral("--profile"), options.profile) ||
+                   takeValue(arguments, i, QStringLiteral("--set"), options.set)) {
+            continue;
+        } else {
+            throw UsageError(QStringLiteral("Unknown option \"%1\"").arg(argument));
+        }
+    }
+    if (!positional.isEmpty()) {
+        options.command = positional.takeFirst();
+        options.args = positional;
+    }
+    return options;
+}
+
+void validateCommand(const CliOptions &options)
+{
+    if (options.command.isEmpty())
+        throw UsageError(QStringLiteral("No command given"));
+    const CommandShape *shape = findShape(options.command);
+    if (!shape)
+        throw UsageError(QStringLiteral("Unknown command \"%1\"").arg(options.command));
+
+    const auto count = options.args.size();
+    if (count < shape->minArgs || count > shape->maxArgs)
+        throw UsageError(
+            QStringLiteral("%1 arguments for %2; usage: tessary-cli %3")
+                .arg(count < shape->minArgs ? QStringLiteral("Missing") : QStringLiteral("Too many"),
+                     options.command, QString::fromLatin1(shape->synopsis)));
+    if (options.inactive && options.command != QLatin1String("search"))
+        throw UsageError(QStringLiteral("--inactive only applies to search"));
+
+    if (options.command == QLatin1String("day") && count == 1) {
+        // Exactly four, two and two digits: QDate alone would also take
+        // forms such as "2024-3-5" or a trailing "T10:00".
+        static const QRegularExpression shapeOfDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+        const QString &text = options.args.first();
+        if (!shapeOfDate.match(text).hasMatch() || !QDate::fromString(text, Qt::ISODate).isValid())
+            throw UsageError(QStringLiteral("\"%1\" is not a date of the form YYYY-MM-DD").arg(text));
+    } else if (options.command == QLatin1String("type")) {
+        requireKnownType(options.args.first());
+    } else if (options.command == QLatin1String("add")) {
+        const QString &type = options.args.first();
+        requireKnownType(type);
+        if (type == RecordType::Person) {
+            if (count != 3)
+                throw UsageError(QStringLiteral("A person needs a first and a last name: "
+                                                "tessary-cli add person FIRST LAST"));
+            // The program stores people only with both names.
+            if (options.args[1].trimmed().isEmpty() || options.args[2].trimmed().isEmpty())
+                throw UsageError(QStringLiteral("A person needs a non-empty first and last name"));
+        } else if (count != 2) {
+            throw UsageError(QStringLiteral("Too many arguments for add; quote a title with blanks: "
+                                            "tessary-cli add %1 \"TITLE\"")
+                                 .arg(type));
+        }
+    }
+}
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: tessary-cli [--profile NAME] [--set ID_OR_NAME] [--json] COMMAND [ARGS]\n"
+        "\n"
+        "Reads and writes the record sets of Tessary: the same profile folder,\n"
+        "config.json, index databases and record files as the application.\n"
+        "\n"
+        "Options:\n"
+        "  --profile NAME      configuration profile (default: prod)\n"
+        "  --set ID_OR_NAME    record set to use, by id or by name (default: the current one)\n"
+        "  --json              print lists as a JSON array (sets, day, type, search, links)\n"
+        "  -h, --help          print this text and exit\n"
+        "  --                  take every later argument literally\n"
+        "\n"
+        "Commands:\n"
+        "  sets                      list the record sets: id, name and path; \"*\" marks the current one\n"
+        "  day [YYYY-MM-DD]          active records created on that local day (default: today), newest "
+        "first\n"
+        "  type TYPE                 active records of a type, oldest first\n"
+        "  search TEXT [--inactive]  records whose title contains TEXT, by title; active ones unless "
+        "--inactive\n"
+        "  show ID                   the record's stored JSON, exactly as its file holds it\n"
+        "  links ID                  active records linked with ID, in either direction\n"
+        "  add TYPE TITLE            create a record now and print its id\n"
+        "  add person FIRST LAST     create a person now and print its id\n"
+        "  rebuild-index             delete the record set's index and rebuild it from the record files;\n"
+        "                            progress on standard error, skipped files with their reason\n"
+        "  check                     read every record file without changing any; list each problem as\n"
+        "                            path TAB problem\n"
+        "\n"
+        "TYPE is one of: person, note, org, meeting, task, project.\n"
+        "Lists print one record a line: id TAB type TAB title.\n"
+        "\n"
+        "Exit status: 0 on success, 1 when the command failed (or check found problems),\n"
+        "2 when the command line was wrong.\n");
+}
+
+} // namespace cli

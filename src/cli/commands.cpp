@@ -1,0 +1,318 @@
+#include "commands.h"
+
+#include "output.h"
+#include "progress_bar.h"
+#include "record_check.h"
+
+#include "app/app_config.h"
+#include "app/app_state.h"
+#include "records/index_record.h"
+#include "records/ks_record.h"
+#include "records/person.h"
+#include "records/record_sink.h"
+#include "store/index.h"
+#include "store/index_builder.h"
+#include "store/store.h"
+#include "store/store_file.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+// The command-line companion stores records itself, once all their fields
+// are set; the save timers their setters start must not store them again
+// (a person's destructor would flush its pending save).
+class DiscardingSink : public RecordSink
+{
+public:
+    void storeRecord(KSRecord &) override {}
+};
+
+RecordSet chooseRecordSet(const std::optional<QString> &wanted)
+{
+    if (!wanted)
+        return AppConfig::currentRecordSet();
+    // An id is unique; names need not be, and a name shared by several sets
+    // cannot say which one is meant.
+    if (const std::optional<RecordSet> byId = AppConfig::findRecordSet(*wanted))
+        return *byId;
+    std::vector<RecordSet> named;
+    for (const RecordSet &set : AppConfig::recordSets()) {
+        if (set.name == *wanted)
+            named.push_back(set);
+    }
+    if (named.size() > 1)
+        throw Failure(
+            QStringLiteral("Several record sets are named \"%1\"; choose one by its id").arg(*wanted));
+    if (named.empty())
+        throw Failure(QStringLiteral("No record set named or with id \"%1\"").arg(*wanted));
+    return named.front();
+}
+
+QString indexDbPathOf(const RecordSet &set)
+{
+    return AppConfig::indexDBDir() + QLatin1Char('/') + set.id + QStringLiteral(".db");
+}
+
+void requireFolder(const RecordSet &set)
+{
+    // Opening a Store creates a missing folder. For a set on a drive that is
+    // not mounted that would start a new, empty set in its place.
+    if (!QFileInfo(set.path).isDir())
+        throw Failure(
+            QStringLiteral("The folder %1 of record set \"%2\" does not exist").arg(set.path, set.name));
+}
+
+std::unique_ptr<Store> openStore(const RecordSet &set)
+{
+    requireFolder(set);
+    auto store = std::make_unique<Store>(set.path, indexDbPathOf(set));
+    store->init();
+    return store;
+}
+
+ListedRecord listed(const KSRecord &record)
+{
+    return {record.id(), record.type(), record.title()};
+}
+
+ListedRecord listed(const SearchRecord &record)
+{
+    return {record.id, record.type, record.title};
+}
+
+int listSets(const CliOptions &options)
+{
+    const QString &currentId = AppConfig::currentRecordSetId();
+    if (options.json) {
+        Json list = Json::array();
+        for (const RecordSet &set : AppConfig::recordSets()) {
+            Json object = Json::object();
+            object["id"] = toStd(set.id);
+            object["name"] = toStd(set.name);
+            object["path"] = toStd(set.path);
+            object["current"] = set.id == currentId;
+            list.push_back(std::move(object));
+        }
+        writeOut(QByteArray::fromStdString(list.dump(2)) + '\n');
+        return ExitOk;
+    }
+    for (const RecordSet &set : AppConfig::recordSets()) {
+        const QString mark = set.id == currentId ? QStringLiteral("* ") : QStringLiteral("  ");
+        writeOutLine(mark + lineField(set.id) + u'\t' + lineField(set.name) + u'\t' + lineField(set.path));
+    }
+    return ExitOk;
+}
+
+int listDay(const CliOptions &options, Store &store)
+{
+    const QDate date =
+        options.args.isEmpty() ? QDate::currentDate() : QDate::fromString(options.args.first(), Qt::ISODate);
+    std::vector<ListedRecord> records;
+    for (const auto &record : store.getRecordsByDate(date.year(), date.month(), date.day()))
+        records.push_back(listed(*record));
+    printRecords(records, options.json);
+    return ExitOk;
+}
+
+int listType(const CliOptions &options, Store &store)
+{
+    // The index rows hold all a listing shows; no record file is opened.
+    std::vector<ListedRecord> records;
+    for (const SearchRecord &row : store.index().getRecordsByType(options.args.first()))
+        records.push_back(listed(row));
+    printRecords(records, options.json);
+    return ExitOk;
+}
+
+int search(const CliOptions &options, Store &store)
+{
+    std::vector<ListedRecord> records;
+    for (const SearchRecord &row : store.searchRecordsByTitle(options.args.first(), options.inactive ? 0 : 1))
+        records.push_back(listed(row));
+    printRecords(records, options.json);
+    return ExitOk;
+}
+
+int show(const CliOptions &options, Store &store)
+{
+    const QString &id = options.args.first();
+    const std::shared_ptr<IndexRecord> row = store.getIndexRecord(id);
+    if (!row)
+        throw Failure(QStringLiteral("No record with the id %1").arg(id));
+    const QString path = store.recordFilePath(row->type(), row->id());
+    // Store::loadFile would leave an empty record file behind.
+    if (!QFileInfo::exists(path))
+        throw Failure(QStringLiteral("The record file %1 of record %2 is missing").arg(path, id));
+
+    std::optional<QString> text;
+    {
+        TextFileSystem file(path);
+        text = file.readEntry(QStringLiteral("record"));
+        file.close();
+    }
+    if (!text)
+        throw Failure(QStringLiteral("The record file %1 holds no record").arg(path));
+    // Strict UTF-8 decoding makes this the entry's bytes exactly.
+    writeOut(text->toUtf8() + '\n');
+    return ExitOk;
+}
+
+int links(const CliOptions &options, Store &store)
+{
+    const QString &id = options.args.first();
+    std::vector<ListedRecord> records;
+    for (const auto &row : store.getLinksBySourceAndTargetId(id))
+        records.push_back(listed(*row));
+    // Links to a record outlive its row, so a missing row alone is no error;
+    // with no links either, the id is most likely mistyped.
+    if (records.empty() && !store.getIndexRecord(id))
+        throw Failure(QStringLiteral("No record with the id %1").arg(id));
+    // The index gives no order; a stable one makes the output comparable.
+    std::sort(records.begin(), records.end(), [](const ListedRecord &a, const ListedRecord &b) {
+        return a.title != b.title ? a.title < b.title : a.id < b.id;
+    });
+    printRecords(records, options.json);
+    return ExitOk;
+}
+
+int add(const CliOptions &options, Store &store)
+{
+    AppState::instance().setRecordSink(std::make_shared<DiscardingSink>());
+    const QString &type = options.args.first();
+    std::shared_ptr<KSRecord> record = KSRecord::create(type);
+    if (!record)
+        throw UsageError(QStringLiteral("Unknown record type \"%1\"").arg(type));
+    if (auto *person = qobject_cast<Person *>(record.get())) {
+        person->setFirstName(options.args[1].trimmed());
+        person->setLastName(options.args[2].trimmed());
+    } else {
+        record->setSuppressUpdates(true);
+        record->setTitle(options.args[1]);
+        record->setSuppressUpdates(false);
+    }
+    store.storeRecord(*record);
+    writeOutLine(record->id());
+    return ExitOk;
+}
+
+int rebuildIndex(const RecordSet &set)
+{
+    // Validates the folder and store.json before the index is deleted.
+    RecordCheck::recordDirOf(set.path);
+    const QString dbPath = indexDbPathOf(set);
+    // Deleted before any connection opens it: a damaged database is exactly
+    // what a rebuild is for, and opening it first would fail.
+    if (!Index::removeDatabaseFiles(dbPath))
+        throw Failure(QStringLiteral("Cannot delete the index database %1").arg(dbPath));
+    auto store = openStore(set);
+    store->index().close();
+
+    Index index;
+    index.init(dbPath);
+    ProgressBar bar(stderr);
+    IndexBuildReport report;
+    try {
+        report = IndexBuilder::buildIndex(store->recordDir(), index,
+                                          [&bar](int done, int total) { bar.update(done, total); });
+    } catch (...) {
+        bar.finish();
+        throw;
+    }
+    bar.finish();
+    index.close();
+
+    writeOutLine(QStringLiteral("Indexed %1 records from %2 files; skipped %3")
+                     .arg(report.indexed)
+                     .arg(report.filesFound)
+                     .arg(report.skipped.size()));
+    for (const IndexBuildReport::Skipped &skipped : report.skipped)
+        writeErrLine(lineField(skipped.path) + u'\t' + lineField(skipped.reason));
+    return ExitOk;
+}
+
+int check(const RecordSet &set)
+{
+    RecordCheck check(RecordCheck::recordDirOf(set.path));
+    check.run();
+    if (check.problems().empty()) {
+        writeOutLine(QStringLiteral("No problems found in %1 record files").arg(check.filesChecked()));
+        return ExitOk;
+    }
+    for (const RecordCheck::Problem &problem : check.problems())
+        writeOutLine(lineField(problem.path) + u'\t' + lineField(problem.problem));
+    std::fflush(stdout);
+    reportError(QStringLiteral("%1 problems in %2 record files")
+                    .arg(check.problems().size())
+                    .arg(check.filesChecked()));
+    return ExitFailure;
+}
+
+} // namespace
+
+int runCommand(const CliOptions &options)
+{
+    const QString &command = options.command;
+    if (command == QLatin1String("sets"))
+        return listSets(options);
+
+    const RecordSet set = chooseRecordSet(options.set);
+    if (command == QLatin1String("check"))
+        return check(set);
+    if (command == QLatin1String("rebuild-index"))
+        return rebuildIndex(set);
+
+    std::unique_ptr<Store> store = openStore(set);
+    if (command == QLatin1String("day"))
+        return listDay(options, *store);
+    if (command == QLatin1String("type"))
+        return listType(options, *store);
+    if (command == QLatin1String("search"))
+        return search(options, *store);
+    if (command == QLatin1String("show"))
+        return show(options, *store);
+    if (command == QLatin1String("links"))
+        return links(options, *store);
+    if (command == QLatin1String("add"))
+        return add(options, *store);
+    throw UsageError(QStringLiteral("Unknown command \"%1\"").arg(command));
+}
+
+int run(const QStringList &arguments)
+{
+    const auto usageFailure = [](const std::exception &e) {
+        reportError(QString::fromUtf8(e.what()));
+        writeErrLine(QStringLiteral("Try 'tessary-cli --help' for more information."));
+        return ExitUsage;
+    };
+
+    CliOptions options;
+    try {
+        options = parseArguments(arguments);
+        if (options.help) {
+            writeOut(usageText().toUtf8());
+            return ExitOk;
+        }
+        validateCommand(options);
+    } catch (const UsageError &e) {
+        return usageFailure(e);
+    }
+
+    try {
+        AppConfig::load(options.profile);
+        return runCommand(options);
+    } catch (const UsageError &e) {
+        return usageFailure(e);
+    } catch (const std::exception &e) {
+        reportError(QString::fromUtf8(e.what()));
+        return ExitFailure;
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,22 @@
+#include "commands.h"
+
+#include "app/app_logger.h"
+
+#include <QCoreApplication>
+
+// tessary-cli: lists, searches, adds and checks the records of Tessary's
+// record sets from a shell, on the same files and index databases as the
+// application.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The same name as the application, so that without LOCALAPPDATA both
+    // find the same per-user data folder.
+    QCoreApplication::setApplicationName(QStringLiteral("Tessary"));
+    // Standard output carries the results; log lines go to the log file only.
+    setConsoleOutput(ConsoleOutput::None);
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    return cli::run(arguments);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace cli {
+
+// One line of a record listing.
+struct ListedRecord
+{
+    QString id;
+    QString type;
+    QString title;
+};
+
+// Standard output gets exactly these bytes: record JSON is shown as stored.
+void writeOut(const QByteArray &bytes);
+void writeOutLine(const QString &line);
+void writeErrLine(const QString &line);
+// "tessary-cli: " + message on standard error.
+void reportError(const QString &message);
+
+// A field of a tab-separated line: tabs and line breaks inside it would
+// split the line, so they become blanks.
+QString lineField(const QString &text);
+
+// id TAB type TAB title per record, or a JSON array of {"id","type","title"}.
+void printRecords(const std::vector<ListedRecord> &records, bool json);
+
+} // namespace cli

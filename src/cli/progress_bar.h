@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdio>
+
+namespace cli {
+
+// Progress of a long walk on a terminal: one bar redrawn in place, only when
+// its percentage changes. Where the stream is not a terminal (a log, a pipe)
+// it writes a plain line at every tenth instead, so logs stay short.
+class ProgressBar
+{
+public:
+    explicit ProgressBar(std::FILE *stream);
+    ProgressBar(const ProgressBar &) = delete;
+    ProgressBar &operator=(const ProgressBar &) = delete;
+
+    void update(int done, int total);
+    // Ends the bar's line; nothing more is drawn afterwards.
+    void finish();
+
+private:
+    static constexpr int _width = 30;
+
+    std::FILE *_stream;
+    bool _terminal;
+    int _lastPercent = -1;
+    bool _drawn = false;
+};
+
+} // namespace cli

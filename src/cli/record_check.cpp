@@ -1,0 +1,136 @@
+#include "record_check.h"
+
+#include "cli_options.h"
+#include "records/ks_record.h"
+#include "store/record_paths.h"
+#include "store/store.h"
+#include "store/store_file.h"
+#include "util/json.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+const QString recordEntry = QStringLiteral("record");
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QString RecordCheck::recordDirOf(const QString &recordSetPath)
+{
+    if (!QFileInfo(recordSetPath).isDir())
+        throw Failure(QStringLiteral("The record set folder %1 does not exist").arg(recordSetPath));
+
+    // The same rule as the Store: "record_dir" of store.json, "./records"
+    // when the file or the key is missing.
+    QString recordDir = QStringLiteral("./records");
+    const QString configPath = recordSetPath + QLatin1Char('/') + Store::configFileName;
+    if (QFileInfo::exists(configPath)) {
+        QFile file(configPath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Failure(QStringLiteral("Cannot read %1: %2").arg(configPath, file.errorString()));
+        const QByteArray bytes = file.readAll();
+        const Json config = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+        if (config.is_discarded())
+            throw Failure(configPath + QStringLiteral(" is not valid JSON"));
+        if (!config.is_object())
+            throw Failure(configPath + QStringLiteral(" is not a JSON object"));
+        const auto value = config.find("record_dir");
+        if (value != config.end()) {
+            if (!value->is_string())
+                throw Failure(configPath + QStringLiteral(": \"record_dir\" must be a text"));
+            recordDir = toQString(value->get<std::string>());
+        }
+    }
+    return recordSetPath + QLatin1Char('/') + recordDir;
+}
+
+void RecordCheck::run()
+{
+    // Listed the way the index builder lists them, so both see the same files.
+    QStringList files;
+    QDirIterator it(_recordDir, {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (it.hasNext())
+        files.append(it.next());
+    std::sort(files.begin(), files.end());
+
+    const qsizetype prefix = QDir::cleanPath(_recordDir).size() + 1;
+    for (const QString &fullPath : files) {
+        QString relative = QDir::cleanPath(fullPath).mid(prefix);
+        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        ++_filesChecked;
+        _checkFile(fullPath, relative);
+    }
+}
+
+void RecordCheck::_checkFile(const QString &fullPath, const QString &relative)
+{
+    const auto problem = [&](const QString &text) { _problems.push_back({relative, text}); };
+
+    // A record file object creates a missing file; one that vanished since
+    // the listing must stay vanished.
+    if (!QFileInfo::exists(fullPath)) {
+        problem(QStringLiteral("the file disappeared during the check"));
+        return;
+    }
+
+    std::optional<QString> text;
+    try {
+        // Only reads follow: the header is loaded and one entry read.
+        TextFileSystem file(fullPath);
+        text = file.readEntry(recordEntry);
+        file.close();
+    } catch (const std::exception &e) {
+        problem(errorText(e));
+        return;
+    }
+    if (!text) {
+        problem(QStringLiteral("the file has no \"record\" entry"));
+        return;
+    }
+
+    const QByteArray utf8 = text->toUtf8();
+    const Json object = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    if (object.is_discarded()) {
+        problem(QStringLiteral("the \"record\" entry is not valid JSON"));
+        return;
+    }
+    if (!object.is_object()) {
+        problem(QStringLiteral("the \"record\" entry is not a JSON object"));
+        return;
+    }
+    const auto typeValue = object.find("_type");
+    if (typeValue == object.end() || !typeValue->is_string()) {
+        problem(QStringLiteral("the record has no \"_type\" text"));
+        return;
+    }
+    const QString type = toQString(typeValue->get<std::string>());
+
+    std::shared_ptr<KSRecord> record;
+    try {
+        RecordPaths::checkType(type);
+        record = KSRecord::getRecord(*text, type);
+        RecordPaths::checkId(record->id());
+    } catch (const std::exception &e) {
+        problem(errorText(e));
+        return;
+    }
+
+    const QString expected = RecordPaths::relativeFilePath(type, record->id());
+    if (relative != expected)
+        problem(QStringLiteral("a %1 record with the id %2 belongs at %3").arg(type, record->id(), expected));
+}
+
+} // namespace cli

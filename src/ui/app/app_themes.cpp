@@ -1,0 +1,313 @@
+#include "app/app_themes.h"
+
+#include <QApplication>
+#include <QHash>
+
+#include <optional>
+
+namespace {
+
+// One row of the table of themes. Colours are ARGB; an empty optional means
+// the Material 3 default of that role (for the extensions: no extension).
+struct ThemeSettings
+{
+    const char *name = nullptr;
+    QRgb seed = 0;
+    bool dark = false;
+    std::optional<QRgb> headlineLarge = std::nullopt;
+    QRgb titleBar = 0;
+    std::optional<QRgb> icon = std::nullopt;
+    QRgb fab = 0;
+    std::optional<QRgb> screen = std::nullopt;
+    std::optional<QRgb> card = std::nullopt;
+    std::optional<QRgb> rail = std::nullopt;
+    std::optional<QRgb> railSelected = std::nullopt;
+    std::optional<QRgb> railUnselected = std::nullopt;
+    QRgb bodyBackground = 0;
+    QRgb bodyText = 0;
+    std::optional<QRgb> iconButton = std::nullopt;
+    std::optional<QRgb> customCard = std::nullopt;
+};
+
+// In the order of the theme selector.
+const ThemeSettings kThemes[] = {
+    {.name = "blue",
+     .seed = 0xFF2196F3,
+     .dark = false,
+     .titleBar = 0xFFBBDEFB,
+     .icon = 0xFF1565C0,
+     .fab = 0xFF1565C0,
+     .bodyBackground = 0x4DFFFFFF,
+     .bodyText = 0xFF000000,
+     .iconButton = 0xFF3477C3,
+     .customCard = 0xFFFFFFFF},
+    {.name = "green",
+     .seed = 0xFF4CAF50,
+     .dark = false,
+     .titleBar = 0xFFC8E6C9,
+     .icon = 0xFF2E7D32,
+     .fab = 0xFF2E7D32,
+     .bodyBackground = 0x4DFFFFFF,
+     .bodyText = 0xFF000000,
+     .iconButton = 0xFF426251,
+     .customCard = 0xFFFFFFFF},
+    {.name = "red",
+     .seed = 0xFFF44336,
+     .dark = false,
+     .titleBar = 0xFFFFCDD2,
+     .icon = 0xFFC62828,
+     .fab = 0xFFC62828,
+     .bodyBackground = 0x4DFFFFFF,
+     .bodyText = 0xFF000000,
+     .iconButton = 0xFFC33434,
+     .customCard = 0xFFFFFFFF},
+    {.name = "purple",
+     .seed = 0xFF9C27B0,
+     .dark = false,
+     .headlineLarge = 0xFF000000,
+     .titleBar = 0xFFE1BEE7,
+     .fab = 0xFF673AB7,
+     .screen = 0xFFEEEEEE,
+     .card = 0xFFFFFFFF,
+     .rail = 0xFFBDBDBD,
+     .railSelected = 0xFF673AB7,
+     .railUnselected = 0xFF9E9E9E,
+     .bodyBackground = 0x4DFFFFFF,
+     .bodyText = 0xFF000000,
+     .customCard = 0xFFFFFFFF},
+    {.name = "dark",
+     .seed = 0xFF9C27B0,
+     .dark = true,
+     .headlineLarge = 0xFFFFFFFF,
+     .titleBar = 0xFF4A148C,
+     .fab = 0xFF7C4DFF,
+     .screen = 0xFF212121,
+     .rail = 0xFF424242,
+     .railSelected = 0xFF7C4DFF,
+     .railUnselected = 0xFF9E9E9E,
+     .bodyBackground = 0x8A000000,
+     .bodyText = 0xFFFFFFFF},
+};
+
+QColor argb(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
+
+QColor orDefault(const std::optional<QRgb> &value, const QColor &fallback)
+{
+    return value ? argb(*value) : fallback;
+}
+
+// `over` laid on `under` with the given opacity.
+QColor blend(const QColor &under, const QColor &over, double opacity)
+{
+    auto mix = [&](int a, int b) { return qRound(a + (b - a) * opacity); };
+    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()),
+                  mix(under.blue(), over.blue()));
+}
+
+ThemeData build(const ThemeSettings &settings)
+{
+    ThemeData t;
+    t.name = QString::fromLatin1(settings.name);
+    t.scheme = ColorScheme::fromSeed(argb(settings.seed), settings.dark);
+    const ColorScheme &s = t.scheme;
+
+    t.headlineLargeColor = orDefault(settings.headlineLarge, s.onSurface);
+    t.titleBarBackground = argb(settings.titleBar);
+    // Icon buttons, the commonest icons of the screens, default to this role.
+    t.iconColor = orDefault(settings.icon, s.onSurfaceVariant);
+    t.fabBackground = argb(settings.fab);
+    // Material's default (onPrimaryContainer) is meant for the default
+    // primaryContainer background and is unreadable on the dark backgrounds
+    // the themes set; the foreground follows the background's tone instead.
+    t.fabForeground =
+        Hct::fromColor(t.fabBackground).tone() < 60.0 ? QColor(Qt::white) : s.onPrimaryContainer;
+    t.screenBackground = orDefault(settings.screen, s.background);
+    // A Material 3 card lies at elevation 1: the surface tinted with 5 % of
+    // the surface tint.
+    t.cardBackground = orDefault(settings.card, blend(s.surface, s.surfaceTint, 0.05));
+    t.railBackground = orDefault(settings.rail, s.surface);
+    t.railSelected = orDefault(settings.railSelected, s.onSecondaryContainer);
+    t.railUnselected = orDefault(settings.railUnselected, s.onSurfaceVariant);
+    t.railIndicator = s.secondaryContainer;
+
+    t.scaffoldBody = CustomScaffoldBodyTheme{argb(settings.bodyBackground), argb(settings.bodyText)};
+    if (settings.iconButton)
+        t.iconButton = CustomIconButtonTheme{argb(*settings.iconButton)};
+    if (settings.customCard)
+        t.card = CustomCardTheme{argb(*settings.customCard)};
+    return t;
+}
+
+QString css(const QColor &color)
+{
+    if (color.alpha() == 255)
+        return color.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+QColor withAlpha(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+} // namespace
+
+const ThemeData &themeData(const QString &name)
+{
+    static const QHash<QString, ThemeData> themes = [] {
+        QHash<QString, ThemeData> built;
+        for (const ThemeSettings &settings : kThemes)
+            built.insert(QString::fromLatin1(settings.name), build(settings));
+        return built;
+    }();
+    auto it = themes.constFind(name);
+    if (it == themes.cend())
+        it = themes.constFind(QStringLiteral("blue"));
+    return *it;
+}
+
+QPalette paletteFor(const ThemeData &theme)
+{
+    const ColorScheme &s = theme.scheme;
+    QPalette p;
+    p.setColor(QPalette::Window, theme.screenBackground);
+    p.setColor(QPalette::WindowText, s.onBackground);
+    p.setColor(QPalette::Base, s.surface);
+    p.setColor(QPalette::AlternateBase, s.surfaceVariant);
+    p.setColor(QPalette::Text, s.onSurface);
+    p.setColor(QPalette::PlaceholderText, s.onSurfaceVariant);
+    p.setColor(QPalette::Button, theme.cardBackground);
+    p.setColor(QPalette::ButtonText, s.primary);
+    p.setColor(QPalette::BrightText, s.error);
+    p.setColor(QPalette::Highlight, s.primary);
+    p.setColor(QPalette::HighlightedText, s.onPrimary);
+    p.setColor(QPalette::Link, s.primary);
+    p.setColor(QPalette::LinkVisited, s.tertiary);
+    p.setColor(QPalette::ToolTipBase, s.inverseSurface);
+    p.setColor(QPalette::ToolTipText, s.onInverseSurface);
+    // Fusion draws frames and bevels from these.
+    p.setColor(QPalette::Light, s.surface.lighter(110));
+    p.setColor(QPalette::Midlight, s.outlineVariant.lighter(110));
+    p.setColor(QPalette::Mid, s.outlineVariant);
+    p.setColor(QPalette::Dark, s.outline);
+    p.setColor(QPalette::Shadow, s.shadow);
+
+    // Material's disabled content: on-surface at 38 %, containers at 12 %,
+    // laid over the surface: Fusion draws translucent button colours as
+    // dark boxes, so the colours must be opaque.
+    const QColor disabledText = blend(s.surface, s.onSurface, 0.38);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                     QPalette::HighlightedText, QPalette::PlaceholderText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Button, blend(s.surface, s.onSurface, 0.12));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, blend(s.surface, s.onSurface, 0.12));
+    return p;
+}
+
+QString styleSheetFor(const ThemeData &theme)
+{
+    const ColorScheme &s = theme.scheme;
+    const QColor card = theme.card ? theme.card->backgroundColor : theme.cardBackground;
+    const CustomScaffoldBodyTheme body =
+        theme.scaffoldBody.value_or(CustomScaffoldBodyTheme{theme.screenBackground, s.onBackground});
+    const QColor addButton = theme.iconButton ? theme.iconButton->backgroundColor : QColor(Qt::transparent);
+    const QColor addButtonHover =
+        theme.iconButton ? theme.iconButton->backgroundColor.lighter(115) : withAlpha(theme.iconColor, 0.08);
+    const QColor hover = withAlpha(s.onSurface, 0.08);
+    // Fixed colours of the error banner, the same in every theme.
+    const QColor bannerBackground = QColor::fromRgba(0xFFFFEBEE);
+    const QColor bannerText = QColor::fromRgba(0xFFF44336);
+
+    QString sheet;
+    auto rule = [&sheet](const QString &selector, const QString &body) {
+        sheet += selector + QStringLiteral(" { ") + body + QStringLiteral(" }\n");
+    };
+    rule(QStringLiteral("QWidget#Screen"),
+         QStringLiteral("background-color: %1;").arg(css(theme.screenBackground)));
+    rule(QStringLiteral("QWidget#TitleBar"),
+         QStringLiteral("background-color: %1;").arg(css(theme.titleBarBackground)));
+    rule(QStringLiteral("QLabel[headline=\"large\"]"),
+         QStringLiteral("font-size: %1px; font-weight: 400; color: %2;")
+             .arg(theme.headlineLargeSize)
+             .arg(css(theme.headlineLargeColor)));
+    rule(QStringLiteral("QLabel[headline=\"medium\"]"),
+         QStringLiteral("font-size: 28px; font-weight: 400; color: %1;").arg(css(s.onSurface)));
+    rule(QStringLiteral("QLabel[headline=\"small\"]"),
+         QStringLiteral("font-size: 24px; font-weight: 400; color: %1;").arg(css(s.onSurface)));
+
+    rule(QStringLiteral("QWidget#NavigationRail"),
+         QStringLiteral("background-color: %1;").arg(css(theme.railBackground)));
+    rule(QStringLiteral("QToolButton[railItem=\"true\"]"),
+         QStringLiteral("background-color: transparent; border: none; border-radius: 16px; padding: 4px 8px; "
+                        "font-size: 12px; color: %1;")
+             .arg(css(theme.railUnselected)));
+    rule(QStringLiteral("QToolButton[railItem=\"true\"]:hover"),
+         QStringLiteral("background-color: %1;").arg(css(hover)));
+    rule(QStringLiteral("QToolButton[railItem=\"true\"]:checked"),
+         QStringLiteral("background-color: %1; color: %2; font-weight: 600;")
+             .arg(css(theme.railIndicator), css(theme.railSelected)));
+
+    rule(QStringLiteral("QToolButton#AddButton"),
+         QStringLiteral("background-color: %1; border: none; border-radius: 20px; padding: 0px; "
+                        "min-width: 40px; min-height: 40px; max-width: 40px; max-height: 40px;")
+             .arg(css(addButton)));
+    rule(QStringLiteral("QToolButton#AddButton:hover"),
+         QStringLiteral("background-color: %1;").arg(css(addButtonHover)));
+
+    rule(QStringLiteral("QWidget#ScaffoldBody"), QStringLiteral("background-color: %1; color: %2;")
+                                                     .arg(css(body.backgroundColor), css(body.textColor)));
+    rule(QStringLiteral("QFrame[card=\"true\"]"),
+         QStringLiteral("background-color: %1; border: 1px solid %2; border-radius: 12px;")
+             .arg(css(card), css(s.outlineVariant)));
+
+    rule(QStringLiteral("QWidget#ErrorBanner"),
+         QStringLiteral("background-color: %1;").arg(css(bannerBackground)));
+    rule(QStringLiteral("QWidget#ErrorBanner QLabel"),
+         QStringLiteral("color: %1; background-color: transparent;").arg(css(bannerText)));
+
+    rule(QStringLiteral("QPushButton[fab=\"true\"]"),
+         // 24 px icon + 16 px padding on each side = Material's 56 px button;
+         // a text label widens it into an extended one.
+         QStringLiteral("background-color: %1; color: %2; border: none; border-radius: 16px; "
+                        "min-width: 24px; min-height: 24px; padding: 16px;")
+             .arg(css(theme.fabBackground), css(theme.fabForeground)));
+    rule(QStringLiteral("QPushButton[fab=\"true\"]:hover"),
+         QStringLiteral("background-color: %1;")
+             .arg(css(blend(theme.fabBackground, theme.fabForeground, 0.08))));
+    rule(QStringLiteral("QPushButton[fab=\"true\"]:pressed"),
+         QStringLiteral("background-color: %1;")
+             .arg(css(blend(theme.fabBackground, theme.fabForeground, 0.12))));
+    return sheet;
+}
+
+void applyTheme(const ThemeData &theme)
+{
+    // The palette first: the style sheet is resolved against it.
+    QApplication::setPalette(paletteFor(theme));
+    qApp->setStyleSheet(styleSheetFor(theme));
+}
+
+QColor iconColorFor(const ThemeData &theme, IconRole role)
+{
+    switch (role) {
+    case IconRole::Plain:
+        return theme.iconColor;
+    case IconRole::AddButton:
+        return theme.iconButton ? QColor(Qt::white) : theme.iconColor;
+    case IconRole::Fab:
+        return theme.fabForeground;
+    case IconRole::RailSelected:
+        return theme.railSelected;
+    case IconRole::RailUnselected:
+        return theme.railUnselected;
+    }
+    return theme.iconColor;
+}

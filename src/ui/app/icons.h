@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+class QFont;
+class QPixmap;
+
+// Icons drawn from the Material Icons font, which is compiled into the program
+// as a resource, so every screen gets the same icon set in any colour and size
+// without image files.
+namespace Icons {
+// Codepoints of the glyphs the screens use.
+inline constexpr char16_t book = 0xe865;      // journal
+inline constexpr char16_t search = 0xe8b6;    // magnifier
+inline constexpr char16_t group = 0xe7ef;     // people
+inline constexpr char16_t business = 0xe0af;  // office building (organisations)
+inline constexpr char16_t apartment = 0xea40; // office building, taller
+inline constexpr char16_t checkBox = 0xe834;  // task
+inline constexpr char16_t work = 0xe8f9;      // briefcase (projects)
+inline constexpr char16_t person = 0xe7fd;
+inline constexpr char16_t description = 0xe873; // note
+inline constexpr char16_t note = 0xe06f;
+inline constexpr char16_t meetingRoom = 0xeb4f;
+inline constexpr char16_t settings = 0xe8b8; // gear
+inline constexpr char16_t folder = 0xe2c7;
+inline constexpr char16_t folderOpen = 0xe2c8;
+inline constexpr char16_t add = 0xe145; // plus
+inline constexpr char16_t chevronLeft = 0xe5cb;
+inline constexpr char16_t chevronRight = 0xe5cc;
+inline constexpr char16_t expandMore = 0xe5cf;
+inline constexpr char16_t expandLess = 0xe5ce;
+inline constexpr char16_t close = 0xe5cd;
+inline constexpr char16_t error = 0xe000;
+inline constexpr char16_t info = 0xe88e;
+inline constexpr char16_t link = 0xe157;
+inline constexpr char16_t attachFile = 0xe226;
+} // namespace Icons
+
+// The icon font's family, registered from the resource on first use. Empty when
+// registration failed (the failure is logged once).
+QString materialIconFamily();
+// The icon font at a pixel size, without fallback to other fonts: a glyph the
+// font lacks draws nothing rather than some other font's character.
+QFont materialIconFont(int pixelSize);
+
+// One glyph, centred on a transparent square of size × size device-independent
+// pixels. `ligatureOrCodepoint` is either the glyph's character itself or its
+// ligature name ("book", "chevron_left"), which the font's ligatures turn into
+// the glyph.
+QPixmap materialPixmap(const QString &ligatureOrCodepoint, const QColor &color, int size = 24,
+                       qreal devicePixelRatio = 1.0);
+QIcon materialIcon(const QString &ligatureOrCodepoint, const QColor &color, int size = 24);
+QIcon materialIcon(char16_t codepoint, const QColor &color, int size = 24);
+// An icon for checkable buttons (the navigation rail): one colour when
+// unchecked, another when checked.
+QIcon materialToggleIcon(char16_t codepoint, const QColor &offColor, const QColor &onColor, int size = 24);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QButtonGroup;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+// The navigation rail with its six destinations, the settings and record-set
+// buttons, and the selected page. Also restores the window size at start
+// and saves it after the user resizes the window.
+class MainScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainScreen(QWidget *parent = nullptr);
+    ~MainScreen() override;
+
+    // Applies the configuration's window size to the top-level window.
+    void restoreWindowSize(QWidget *window);
+
+    int selectedIndex() const { return _selectedIndex; }
+    QWidget *currentPage() const { return _page; }
+    QToolButton *railButton(int index) const;
+    QToolButton *settingsButton() const { return _settingsButton; }
+    QToolButton *recordSetButton() const { return _recordSetButton; }
+
+    void _onItemTapped(int index);
+    void _showSettingsDialog();
+    void _showRecordSetDialog();
+    // Restarts the debounce of the window-size save.
+    void onWindowResize();
+
+    // The delay of the window-size save, 2000 ms unless a test shortens it.
+    static int resizeDelayMs();
+    static void setResizeDelayMs(int ms);
+
+    // "Window size after ..." as config.json holds it: the shortest decimal
+    // text with a fraction part (800 -> "800.0").
+    static QString sizeText(double value);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _saveWindowSize();
+    void _refreshIcons();
+
+    struct Destination
+    {
+        QString label;
+        char16_t icon;
+        std::function<QWidget *(QWidget *)> make;
+    };
+    std::vector<Destination> _pages;
+    int _selectedIndex = 0;
+    QWidget *_page = nullptr;
+    QVBoxLayout *_pageHost = nullptr;
+    QButtonGroup *_railGroup = nullptr;
+    QToolButton *_settingsButton = nullptr;
+    QToolButton *_recordSetButton = nullptr;
+    QTimer *_resizeTimer = nullptr;
+    QWidget *_watchedWindow = nullptr;
+};

@@ -1,0 +1,71 @@
+#include "record_set_dialog.h"
+
+#include "app/app_config.h"
+#include "app/app_state.h"
+#include "util/guard.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+RecordSetDialog::RecordSetDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("RecordSetDialog"));
+    setWindowTitle(tr("Record Set"));
+    setModal(true);
+    setFixedSize(350, 200);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("RecordSetPanel"));
+    panel->setFixedSize(200, 150);
+    panel->setStyleSheet(QStringLiteral("QFrame#RecordSetPanel { border-radius: 4px; }"));
+    outer->addWidget(panel, 0, Qt::AlignCenter);
+
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(16);
+    column->addStretch(1);
+    auto *title = new QLabel(tr("Select Record Set"), panel);
+    title->setProperty("headline", QStringLiteral("medium"));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    _selector = new QComboBox(panel);
+    _selector->setObjectName(QStringLiteral("RecordSetSelector"));
+    column->addWidget(_selector);
+    column->addStretch(1);
+
+    _loadRecordSets();
+    // activated fires for every choice, also of the record set already current.
+    connect(_selector, &QComboBox::activated, this, guard(QStringLiteral("Main"), [this](int index) {
+                _onRecordSetChanged(_selector->itemData(index).toString());
+            }));
+}
+
+void RecordSetDialog::_loadRecordSets()
+{
+    _selector->clear();
+    const auto &sets = AppConfig::recordSets();
+    for (const RecordSet &set : sets)
+        _selector->addItem(set.name, set.id);
+    if (!sets.empty())
+        _selectedRecordSetId = AppConfig::currentRecordSetId();
+    _selector->setCurrentIndex(_selector->findData(_selectedRecordSetId));
+}
+
+void RecordSetDialog::_onRecordSetChanged(const QString &id)
+{
+    _selectedRecordSetId = id;
+    AppConfig::setCurrentRecordSet(id);
+    QString name;
+    if (const auto set = AppConfig::findRecordSet(id))
+        name = set->name;
+    QWidget *top = parentWidget() ? parentWidget()->window() : nullptr;
+    // The title and the dialog follow the choice even if the record set then
+    // fails to open; that failure reaches the error banner.
+    if (top)
+        top->setWindowTitle(QStringLiteral("Tessary - ") + name);
+    accept();
+    guarded(QStringLiteral("Main"), [] { AppState::instance().updateStore(); });
+}

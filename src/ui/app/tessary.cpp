@@ -1,0 +1,107 @@
+#include "tessary.h"
+
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "app/app_themes.h"
+#include "app/error_banner.h"
+#include "app/main_screen.h"
+#include "util/guard.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+
+Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Tessary"));
+    setWindowTitle(QStringLiteral("Tessary(Beta)"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    applyTheme(themeData(AppState::instance().themeName()));
+
+    auto *screen = new QWidget(this);
+    screen->setObjectName(QStringLiteral("Screen"));
+    screen->setAttribute(Qt::WA_StyledBackground, true);
+    setCentralWidget(screen);
+    _mainScreen = new MainScreen(screen);
+    auto *layout = new QHBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_mainScreen);
+
+    _banner = new ErrorBanner(this);
+    AppState::instance().addThemeListener([this] { guarded(QStringLiteral("Main"), [this] { _onThemeChanged(); }); },
+                                          this);
+    // Errors logged from now on show in the banner; earlier ones do not.
+    connect(&CustomLogPrinter::errorNotifier(), &ErrorNotifier::changed, this, [this] { _showError(); });
+    _mainScreen->restoreWindowSize(this);
+}
+
+Tessary *Tessary::create()
+{
+    AppState::instance().updateStore();
+    return new Tessary();
+}
+
+QString Tessary::errorMessage() const
+{
+    return _banner->message();
+}
+
+void Tessary::_showError()
+{
+    const std::optional<QString> line = CustomLogPrinter::errorNotifier().value();
+    if (!line)
+        return;
+    _banner->showMessage(*line);
+    _placeBanner();
+}
+
+void Tessary::_closeErrorView()
+{
+    _banner->_closeErrorView();
+}
+
+void Tessary::_onThemeChanged()
+{
+    // The new theme replaces the old one at once; a snapshot of the old
+    // window fades out over it in 200 ms.
+    QWidget *content = centralWidget();
+    QLabel *snapshot = nullptr;
+    if (content && isVisible()) {
+        snapshot = new QLabel(this);
+        snapshot->setPixmap(grab());
+        snapshot->setGeometry(rect());
+        snapshot->show();
+        snapshot->raise();
+    }
+    applyTheme(themeData(AppState::instance().themeName()));
+    if (snapshot) {
+        auto *effect = new QGraphicsOpacityEffect(snapshot);
+        snapshot->setGraphicsEffect(effect);
+        auto *fade = new QPropertyAnimation(effect, "opacity", snapshot);
+        fade->setDuration(200);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        connect(fade, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
+        fade->start();
+    }
+    _banner->raise();
+}
+
+void Tessary::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    _placeBanner();
+}
+
+void Tessary::_placeBanner()
+{
+    if (!_banner->isVisible())
+        return;
+    const int h = _banner->heightForWidth(width()) > 0 ? _banner->heightForWidth(width())
+                                                         : _banner->sizeHint().height();
+    _banner->setGeometry(0, height() - h, width(), h);
+    _banner->raise();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDialog>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class KSRecord;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class RecordView;
+
+// The journal: the records created on one day as a list of cards, day
+// navigation, and adding records of the six types to the day shown.
+class JournalFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit JournalFrame(QWidget *parent = nullptr);
+    ~JournalFrame() override;
+
+    const QDateTime &currentDate() const { return _currentDate; }
+    const std::vector<RecordView *> &recordViews() const { return _recordViews; }
+    // True while cards of the last reload are still being made.
+    bool isLoading() const { return _initialLoadPending || !_pending.empty(); }
+
+    void getRecordsForCurrentDate();
+    // Shows the day of the given moment.
+    void showDate(const QDateTime &moment);
+    void _previousPage();
+    void _nextPage();
+    void _resetToCurrentDate();
+    void _showAddOptions();
+    // Adds a new record of the type ("person", "org", ...) to the day shown.
+    RecordView *addRecord(const QString &type);
+    void _scrollToBottom();
+    void _onStoreUpdated();
+
+    QLabel *dateLabel() const { return _dateLabel; }
+    QToolButton *addButton() const { return _addButton; }
+    QToolButton *previousButton() const { return _previousButton; }
+    QToolButton *nextButton() const { return _nextButton; }
+    QScrollArea *scrollArea() const { return _scroll; }
+
+    // Cards are made in slices of this many per event-loop turn, so that a
+    // day with many records never freezes the window.
+    static constexpr int cardsPerSlice = 12;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _rememberExpanded();
+    void _clearCards();
+    void _appendCard(RecordView *card);
+    void _makeNextCards(quint64 generation);
+    void _updateDateLabel();
+    void _refreshIcons();
+
+    QDateTime _currentDate;
+    std::vector<RecordView *> _recordViews;
+    std::vector<std::shared_ptr<KSRecord>> _pending;
+    quint64 _generation = 0;
+    quint64 _storeListener = 0;
+    bool _firstLoadDone = false;
+    bool _initialLoadPending = true;
+
+    QLabel *_dateLabel = nullptr;
+    QToolButton *_previousButton = nullptr;
+    QToolButton *_nextButton = nullptr;
+    QToolButton *_addButton = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QWidget *_list = nullptr;
+    QVBoxLayout *_listLayout = nullptr;
+};
+
+// The sheet of six add rows that slides up from the bottom of the window.
+class AddRecordSheet : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit AddRecordSheet(QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    // The type name of the row chosen ("person", "org", ...).
+    void chosen(const QString &type);
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "views/record_view.h"
+
+#include <memory>
+
+class Note;
+
+// The card of a note.
+class NoteView : public RecordView
+{
+    Q_OBJECT
+public:
+    NoteView(bool expanded, std::shared_ptr<Note> note, QWidget *parent = nullptr);
+
+    const std::shared_ptr<Note> &note() const { return _note; }
+
+protected:
+    QWidget *buildContent() override;
+
+private:
+    std::shared_ptr<Note> _note;
+};

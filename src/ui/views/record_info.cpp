@@ -1,0 +1,141 @@
+#include "views/record_info.h"
+
+#include "app/app_state.h"
+#include "records/index_record.h"
+#include "records/ks_record.h"
+#include "store/store.h"
+#include "util/guard.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString loggerName = QStringLiteral("RecordView");
+
+constexpr int gap = 16;
+
+QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(
+        QStringLiteral("color: black; background: transparent; font-size: %1px;").arg(pixelSize));
+    return label;
+}
+
+} // namespace
+
+RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
+    : QWidget(parent), _record(std::move(record)), _isActive(_record && _record->active())
+{
+    setObjectName(QStringLiteral("RecordInfo"));
+    setFixedHeight(panelHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(gap, gap, gap, gap);
+    column->setSpacing(0);
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(textLabel(QStringLiteral("Record Info"), 24, this));
+    top->addStretch(1);
+    _activeBox = new QCheckBox(QStringLiteral("Active"), this);
+    // Font and palette rather than a style sheet, which would replace the
+    // style's box with a bare tick.
+    QFont boxFont = _activeBox->font();
+    boxFont.setPixelSize(18);
+    _activeBox->setFont(boxFont);
+    QPalette boxPalette = _activeBox->palette();
+    boxPalette.setColor(QPalette::WindowText, Qt::black);
+    _activeBox->setPalette(boxPalette);
+    _activeBox->setChecked(_isActive);
+    connect(_activeBox, &QCheckBox::toggled, this, guard(loggerName, [this](bool checked) {
+                _isActive = checked;
+                if (_record)
+                    _record->setActive(_isActive);
+            }));
+    top->addWidget(_activeBox);
+    column->addLayout(top);
+
+    const QString id = _record ? _record->id() : QString();
+    const QString created = _record ? formatDate(_record->createDate()) : QString();
+    const QString updated = _record ? formatDate(_record->lastUpdateDate()) : QString();
+    const QStringList lines = {QStringLiteral("Record ID: ") + id, QStringLiteral("Date Created: ") + created,
+                               QStringLiteral("Last Updated: ") + updated, QStringLiteral("Outbound Links:")};
+    for (const QString &line : lines) {
+        column->addSpacing(gap);
+        QLabel *label = textLabel(line, 18, this);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(label);
+    }
+
+    _linkList = new QListWidget(this);
+    _linkList->setObjectName(QStringLiteral("LinkList"));
+    _linkList->setFrameShape(QFrame::NoFrame);
+    // Rows only show the targets; choosing one does nothing.
+    _linkList->setSelectionMode(QAbstractItemView::NoSelection);
+    _linkList->setFocusPolicy(Qt::NoFocus);
+    _linkList->setStyleSheet(
+        QStringLiteral("QListWidget { background: transparent; color: black; font-size: 16px; }"
+                       "QListWidget::item { padding: 8px 0px; }"));
+    _linkMessage = textLabel(QString(), 18, this);
+    _linkMessage->setAlignment(Qt::AlignCenter);
+    _linkMessage->setWordWrap(true);
+    column->addSpacing(8);
+    column->addWidget(_linkList, 1);
+    column->addWidget(_linkMessage, 1);
+
+    _loadLinks();
+}
+
+QString RecordInfo::formatDate(qint64 msSinceEpoch)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime);
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(local, QStringLiteral("dd/MMM/yyyy"));
+}
+
+std::vector<std::shared_ptr<IndexRecord>> RecordInfo::fetchIndexRecords() const
+{
+    std::vector<std::shared_ptr<IndexRecord>> rows;
+    if (!_record)
+        return rows;
+    Store &store = AppState::instance().store();
+    // A copy: reading the store must not see the list change under it.
+    const std::vector<KSRecordLinkPtr> links = _record->links();
+    for (const KSRecordLinkPtr &link : links) {
+        if (std::shared_ptr<IndexRecord> row = store.getIndexRecord(link->recordId()))
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void RecordInfo::_loadLinks()
+{
+    _linkList->clear();
+    QString message;
+    try {
+        for (const std::shared_ptr<IndexRecord> &row : fetchIndexRecords()) {
+            auto *item = new QListWidgetItem(row->title(), _linkList);
+            item->setFlags(Qt::ItemIsEnabled);
+        }
+        if (_linkList->count() == 0)
+            message = QStringLiteral("No links found.");
+    } catch (const std::exception &e) {
+        _linkList->clear();
+        message = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        _linkList->clear();
+        message = QStringLiteral("Error: unknown failure");
+    }
+    _linkMessage->setText(message);
+    _linkMessage->setVisible(!message.isEmpty());
+    _linkList->setVisible(message.isEmpty());
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class IndexRecord;
+class KSRecord;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+
+// The info panel of a record card: the record's id and dates, its active
+// flag (clearing it takes the record out of the lists) and the titles of the
+// records it links to.
+class RecordInfo : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int panelHeight = 500;
+
+    explicit RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent = nullptr);
+
+    // The index rows of the record's link targets, in link order; targets
+    // without a row are left out. Throws what the store throws.
+    std::vector<std::shared_ptr<IndexRecord>> fetchIndexRecords() const;
+
+    // "dd/MMM/yyyy" in local time with English month abbreviations.
+    static QString formatDate(qint64 msSinceEpoch);
+
+    QCheckBox *activeBox() const { return _activeBox; }
+    // The list of link targets; hidden when there is none or the fetch failed.
+    QListWidget *linkList() const { return _linkList; }
+    // "No links found." or "Error: ..." in place of the list.
+    QLabel *linkMessage() const { return _linkMessage; }
+
+private:
+    void _loadLinks();
+
+    std::shared_ptr<KSRecord> _record;
+    bool _isActive = true;
+    QCheckBox *_activeBox = nullptr;
+    QListWidget *_linkList = nullptr;
+    QLabel *_linkMessage = nullptr;
+};

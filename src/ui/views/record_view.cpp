@@ -1,0 +1,391 @@
+#include "views/record_view.h"
+
+#include "app/app_themes.h"
+#include "app/icons.h"
+#include "views/meeting_view.h"
+#include "views/note_view.h"
+#include "views/org_view.h"
+#include "views/person_view.h"
+#include "views/project_view.h"
+#include "views/record_info.h"
+#include "views/task_view.h"
+
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "records/ks_record.h"
+#include "records/meeting.h"
+#include "records/note.h"
+#include "records/organization.h"
+#include "records/person.h"
+#include "records/project.h"
+#include "records/task.h"
+#include "util/guard.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString loggerName = QStringLiteral("RecordView");
+
+constexpr int cardMargin = 2;
+constexpr int cornerRadius = 8;
+constexpr int headerHeight = RecordView::collapsedHeight - 2 * cardMargin;
+constexpr int iconSize = 24;
+constexpr int titleFieldWidth = 400;
+constexpr int titlePixelSize = 20;
+
+QString css(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+bool isLight(const QColor &color)
+{
+    return color.lightnessF() >= 0.5;
+}
+
+} // namespace
+
+RecordView::RecordView(bool expanded, const QIcon &icon, const QString &typeLabel, QWidget *parent)
+    : QFrame(parent), _icon(icon), _title(typeLabel), _typeLabel(typeLabel), _expanded(expanded)
+{
+    _buildHeader();
+    getLogger(loggerName).debug(QStringLiteral("RecordView: ") + _typeLabel);
+}
+
+RecordView::RecordView(bool expanded, char16_t iconGlyph, const QString &typeLabel, QWidget *parent)
+    : QFrame(parent), _iconGlyph(iconGlyph), _title(typeLabel), _typeLabel(typeLabel), _expanded(expanded)
+{
+    _buildHeader();
+    getLogger(loggerName).debug(QStringLiteral("RecordView: ") + _typeLabel);
+}
+
+RecordView::~RecordView() = default;
+
+void RecordView::_buildHeader()
+{
+    setObjectName(QStringLiteral("RecordCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(_expanded ? expandedHeight : collapsedHeight);
+
+    _layout = new QVBoxLayout(this);
+    // The style sheet's margin keeps the header and body inside the card.
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+
+    auto *header = new QFrame(this);
+    header->setObjectName(QStringLiteral("CardHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setFixedHeight(headerHeight);
+    _header = header;
+
+    _iconButton = new QToolButton(_header);
+    _iconButton->setObjectName(QStringLiteral("CardIconButton"));
+    _iconButton->setToolTip(QStringLiteral("Record Info"));
+    _iconButton->setAutoRaise(true);
+    _iconButton->setIconSize(QSize(iconSize, iconSize));
+    _iconButton->setCursor(Qt::PointingHandCursor);
+    connect(_iconButton, &QToolButton::clicked, this,
+            guard(loggerName, [this](bool) { toggleSecondContainer(); }));
+
+    _titleLabel = new QLabel(_title, _header);
+    _titleLabel->setObjectName(QStringLiteral("CardTitle"));
+    _titleLabel->setTextFormat(Qt::PlainText);
+    // Long titles are clipped rather than pushing the chevron out of the card.
+    _titleLabel->setMinimumWidth(1);
+    _titleLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    _titleLabel->installEventFilter(this);
+
+    _titleField = new QLineEdit(_header);
+    _titleField->setObjectName(QStringLiteral("CardTitleField"));
+    _titleField->setFrame(false);
+    _titleField->setFixedWidth(titleFieldWidth);
+    _titleField->setText(_title);
+    _titleField->hide();
+    _titleField->installEventFilter(this);
+    connect(_titleField, &QLineEdit::returnPressed, this, guard(loggerName, [this] { _stopEditing(true); }));
+
+    _expandButton = new QToolButton(_header);
+    _expandButton->setObjectName(QStringLiteral("CardExpandButton"));
+    _expandButton->setAutoRaise(true);
+    _expandButton->setIconSize(QSize(iconSize, iconSize));
+    _expandButton->setCursor(Qt::PointingHandCursor);
+    connect(_expandButton, &QToolButton::clicked, this, guard(loggerName, [this](bool) { toggleExpand(); }));
+
+    auto *row = new QHBoxLayout(_header);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(0);
+    row->addWidget(_iconButton, 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+    row->addWidget(_titleLabel, 0, Qt::AlignVCenter);
+    row->addWidget(_titleField, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(_expandButton, 0, Qt::AlignVCenter);
+
+    _layout->addWidget(_header);
+
+    _updateTitleWidgets();
+    _updateHeader();
+    AppState::instance().addThemeListener(guard(loggerName, [this] { _updateHeader(); }), this);
+}
+
+void RecordView::setRecord(const std::shared_ptr<KSRecord> &record)
+{
+    if (_record)
+        disconnect(_record.get(), nullptr, this, nullptr);
+    _record = record;
+    if (!_record)
+        return;
+    setTitle(_record->title());
+    KSRecord *source = _record.get();
+    connect(source, &KSRecord::changed, this,
+            guard(loggerName, [this, source] { setTitle(source->title()); }));
+}
+
+void RecordView::setTitle(const QString &title)
+{
+    if (title == _title)
+        return;
+    QString shown = title;
+    if (_record && _record->title() != shown) {
+        _record->setTitle(shown);
+        // The record turns an empty title into "Untitled": show what it holds
+        // now rather than an empty header nobody can click until it saves.
+        shown = _record->title();
+    }
+    if (shown == _title)
+        return;
+    _title = shown;
+    _titleLabel->setText(_title);
+    Q_EMIT titleChanged(_title);
+}
+
+void RecordView::setExpanded(bool expanded)
+{
+    if (expanded == _expanded)
+        return;
+    _expanded = expanded;
+    setFixedHeight(_expanded ? expandedHeight : collapsedHeight);
+    _updateHeader();
+    _rebuildBody();
+    Q_EMIT expandedChanged(_expanded);
+}
+
+void RecordView::setRowShade(int shade)
+{
+    if (shade == _rowShade)
+        return;
+    _rowShade = shade;
+    _updateHeader();
+}
+
+void RecordView::setTitleEditable(bool editable)
+{
+    _titleEditable = editable;
+    _updateTitleWidgets();
+}
+
+void RecordView::toggleExpand()
+{
+    setExpanded(!_expanded);
+}
+
+void RecordView::toggleSecondContainer()
+{
+    _showInfo = !_showInfo;
+    if (_expanded)
+        _rebuildBody();
+    else
+        setExpanded(true);
+}
+
+void RecordView::_startEditing()
+{
+    // A second tap while editing must not clear what the user has typed.
+    if (!_titleEditable || _isEditing)
+        return;
+    _isEditing = true;
+    // The field starts from the title shown now, which may have been changed
+    // elsewhere since the card was built.
+    _titleField->setText(_title == _typeLabel ? QString() : _title);
+    _updateTitleWidgets();
+    _titleField->setFocus(Qt::MouseFocusReason);
+}
+
+void RecordView::_stopEditing(bool keepText)
+{
+    if (!_isEditing)
+        return;
+    // Cleared first: hiding the field moves the focus away from it, which
+    // calls back in here.
+    _isEditing = false;
+    const QString text = _titleField->text();
+    _updateTitleWidgets();
+    if (keepText)
+        setTitle(text);
+    else
+        _titleField->setText(_title);
+}
+
+void RecordView::_updateTitleWidgets()
+{
+    _titleField->setVisible(_isEditing);
+    _titleLabel->setVisible(!_isEditing);
+    _titleLabel->setCursor(_titleEditable ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void RecordView::_updateHeader()
+{
+    const ThemeData &theme = themeData(AppState::instance().themeName());
+    QColor background = theme.titleBarBackground;
+    if (_rowShade == 1)
+        background = QColor::fromRgba(0xFFEEEEEE);
+    else if (_rowShade == 2)
+        background = QColor::fromRgba(0xFFF5F5F5);
+    const QColor card = theme.card ? theme.card->backgroundColor : theme.cardBackground;
+    const QColor text = isLight(background) ? QColor::fromRgba(0xFF1C1B1F) : QColor(Qt::white);
+    // The theme's icon colour is made for its own title bar; on the light grey
+    // of a list row in a dark theme it would vanish.
+    const QColor iconColor =
+        isLight(background) == isLight(theme.titleBarBackground) ? theme.iconColor : text;
+
+    const QString bottomRadius = QString::number(_expanded ? 0 : cornerRadius);
+    setStyleSheet(
+        QStringLiteral("QFrame#RecordCard { background-color: %1; border-radius: %2px; margin: %7px; }\n"
+                       "QFrame#CardHeader { background-color: %3; border-top-left-radius: %2px;"
+                       " border-top-right-radius: %2px; border-bottom-left-radius: %4px;"
+                       " border-bottom-right-radius: %4px; }\n"
+                       "QLabel#CardTitle { color: %5; font-size: %6px; background: transparent; }\n"
+                       "QLineEdit#CardTitleField { color: %5; font-size: %6px; background: transparent;"
+                       " border: none; }\n")
+            .arg(css(card))
+            .arg(cornerRadius)
+            .arg(css(background), bottomRadius, css(text))
+            .arg(titlePixelSize)
+            .arg(cardMargin));
+
+    _iconButton->setIcon(_iconGlyph ? materialIcon(_iconGlyph, iconColor, iconSize) : _icon);
+    _expandButton->setIcon(
+        materialIcon(_expanded ? Icons::expandMore : Icons::expandLess, iconColor, iconSize));
+    _expandButton->setToolTip(_expanded ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+}
+
+void RecordView::_rebuildBody()
+{
+    // Before the first show the per-type view may still be setting itself
+    // up; showEvent() builds the body then.
+    if (!_shown)
+        return;
+    if (_body) {
+        _layout->removeWidget(_body);
+        _body->hide();
+        _body->deleteLater();
+        _body = nullptr;
+    }
+    if (!_expanded)
+        return;
+    QWidget *body = nullptr;
+    if (_showInfo) {
+        if (_record)
+            body = new RecordInfo(_record, this);
+    } else {
+        guarded(loggerName, [&] { body = buildContent(); });
+    }
+    if (!body)
+        body = new QWidget(this);
+    body->setParent(this);
+    _body = body;
+    // The per-type content fills the card; the info panel keeps its own
+    // height, right under the header.
+    _layout->addWidget(_body, 1, _showInfo ? Qt::AlignTop : Qt::Alignment());
+    _body->show();
+}
+
+QWidget *RecordView::buildContent()
+{
+    return new QWidget(this);
+}
+
+QWidget *RecordView::pendingEditorContent(const QString &typeLabel)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    auto *heading = new QLabel(typeLabel, content);
+    heading->setObjectName(QStringLiteral("ContentHeading"));
+    heading->setStyleSheet(QStringLiteral("font-size: 24px;"));
+    auto *line = new QLabel(QStringLiteral("The editor for this type is coming."), content);
+    line->setStyleSheet(QStringLiteral("font-size: 18px;"));
+    column->addWidget(heading);
+    column->addWidget(line);
+    column->addStretch(1);
+    return content;
+}
+
+bool RecordView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _titleLabel && event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            guarded(loggerName, [this] { _startEditing(); });
+    } else if (watched == _titleField) {
+        if (event->type() == QEvent::FocusOut) {
+            // A context menu or another window taking the focus for a while
+            // does not end the edit; the field still has it when it returns.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                guarded(loggerName, [this] { _stopEditing(true); });
+        } else if (event->type() == QEvent::KeyPress &&
+                   static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            guarded(loggerName, [this] { _stopEditing(false); });
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void RecordView::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (_shown)
+        return;
+    _shown = true;
+    _rebuildBody();
+    QTimer::singleShot(0, this, guard(loggerName, [this] {
+                           if (_postBuildDone)
+                               return;
+                           _postBuildDone = true;
+                           postBuild();
+                       }));
+}
+
+RecordView *createRecordView(const std::shared_ptr<KSRecord> &record, bool expanded, QWidget *parent)
+{
+    RecordView *view = nullptr;
+    if (auto task = std::dynamic_pointer_cast<Task>(record))
+        view = new TaskView(expanded, task, parent);
+    else if (auto project = std::dynamic_pointer_cast<Project>(record))
+        view = new ProjectView(expanded, project, parent);
+    else if (auto person = std::dynamic_pointer_cast<Person>(record))
+        view = new PersonView(expanded, person, parent);
+    else if (auto org = std::dynamic_pointer_cast<Organization>(record))
+        view = new OrgView(expanded, org, parent);
+    else if (auto note = std::dynamic_pointer_cast<Note>(record))
+        view = new NoteView(expanded, note, parent);
+    else if (auto meeting = std::dynamic_pointer_cast<Meeting>(record))
+        view = new MeetingView(expanded, meeting, parent);
+    return view;
+}

@@ -1,0 +1,97 @@
+#include "message_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int margin = 16;
+constexpr int minWidth = 344;
+constexpr int maxWidth = 672;
+constexpr int padX = 16;
+constexpr int padY = 14;
+
+} // namespace
+
+MessageBar::MessageBar(QWidget *host, const QString &text) : QFrame(host)
+{
+    setObjectName(QStringLiteral("MessageBar"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    // Its own style sheet, so a theme's rules for frames and labels cannot make
+    // the text unreadable on the dark background.
+    setStyleSheet(
+        QStringLiteral("QFrame#MessageBar { background-color: #323232; border: none; border-radius: 4px; }"
+                       "QFrame#MessageBar QLabel { color: #FFFFFF; background: transparent;"
+                       " font-size: 14px; }"));
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(padX, padY, padX, padY);
+    _label = new QLabel(text, this);
+    _label->setObjectName(QStringLiteral("MessageBarText"));
+    _label->setWordWrap(true);
+    row->addWidget(_label);
+
+    _timer = new QTimer(this);
+    _timer->setSingleShot(true);
+    connect(_timer, &QTimer::timeout, this, &QObject::deleteLater);
+    _timer->start(displayMs);
+
+    host->installEventFilter(this);
+}
+
+MessageBar *MessageBar::current(QWidget *host)
+{
+    if (!host)
+        return nullptr;
+    return host->findChild<MessageBar *>(QStringLiteral("MessageBar"), Qt::FindDirectChildrenOnly);
+}
+
+MessageBar *MessageBar::show(QWidget *host, const QString &text)
+{
+    if (!host)
+        return nullptr;
+    // Deleted at once rather than later, so that the host never holds two
+    // bars and whoever looks for "the" bar finds the new one.
+    while (MessageBar *previous = current(host))
+        delete previous;
+
+    auto *bar = new MessageBar(host, text);
+    bar->_place();
+    bar->QWidget::show();
+    bar->raise();
+    return bar;
+}
+
+QString MessageBar::text() const
+{
+    return _label->text();
+}
+
+bool MessageBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        _place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void MessageBar::_place()
+{
+    auto *host = parentWidget();
+    if (!host)
+        return;
+    ensurePolished(); // the style sheet's font decides the text's width
+    // As wide as the text on one line, within the usual snack bar widths and
+    // never wider than the host; a longer text wraps.
+    const int available = std::max(0, host->width() - 2 * margin);
+    const int textWidth = _label->fontMetrics().horizontalAdvance(_label->text()) + 2 * padX + 2;
+    const int width = std::min(available, std::clamp(textWidth, minWidth, maxWidth));
+    const int labelHeight = _label->heightForWidth(width - 2 * padX);
+    const int height = (labelHeight > 0 ? labelHeight : _label->sizeHint().height()) + 2 * padY;
+    setGeometry((host->width() - width) / 2, host->height() - height - margin, width, height);
+    raise();
+}

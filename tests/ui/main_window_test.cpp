@@ -1,0 +1,363 @@
+#include "app/app_config.h"
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "app/error_banner.h"
+#include "app/main_screen.h"
+#include "app/record_set_dialog.h"
+#include "app/tessary.h"
+#include "frames/coming_frame.h"
+#include "frames/journal_frame.h"
+#include "records/note.h"
+#include "records/project.h"
+#include "records/task.h"
+#include "store/store.h"
+#include "test_support.h"
+#include "views/record_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QTest>
+#include <QPushButton>
+#include <QToolButton>
+
+using testsupport::readAll;
+using testsupport::TempProfile;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &predicate, int ms = 3000)
+{
+    return QTest::qWaitFor(predicate, ms);
+}
+
+Json configJson()
+{
+    const QByteArray bytes = readAll(AppConfig::configFilePath());
+    return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+}
+
+QString dayText(const QDateTime &dt)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(dt, QStringLiteral("dd MMM yyyy"));
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _previousDelay = KSRecord::saveDelayMs();
+        KSRecord::setSaveDelayMs(30);
+        MainScreen::setResizeDelayMs(60);
+        CustomLogPrinter::errorNotifier().setValue(std::nullopt);
+        _window.reset(Tessary::create());
+        _window->show();
+        // Shortcuts go to the active window.
+        QApplication::setActiveWindow(_window.get());
+        ASSERT_TRUE(waitFor([&] { return journal() && !journal()->isLoading(); }));
+    }
+
+    void TearDown() override
+    {
+        _window.reset();
+        KSRecord::setSaveDelayMs(_previousDelay);
+        MainScreen::setResizeDelayMs(2000);
+    }
+
+    MainScreen *screen() { return _window->mainScreen(); }
+    JournalFrame *journal() { return qobject_cast<JournalFrame *>(screen()->currentPage()); }
+    Store &store() { return AppState::instance().store(); }
+
+    // Stores a record created on the given local day.
+    template <typename T>
+    std::shared_ptr<T> storeOn(const QDate &day, const QString &title, int hour = 10)
+    {
+        auto record = std::make_shared<T>();
+        record->assignTitle(title);
+        record->assignCreated(QDateTime(day, QTime(hour, 0)).toMSecsSinceEpoch());
+        store().storeRecord(*record);
+        return record;
+    }
+
+    QStringList journalTitles()
+    {
+        QStringList titles;
+        for (RecordView *card : journal()->recordViews())
+            titles.append(card->title());
+        return titles;
+    }
+
+    void reloadJournal()
+    {
+        journal()->getRecordsForCurrentDate();
+        ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    }
+
+    TempProfile _profile;
+    std::unique_ptr<Tessary> _window;
+    int _previousDelay = 2000;
+};
+
+TEST_F(MainWindowTest, RailHasSixDestinationsAndPagesStartAnew)
+{
+    const QStringList labels = {QStringLiteral("Journal"), QStringLiteral("Search"), QStringLiteral("People"),
+                                QStringLiteral("Orgs"),    QStringLiteral("Tasks"),  QStringLiteral("Projects")};
+    for (int i = 0; i < labels.size(); ++i) {
+        QToolButton *button = screen()->railButton(i);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), labels[i]);
+        EXPECT_TRUE(button->toolTip().startsWith(labels[i]));
+        EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Ctrl+%1").arg(i + 1)));
+        EXPECT_FALSE(button->icon().isNull());
+    }
+    EXPECT_EQ(screen()->selectedIndex(), 0);
+    EXPECT_TRUE(screen()->railButton(0)->isChecked());
+
+    // Move the journal away from today, leave it, come back: today again.
+    QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
+    EXPECT_NE(journal()->dateLabel()->text(), dayText(QDateTime::currentDateTime()));
+    QTest::mouseClick(screen()->railButton(1), Qt::LeftButton);
+    EXPECT_EQ(screen()->selectedIndex(), 1);
+    auto *coming = qobject_cast<ComingFrame *>(screen()->currentPage());
+    ASSERT_NE(coming, nullptr);
+    EXPECT_NE(coming->findChild<QLabel *>(QStringLiteral("ComingLine")), nullptr);
+    EXPECT_EQ(journal(), nullptr);
+
+    QTest::keyClick(_window.get(), Qt::Key_1, Qt::ControlModifier);
+    ASSERT_NE(journal(), nullptr);
+    EXPECT_EQ(journal()->dateLabel()->text(), dayText(QDateTime::currentDateTime()));
+    QTest::keyClick(_window.get(), Qt::Key_5, Qt::ControlModifier);
+    EXPECT_EQ(screen()->selectedIndex(), 4);
+}
+
+TEST_F(MainWindowTest, ErrorBannerShowsClosesAndIsReplaced)
+{
+    EXPECT_TRUE(_window->errorMessage().isEmpty());
+    getLogger(QStringLiteral("Store")).error(QStringLiteral("first failure"));
+    EXPECT_TRUE(_window->errorBanner()->isVisible());
+    EXPECT_TRUE(_window->errorMessage().endsWith(QStringLiteral("] [error] [Store] first failure")));
+    // The banner lies over the bottom edge across the whole width.
+    EXPECT_EQ(_window->errorBanner()->geometry().bottom(), _window->height() - 1);
+    EXPECT_EQ(_window->errorBanner()->width(), _window->width());
+
+    getLogger(QStringLiteral("Store")).error(QStringLiteral("second failure"));
+    EXPECT_TRUE(_window->errorMessage().endsWith(QStringLiteral("second failure")));
+
+    QTest::mouseClick(_window->errorBanner()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(_window->errorBanner()->isVisible());
+    getLogger(QStringLiteral("Store")).warning(QStringLiteral("only a warning"));
+    EXPECT_FALSE(_window->errorBanner()->isVisible());
+    getLogger(QStringLiteral("Store")).error(QStringLiteral("third failure"));
+    EXPECT_TRUE(_window->errorMessage().endsWith(QStringLiteral("third failure")));
+}
+
+TEST_F(MainWindowTest, WindowSizeIsSavedOnceAfterABurstOfResizes)
+{
+    const QString logPath = AppConfig::configPath() + QStringLiteral("/tessary.log");
+    QTest::qWait(200); // let the start-up settle
+    const int before = QString::fromUtf8(readAll(logPath)).count(QStringLiteral("Window size after"));
+    _window->resize(900, 700);
+    _window->resize(950, 720);
+    _window->resize(1001, 733);
+    EXPECT_TRUE(waitFor([&] {
+        return QString::fromUtf8(readAll(logPath)).count(QStringLiteral("Window size after")) > before;
+    }));
+    QTest::qWait(150);
+    EXPECT_EQ(QString::fromUtf8(readAll(logPath)).count(QStringLiteral("Window size after")), before + 1);
+    const Json window = configJson()["window"];
+    EXPECT_EQ(window["width"], "1001.0");
+    EXPECT_EQ(window["height"], "733.0");
+}
+
+TEST(MainScreenSizes, SizeTextIsShortestWithAFraction)
+{
+    EXPECT_EQ(MainScreen::sizeText(800), QStringLiteral("800.0"));
+    EXPECT_EQ(MainScreen::sizeText(1280), QStringLiteral("1280.0"));
+    EXPECT_EQ(MainScreen::sizeText(1280.5), QStringLiteral("1280.5"));
+    EXPECT_EQ(MainScreen::sizeText(0.1), QStringLiteral("0.1"));
+}
+
+TEST_F(MainWindowTest, SwitchingTheRecordSetRetitlesAndReloads)
+{
+    const QDate today = QDate::currentDate();
+    storeOn<Note>(today, QStringLiteral("In the first set"));
+    reloadJournal();
+    EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("In the first set")});
+
+    RecordSet second{newUuid(), QStringLiteral("Second"), AppConfig::configPath() + QStringLiteral("/records/second")};
+    AppConfig::setRecordSet(second);
+    {
+        Store other(second.path, AppConfig::indexDBDir() + QLatin1Char('/') + second.id + QStringLiteral(".db"));
+        other.init();
+        Note note;
+        note.assignTitle(QStringLiteral("In the second set"));
+        other.storeRecord(note);
+    }
+
+    QTest::mouseClick(screen()->recordSetButton(), Qt::LeftButton);
+    auto *dialog = qobject_cast<RecordSetDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QComboBox *selector = dialog->selector();
+    ASSERT_EQ(selector->count(), 2);
+    EXPECT_EQ(selector->currentText(), QStringLiteral("Default"));
+    const int index = selector->findData(second.id);
+    selector->setCurrentIndex(index);
+    Q_EMIT selector->activated(index);
+
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(_window->windowTitle(), QStringLiteral("Tessary - Second"));
+    EXPECT_EQ(configJson()["currentRecordSet"], toStd(second.id));
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("In the second set")});
+}
+
+TEST_F(MainWindowTest, JournalPagesDaysAndLeavesOutProjectTasks)
+{
+    const QDate today = QDate::currentDate();
+    const QDate yesterday = today.addDays(-1);
+    storeOn<Note>(today, QStringLiteral("Older note"), 8);
+    storeOn<Note>(today, QStringLiteral("Newer note"), 9);
+    auto lonely = storeOn<Task>(today, QStringLiteral("Lonely task"), 7);
+    auto owned = storeOn<Task>(today, QStringLiteral("Project task"), 6);
+    auto hidden = storeOn<Note>(today, QStringLiteral("Inactive note"), 5);
+    hidden->assignActive(false);
+    store().storeRecord(*hidden);
+    auto project = std::make_shared<Project>();
+    project->assignCreated(QDateTime(yesterday, QTime(12, 0)).toMSecsSinceEpoch());
+    auto link = std::make_shared<KSRecordLink>();
+    link->setRecordId(owned->id());
+    link->setRecordType(RecordType::Task);
+    link->addTag(LinkTag::ProjectTask);
+    project->assignLinks({link});
+    store().storeRecord(*project);
+
+    reloadJournal();
+    EXPECT_EQ(journalTitles(), (QStringList{QStringLiteral("Newer note"), QStringLiteral("Older note"),
+                                            QStringLiteral("Lonely task")}));
+    // Alternating header shades.
+    EXPECT_EQ(journal()->recordViews()[0]->rowShade(), 1);
+    EXPECT_EQ(journal()->recordViews()[1]->rowShade(), 2);
+    EXPECT_EQ(journal()->recordViews()[2]->rowShade(), 1);
+
+    QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    EXPECT_EQ(journal()->dateLabel()->text(), dayText(QDateTime(yesterday, QTime::currentTime())));
+    EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("Project")});
+
+    QTest::keyClick(_window.get(), Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    EXPECT_EQ(journalTitles().size(), 3);
+    QTest::keyClick(_window.get(), Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    EXPECT_TRUE(journalTitles().isEmpty());
+
+    // A tap on the date shows today.
+    QTest::mouseClick(journal()->dateLabel(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    EXPECT_EQ(journal()->dateLabel()->text(), dayText(QDateTime::currentDateTime()));
+    EXPECT_EQ(journalTitles().size(), 3);
+}
+
+TEST_F(MainWindowTest, OverlappingReloadsKeepOnlyTheDayShown)
+{
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < JournalFrame::cardsPerSlice * 3; ++i)
+        storeOn<Note>(today.addDays(-1), QStringLiteral("Yesterday %1").arg(i), 1 + i % 20);
+    storeOn<Note>(today, QStringLiteral("Today"));
+    // Start a long reload of yesterday and, before it ends, step back to today.
+    journal()->_previousPage();
+    EXPECT_TRUE(journal()->isLoading());
+    journal()->_nextPage();
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("Today")});
+}
+
+TEST_F(MainWindowTest, AddedRecordsBelongToTheDayShownAndRememberExpansion)
+{
+    QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    const QDate shown = journal()->currentDate().date();
+
+    QTest::mouseClick(journal()->addButton(), Qt::LeftButton);
+    QWidget *sheet = QApplication::activeModalWidget();
+    ASSERT_NE(sheet, nullptr);
+    auto *addNote = sheet->findChild<QPushButton *>(QStringLiteral("Add_note"));
+    ASSERT_NE(addNote, nullptr);
+    EXPECT_EQ(addNote->text(), QStringLiteral("Add Note"));
+    QTest::mouseClick(addNote, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+
+    ASSERT_EQ(journal()->recordViews().size(), 1u);
+    RecordView *card = journal()->recordViews().back();
+    EXPECT_TRUE(card->expanded());
+    EXPECT_EQ(card->title(), QStringLiteral("Note"));
+    const auto note = card->record();
+    EXPECT_EQ(note->createYear(), shown.year());
+    EXPECT_EQ(note->createMonth(), shown.month());
+    EXPECT_EQ(note->createDay(), shown.day());
+
+    // Nothing is stored until the record changes.
+    EXPECT_EQ(store().getIndexRecord(note->id()), nullptr);
+    note->setTitle(QStringLiteral("Minutes"));
+    ASSERT_TRUE(waitFor([&] { return store().getIndexRecord(note->id()) != nullptr; }));
+
+    // Collapse it, page away and back: it comes back collapsed, on its day.
+    card->toggleExpand();
+    QTest::mouseClick(journal()->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    EXPECT_TRUE(journalTitles().isEmpty());
+    QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    ASSERT_EQ(journalTitles(), QStringList{QStringLiteral("Minutes")});
+    EXPECT_FALSE(journal()->recordViews()[0]->expanded());
+}
+
+TEST_F(MainWindowTest, UnchangedNewRecordIsGoneAfterAReload)
+{
+    journal()->addRecord(RecordType::Person);
+    EXPECT_EQ(journal()->recordViews().size(), 1u);
+    reloadJournal();
+    EXPECT_TRUE(journal()->recordViews().empty());
+}
+
+// Failures end in the banner; the window and everything else stay as they were.
+TEST_F(MainWindowTest, CorruptRecordFileInTheDayGivesTheBanner)
+{
+    auto note = storeOn<Note>(QDate::currentDate(), QStringLiteral("Fine"));
+    const QString file = store().recordFilePath(note->type(), note->id());
+    const QByteArray garbage = QByteArray("record:1024:40\n").leftJustified(1024, ' ') + QByteArray(40, '\xff');
+    testsupport::writeAll(file, garbage);
+
+    QTest::mouseClick(journal()->nextButton(), Qt::LeftButton);
+    QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return _window->errorBanner()->isVisible(); }));
+    EXPECT_TRUE(_window->errorMessage().contains(QStringLiteral("[error] [JournalFrame]")));
+    EXPECT_EQ(readAll(file), garbage);
+    EXPECT_NE(store().getIndexRecord(note->id()), nullptr);
+    EXPECT_TRUE(_window->isVisible());
+}
+
+TEST_F(MainWindowTest, FailedSaveGivesTheBanner)
+{
+    // A plain file where the note folder should be: the save cannot write.
+    const QString typeDir = store().recordDir() + QStringLiteral("/note");
+    QDir(typeDir).removeRecursively();
+    testsupport::writeAll(typeDir, "in the way");
+
+    RecordView *card = journal()->addRecord(RecordType::Note);
+    ASSERT_NE(card, nullptr);
+    card->record()->setTitle(QStringLiteral("Cannot be saved"));
+    EXPECT_TRUE(waitFor([&] { return _window->errorBanner()->isVisible(); }));
+    EXPECT_TRUE(_window->errorMessage().contains(QStringLiteral("[error] [KSRecord]")));
+    EXPECT_EQ(readAll(typeDir), QByteArray("in the way"));
+    EXPECT_EQ(store().getIndexRecord(card->record()->id()), nullptr);
+    EXPECT_TRUE(_window->isVisible());
+}
+
+} // namespace
