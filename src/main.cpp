@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/tessary.h"
 #include "app/tessary_application.h"
+#include "util/local_time_zone.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -33,6 +34,7 @@ int stopWith(const QString &message)
 
 int main(int argc, char **argv)
 {
+    pinLocalTimeZone();
     TessaryApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessary"));
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -1,3 +1,4 @@
+#include "util/local_time_zone.h"
 #include "commands.h"
 
 #include "app/app_logger.h"
@@ -9,6 +10,7 @@
 // application.
 int main(int argc, char **argv)
 {
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     // The same name as the application, so that without LOCALAPPDATA both
     // find the same per-user data folder.

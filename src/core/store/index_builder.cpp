@@ -22,10 +22,6 @@ const Logger &log()
     return logger;
 }
 
-// Rows are committed in batches: one transaction per record would make a
-// rebuild of 100,000 records take minutes, one for all of them would keep
-// the store's own writes waiting until the end.
-constexpr int batchSize = 2000;
 // Progress is reported this often, and at the end.
 constexpr int progressEvery = 250;
 
@@ -44,7 +40,7 @@ QStringList listRecordFiles(const QString &recordDir)
 } // namespace
 
 IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index, const Progress &progress,
-                                          const std::atomic<bool> *cancel)
+                                          const std::atomic<bool> *cancel, int batchSize)
 {
     IndexBuildReport report;
     const QStringList files = listRecordFiles(recordDir);
@@ -153,7 +149,7 @@ void IndexBuildJob::start()
                     QMetaObject::invokeMethod(
                         this, [this, done, total]() { Q_EMIT progress(done, total); }, Qt::QueuedConnection);
                 },
-                cancel);
+                cancel, IndexBuilder::interactiveBatchSize);
             index.close();
         } catch (const std::exception &e) {
             report.failure = QString::fromUtf8(e.what());

@@ -1,6 +1,7 @@
 #include "views/record_info.h"
 
 #include "app/app_state.h"
+#include "app/app_themes.h"
 #include "records/index_record.h"
 #include "records/ks_record.h"
 #include "store/store.h"
@@ -20,12 +21,20 @@ const QString loggerName = QStringLiteral("RecordView");
 
 constexpr int gap = 16;
 
+// Black on the light themes; on the dark theme black text would vanish in
+// the dark card, so the theme's own text colour is used there.
+QString textColor()
+{
+    const ThemeData &theme = themeData(AppState::instance().themeName());
+    return theme.isDark() ? theme.scheme.onSurface.name() : QStringLiteral("black");
+}
+
 QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(
-        QStringLiteral("color: black; background: transparent; font-size: %1px;").arg(pixelSize));
+        QStringLiteral("color: %1; background: transparent; font-size: %2px;").arg(textColor()).arg(pixelSize));
     return label;
 }
 
@@ -54,7 +63,7 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
     boxFont.setPixelSize(18);
     _activeBox->setFont(boxFont);
     QPalette boxPalette = _activeBox->palette();
-    boxPalette.setColor(QPalette::WindowText, Qt::black);
+    boxPalette.setColor(QPalette::WindowText, QColor(textColor()));
     _activeBox->setPalette(boxPalette);
     _activeBox->setChecked(_isActive);
     connect(_activeBox, &QCheckBox::toggled, this, guard(loggerName, [this](bool checked) {
@@ -84,8 +93,9 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
     _linkList->setSelectionMode(QAbstractItemView::NoSelection);
     _linkList->setFocusPolicy(Qt::NoFocus);
     _linkList->setStyleSheet(
-        QStringLiteral("QListWidget { background: transparent; color: black; font-size: 16px; }"
-                       "QListWidget::item { padding: 8px 0px; }"));
+        QStringLiteral("QListWidget { background: transparent; color: %1; font-size: 16px; }"
+                       "QListWidget::item { padding: 8px 0px; }")
+            .arg(textColor()));
     _linkMessage = textLabel(QString(), 18, this);
     _linkMessage->setAlignment(Qt::AlignCenter);
     _linkMessage->setWordWrap(true);

@@ -1,0 +1,65 @@
+// Pictures of the main window in each theme, for people to look at. Runs only
+// when TESSARY_SHOTS names a folder and TESSARY_SHOTS_PROFILE a profile with a
+// record set (the generator's --profile mode makes one).
+#include "app/app_config.h"
+#include "app/app_config_dialog.h"
+#include "app/app_state.h"
+#include "app/main_screen.h"
+#include "app/tessary.h"
+#include "frames/journal_frame.h"
+#include "views/record_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+TEST(AppShots, MainWindowInEveryTheme)
+{
+    const QString folder = qEnvironmentVariable("TESSARY_SHOTS");
+    const QString profile = qEnvironmentVariable("TESSARY_SHOTS_PROFILE");
+    if (folder.isEmpty() || profile.isEmpty())
+        GTEST_SKIP() << "set TESSARY_SHOTS and TESSARY_SHOTS_PROFILE to take pictures";
+
+    AppConfig::reset();
+    AppConfig::load(profile);
+    std::unique_ptr<Tessary> window(Tessary::create());
+    window->resize(1400, 900);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    auto *journal = qobject_cast<JournalFrame *>(window->mainScreen()->currentPage());
+    ASSERT_NE(journal, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !journal->isLoading(); }, 5000));
+    // Walk back to a day with a few records.
+    for (int i = 0; i < 60 && journal->recordViews().size() < 4; ++i) {
+        journal->_previousPage();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !journal->isLoading(); }, 5000));
+    }
+    ASSERT_GE(journal->recordViews().size(), 3u);
+    journal->recordViews()[1]->toggleSecondContainer();
+    QTest::qWait(100);
+
+    for (const QString &theme : AppState::themeNames()) {
+        AppState::instance().setThemeData(theme);
+        QTest::qWait(300);
+        QPixmap shot = window->grab();
+        auto *dialog = new AppConfigDialog(window.get());
+        dialog->open();
+        QTest::qWait(200);
+        // The dialog is drawn over the window's centre, as the screen shows it.
+        QPainter painter(&shot);
+        const QPixmap dialogShot = dialog->grab();
+        painter.fillRect(shot.rect(), QColor(0, 0, 0, 60));
+        painter.drawPixmap((shot.width() - dialogShot.width()) / 2, (shot.height() - dialogShot.height()) / 2,
+                           dialogShot);
+        painter.end();
+        dialog->close();
+        delete dialog;
+        EXPECT_TRUE(shot.save(folder + QStringLiteral("/app_") + theme + QStringLiteral(".png")));
+    }
+}
+
+} // namespace
