@@ -34,7 +34,7 @@ QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; font-size: %2px;").arg(textColor()).arg(pixelSize));
+        QStringLiteral("background: transparent; font-size: %1px;").arg(pixelSize));
     return label;
 }
 
@@ -47,6 +47,17 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
     setFixedHeight(panelHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
+    // The text colour is set for the whole panel, and again when the theme
+    // changes while the panel is shown.
+    const auto applyTextColor = [this] {
+        setStyleSheet(QStringLiteral("QLabel, QListWidget { color: %1; }").arg(textColor()));
+        if (_activeBox) {
+            QPalette boxPalette = _activeBox->palette();
+            boxPalette.setColor(QPalette::WindowText, QColor(textColor()));
+            _activeBox->setPalette(boxPalette);
+        }
+    };
+    AppState::instance().addThemeListener(applyTextColor, this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(gap, gap, gap, gap);
@@ -62,10 +73,8 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
     QFont boxFont = _activeBox->font();
     boxFont.setPixelSize(18);
     _activeBox->setFont(boxFont);
-    QPalette boxPalette = _activeBox->palette();
-    boxPalette.setColor(QPalette::WindowText, QColor(textColor()));
-    _activeBox->setPalette(boxPalette);
     _activeBox->setChecked(_isActive);
+    applyTextColor();
     connect(_activeBox, &QCheckBox::toggled, this, guard(loggerName, [this](bool checked) {
                 _isActive = checked;
                 if (_record)
@@ -93,9 +102,8 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
     _linkList->setSelectionMode(QAbstractItemView::NoSelection);
     _linkList->setFocusPolicy(Qt::NoFocus);
     _linkList->setStyleSheet(
-        QStringLiteral("QListWidget { background: transparent; color: %1; font-size: 16px; }"
-                       "QListWidget::item { padding: 8px 0px; }")
-            .arg(textColor()));
+        QStringLiteral("QListWidget { background: transparent; font-size: 16px; }"
+                       "QListWidget::item { padding: 8px 0px; }"));
     _linkMessage = textLabel(QString(), 18, this);
     _linkMessage->setAlignment(Qt::AlignCenter);
     _linkMessage->setWordWrap(true);
