@@ -330,11 +330,8 @@ int rebuildChild(const char *recordDir, const char *dbPath, const char *reportPa
 QStringList listRecordFiles(const QString &recordDir)
 {
     QStringList files;
-    QDirIterator it(recordDir, {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    while (it.hasNext())
-        files.append(it.next());
-    std::sort(files.begin(), files.end());
+    for (const auto &file : IndexBuilder::listRecordFiles(recordDir))
+        files.append(file.fullPath);
     return files;
 }
 

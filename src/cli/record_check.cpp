@@ -1,5 +1,7 @@
 #include "record_check.h"
 
+#include "store/index_builder.h"
+
 #include "cli_options.h"
 #include "records/ks_record.h"
 #include "store/record_paths.h"
@@ -8,7 +10,6 @@
 #include "util/json.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -58,18 +59,8 @@ QString RecordCheck::recordDirOf(const QString &recordSetPath)
 
 void RecordCheck::run()
 {
-    // Listed the way the index builder lists them, so both see the same files.
-    QStringList files;
-    QDirIterator it(_recordDir, {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    while (it.hasNext())
-        files.append(it.next());
-    std::sort(files.begin(), files.end());
-
-    const qsizetype prefix = QDir::cleanPath(_recordDir).size() + 1;
-    for (const QString &fullPath : files) {
-        QString relative = QDir::cleanPath(fullPath).mid(prefix);
-        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Listed by the index builder itself, so both see the same files.
+    for (const auto &[fullPath, relative] : IndexBuilder::listRecordFiles(_recordDir)) {
         ++_filesChecked;
         _checkFile(fullPath, relative);
     }

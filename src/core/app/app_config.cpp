@@ -1,12 +1,12 @@
 #include "app_config.h"
 
 #include "app/app_logger.h"
+#include "util/atomic_file.h"
 #include "util/uuid.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -258,19 +258,8 @@ void AppConfig::setCurrentRecordSet(const QString &id)
 
 void AppConfig::_writeConfig()
 {
-    // Written to a temporary file and renamed over the old one, so a crash
-    // in the middle never loses the list of record sets.
-    const std::string text = _config.dump(2);
-    QSaveFile file(_configFilePath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(_configFilePath, file.errorString()));
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(_configFilePath, reason));
-    }
-    if (!file.commit())
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(_configFilePath, file.errorString()));
+    // A crash in the middle of a write must never lose the list of record sets.
+    writeFileAtomically(_configFilePath, _config.dump(2));
 }
 
 void AppConfig::reset()

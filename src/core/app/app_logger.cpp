@@ -86,6 +86,13 @@ ErrorNotifier &CustomLogPrinter::errorNotifier()
 
 void CustomLogPrinter::print(LogLevel level, const QString &message) const
 {
+    {
+        // Nothing would receive the line: skip formatting it (the rebuild
+        // logs three lines per record).
+        std::lock_guard<std::mutex> lock(logMutex());
+        if (level < LogLevel::Error && sink().path.isEmpty() && sink().console == ConsoleOutput::None)
+            return;
+    }
     const QString line = formatLine(localTimestampNow(), level, _loggerName, message);
     const QByteArray bytes = line.toUtf8() + '\n';
     {

@@ -9,7 +9,6 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -25,27 +24,35 @@ const Logger &log()
 // Progress is reported this often, and at the end.
 constexpr int progressEvery = 250;
 
-QStringList listRecordFiles(const QString &recordDir)
+} // namespace
+
+std::vector<IndexBuilder::RecordFile> IndexBuilder::listRecordFiles(const QString &recordDir)
 {
-    QStringList files;
+    QStringList paths;
     QDirIterator it(recordDir, {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
     while (it.hasNext())
-        files.append(it.next());
+        paths.append(it.next());
     // A fixed order makes reports and logs repeatable.
-    std::sort(files.begin(), files.end());
+    std::sort(paths.begin(), paths.end());
+
+    const qsizetype prefix = QDir::cleanPath(recordDir).size() + 1;
+    std::vector<RecordFile> files;
+    files.reserve(static_cast<size_t>(paths.size()));
+    for (const QString &fullPath : paths) {
+        QString relative = QDir::cleanPath(fullPath).mid(prefix);
+        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        files.push_back({fullPath, relative});
+    }
     return files;
 }
-
-} // namespace
 
 IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index, const Progress &progress,
                                           const std::atomic<bool> *cancel, int batchSize)
 {
     IndexBuildReport report;
-    const QStringList files = listRecordFiles(recordDir);
+    const std::vector<RecordFile> files = listRecordFiles(recordDir);
     report.filesFound = static_cast<int>(files.size());
-    const qsizetype prefix = QDir::cleanPath(recordDir).size() + 1;
 
     if (progress)
         progress(0, report.filesFound);
@@ -54,11 +61,9 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
     int inBatch = 0;
     index.beginBatch();
     try {
-        for (const QString &fullPath : files) {
+        for (const auto &[fullPath, relative] : files) {
             if (cancel && cancel->load())
                 break;
-            QString relative = QDir::cleanPath(fullPath).mid(prefix);
-            relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
             log().info(QStringLiteral("Processing file: ") + relative);
 
             std::shared_ptr<IndexRecord> row;
@@ -132,11 +137,10 @@ void IndexBuildJob::start()
 {
     if (_worker->thread)
         return;
-    QPointer<IndexBuildJob> self(this);
     const QString recordDir = _recordDir;
     const QString dbPath = _indexDbPath;
     const std::atomic<bool> *cancel = &_cancel;
-    _worker->thread = QThread::create([self, recordDir, dbPath, cancel, this]() {
+    _worker->thread = QThread::create([recordDir, dbPath, cancel, this]() {
         IndexBuildReport report;
         try {
             // The rebuild has a connection of its own, so the store keeps
@@ -162,7 +166,6 @@ void IndexBuildJob::start()
                 Q_EMIT finished(_report);
             },
             Qt::QueuedConnection);
-        Q_UNUSED(self);
     });
     _worker->thread->start();
 }

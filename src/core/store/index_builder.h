@@ -33,6 +33,15 @@ class IndexBuilder
 public:
     using Progress = std::function<void(int done, int total)>;
 
+    struct RecordFile
+    {
+        QString fullPath;
+        QString relativePath; // below the record directory, with "/" separators
+    };
+    // Every *.dat file below recordDir (links followed), in path order: the
+    // files a rebuild indexes and a check reads.
+    static std::vector<RecordFile> listRecordFiles(const QString &recordDir);
+
     // Walks recordDir and inserts one row per readable record file, in
     // batches. A file that cannot be read or parsed is skipped and reported;
     // the walk goes on. Throws only when the index itself fails.

@@ -6,13 +6,13 @@
 #include "store/index_builder.h"
 #include "store/record_paths.h"
 #include "store/store_file.h"
+#include "util/atomic_file.h"
 #include "util/errors.h"
 #include "util/uuid.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -101,18 +101,7 @@ void Store::setTheme(const QString &theme)
 
 void Store::_writeConfig()
 {
-    const QString configPath = _path + QLatin1Char('/') + configFileName;
-    const std::string text = _config.dump();
-    QSaveFile file(configPath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(configPath, file.errorString()));
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(configPath, reason));
-    }
-    if (!file.commit())
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(configPath, file.errorString()));
+    writeFileAtomically(_path + QLatin1Char('/') + configFileName, _config.dump());
 }
 
 QString Store::recordDir() const
@@ -130,11 +119,14 @@ QString Store::recordFilePath(const QString &type, const QString &id) const
 
 std::unique_ptr<TextFileSystem> Store::loadFile(const KSRecord &record)
 {
-    const QString filePath = recordFilePath(record.type(), record.id());
-    const QString typeDir = recordDir() + QLatin1Char('/') + record.type();
-    if (!QDir().mkpath(typeDir))
-        throw IoError(QStringLiteral("Cannot create the folder ") + typeDir);
-    return std::make_unique<TextFileSystem>(filePath);
+    return loadFile(record.type(), record.id());
+}
+
+std::unique_ptr<TextFileSystem> Store::loadFile(const QString &type, const QString &id)
+{
+    // The record file creates its type folder when the file is new, so reads
+    // of existing records cost no extra file-system call.
+    return std::make_unique<TextFileSystem>(recordFilePath(type, id));
 }
 
 void Store::storeRecord(KSRecord &record)
@@ -161,12 +153,9 @@ std::shared_ptr<KSRecord> Store::getRecord(const QString &id)
 
 std::shared_ptr<KSRecord> Store::_readRecord(const QString &id, const QString &type)
 {
-    KSRecord key;
-    key.assignId(id);
-    key.assignType(type);
     std::optional<QString> text;
     {
-        std::unique_ptr<TextFileSystem> file = loadFile(key);
+        std::unique_ptr<TextFileSystem> file = loadFile(type, id);
         FileCloser closer{*file};
         text = file->readEntry(recordEntry);
     }

@@ -55,6 +55,7 @@ public:
     // An open record file for the record (only its type and id are used); the
     // caller closes it. Creates the file, empty, when it is missing.
     std::unique_ptr<TextFileSystem> loadFile(const KSRecord &record);
+    std::unique_ptr<TextFileSystem> loadFile(const QString &type, const QString &id);
 
     void storeRecord(KSRecord &record) override;
     std::shared_ptr<KSRecord> getRecord(const QString &id);

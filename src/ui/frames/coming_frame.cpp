@@ -1,5 +1,7 @@
 #include "coming_frame.h"
 
+#include "widgets/title_bar.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,16 +13,7 @@ ComingFrame::ComingFrame(const QString &title, QWidget *parent) : QWidget(parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("TitleBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 4, 16, 4);
-    auto *heading = new QLabel(title, bar);
-    heading->setProperty("headline", QStringLiteral("large"));
-    barRow->addWidget(heading);
-    barRow->addStretch(1);
-    column->addWidget(bar);
+    addFrameTitleBar(this, title);
 
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("ScaffoldBody"));

@@ -8,6 +8,7 @@
 #include "store/store.h"
 #include "util/guard.h"
 #include "views/record_view.h"
+#include "widgets/title_bar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,11 +60,11 @@ const std::vector<AddRow> &addRows()
     return rows;
 }
 
-QToolButton *makeIconButton(QWidget *parent, char16_t icon, const QString &tooltip, const QString &name)
+// The icon is set by _refreshIcons(), which follows the theme.
+QToolButton *makeIconButton(QWidget *parent, const QString &tooltip, const QString &name)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    Q_UNUSED(icon);
     button->setIconSize(QSize(28, 28));
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
@@ -118,17 +119,10 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("TitleBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 4, 16, 4);
-    auto *heading = new QLabel(tr("Journal"), bar);
-    heading->setProperty("headline", QStringLiteral("large"));
-    barRow->addWidget(heading);
-    barRow->addStretch(1);
+    QWidget *bar = nullptr;
+    QHBoxLayout *barRow = addFrameTitleBar(this, tr("Journal"), &bar);
 
-    _previousButton = makeIconButton(bar, Icons::chevronLeft, tr("Previous day (Alt+Left)"),
+    _previousButton = makeIconButton(bar, tr("Previous day (Alt+Left)"),
                                      QStringLiteral("PreviousDay"));
     barRow->addWidget(_previousButton);
     _dateLabel = new QLabel(bar);
@@ -138,7 +132,7 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     _dateLabel->setCursor(Qt::PointingHandCursor);
     _dateLabel->installEventFilter(this);
     barRow->addWidget(_dateLabel);
-    _nextButton = makeIconButton(bar, Icons::chevronRight, tr("Next day (Alt+Right)"), QStringLiteral("NextDay"));
+    _nextButton = makeIconButton(bar, tr("Next day (Alt+Right)"), QStringLiteral("NextDay"));
     barRow->addWidget(_nextButton);
 
     _addButton = new QToolButton(bar);
@@ -148,7 +142,6 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     _addButton->setToolTip(tr("Add a record"));
     barRow->addSpacing(8);
     barRow->addWidget(_addButton);
-    column->addWidget(bar);
 
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("ScaffoldBody"));
