@@ -21,6 +21,11 @@ const Logger &log()
     return logger;
 }
 
+// Records per transaction. Batches of 5,000 were a little faster (7.0k
+// against 6.2k records/s at 100,000 records) but took the rebuild's peak
+// memory from 181 to 188 MiB, close to our 200 MB budget, and saves made
+// during a rebuild would wait longer for the database.
+constexpr int batchSize = 2000;
 // Progress is reported this often, and at the end.
 constexpr int progressEvery = 250;
 
@@ -48,7 +53,7 @@ std::vector<IndexBuilder::RecordFile> IndexBuilder::listRecordFiles(const QStrin
 }
 
 IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index, const Progress &progress,
-                                          const std::atomic<bool> *cancel, int batchSize)
+                                          const std::atomic<bool> *cancel)
 {
     IndexBuildReport report;
     const std::vector<RecordFile> files = listRecordFiles(recordDir);
@@ -153,7 +158,7 @@ void IndexBuildJob::start()
                     QMetaObject::invokeMethod(
                         this, [this, done, total]() { Q_EMIT progress(done, total); }, Qt::QueuedConnection);
                 },
-                cancel, IndexBuilder::interactiveBatchSize);
+                cancel);
             index.close();
         } catch (const std::exception &e) {
             report.failure = QString::fromUtf8(e.what());

@@ -45,12 +45,8 @@ public:
     // Walks recordDir and inserts one row per readable record file, in
     // batches. A file that cannot be read or parsed is skipped and reported;
     // the walk goes on. Throws only when the index itself fails.
-    // batchSize: records per transaction. Large batches are fastest; the
-    // program's background rebuild uses small ones so that saves made
-    // meanwhile never wait long for the database.
     static IndexBuildReport buildIndex(const QString &recordDir, Index &index, const Progress &progress = {},
-                                       const std::atomic<bool> *cancel = nullptr, int batchSize = 20000);
-    static constexpr int interactiveBatchSize = 2000;
+                                       const std::atomic<bool> *cancel = nullptr);
 };
 
 // A rebuild running on a worker thread with its own connection. Signals are
