@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, JournalPagesDaysAndLeavesOutProjectTasks)
 TEST_F(MainWindowTest, OverlappingReloadsKeepOnlyTheDayShown)
 {
     const QDate today = QDate::currentDate();
-    for (int i = 0; i < JournalFrame::cardsPerSlice * 3; ++i)
+    for (int i = 0; i < 36; ++i)
         storeOn<Note>(today.addDays(-1), QStringLiteral("Yesterday %1").arg(i), 1 + i % 20);
     storeOn<Note>(today, QStringLiteral("Today"));
     // Start a long reload of yesterday and, before it ends, step back to today.

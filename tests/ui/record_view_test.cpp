@@ -80,6 +80,9 @@ protected:
     void SetUp() override
     {
         AppState::instance().updateStore();
+        // Cards take their colours from the application's style sheet, which
+        // the main window applies; there is no main window here.
+        applyTheme(themeData(AppState::instance().themeName()));
         _previousDelay = KSRecord::saveDelayMs();
         KSRecord::setSaveDelayMs(20);
     }
@@ -317,6 +320,7 @@ TEST_F(CardTest, HeaderBackgroundFollowsRowShadeAndTheme)
                               ? QStringLiteral("red")
                               : QStringLiteral("green");
     AppState::instance().setThemeData(other);
+    applyTheme(themeData(other));
     EXPECT_EQ(headerPixel(alone).rgba(), themeData(other).titleBarBackground.rgba());
     EXPECT_EQ(headerPixel(shaded).rgba(), 0xFFEEEEEEu);
 }

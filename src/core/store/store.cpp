@@ -179,15 +179,25 @@ std::vector<std::shared_ptr<KSRecord>> Store::_loadRows(const std::vector<std::p
     std::vector<std::shared_ptr<KSRecord>> records;
     records.reserve(rows.size());
     for (const auto &[id, type] : rows) {
-        std::shared_ptr<KSRecord> record = _readRecord(id, type);
-        if (!record) {
-            log().info(QStringLiteral("File does not exist for record: ") + id);
-            _index->deleteRecord(id);
-            continue;
-        }
-        records.push_back(std::move(record));
+        if (std::shared_ptr<KSRecord> record = readIndexedRecord(id, type))
+            records.push_back(std::move(record));
     }
     return records;
+}
+
+std::shared_ptr<KSRecord> Store::readIndexedRecord(const QString &id, const QString &type)
+{
+    std::shared_ptr<KSRecord> record = _readRecord(id, type);
+    if (!record) {
+        log().info(QStringLiteral("File does not exist for record: ") + id);
+        _index->deleteRecord(id);
+    }
+    return record;
+}
+
+std::vector<std::shared_ptr<IndexRecord>> Store::getIndexRecordsByDate(int year, int month, int day)
+{
+    return _index->getRecordsByDate(year, month, day);
 }
 
 std::vector<std::shared_ptr<KSRecord>> Store::getRecordsByDate(int year, int month, int day)

@@ -63,6 +63,13 @@ public:
     // Full records created on that local day, newest first; rows whose file
     // has no record are dropped from the index.
     std::vector<std::shared_ptr<KSRecord>> getRecordsByDate(int year, int month, int day);
+    // The index rows of the records created on that local day, newest first,
+    // without reading any file: for callers that read the records a few at a
+    // time with readIndexedRecord().
+    std::vector<std::shared_ptr<IndexRecord>> getIndexRecordsByDate(int year, int month, int day);
+    // The record behind an index row; null, with the row dropped from the
+    // index, when its file holds no record.
+    std::shared_ptr<KSRecord> readIndexedRecord(const QString &id, const QString &type);
     // Full records of the type, oldest first, healing rows as above.
     std::vector<std::shared_ptr<KSRecord>> getRecordsByType(const QString &type);
     std::vector<SearchRecord> searchRecordsByTitle(const QString &text, int active = 1);

@@ -268,6 +268,35 @@ QString styleSheetFor(const ThemeData &theme)
          QStringLiteral("background-color: %1; border: 1px solid %2; border-radius: 12px;")
              .arg(css(card), css(s.outlineVariant)));
 
+    // Record cards. The header's grey alternates in lists ("shade" 1 and 2);
+    // shade 0 takes the theme's title-bar colour. Cards are many, so they
+    // carry properties for these rules instead of style sheets of their own.
+    {
+        const QColor darkText = QColor::fromRgba(0xFF1C1B1F);
+        const auto textOn = [&](const QColor &background) {
+            return background.lightnessF() >= 0.5 ? darkText : QColor(Qt::white);
+        };
+        const QColor shade1 = QColor::fromRgba(0xFFEEEEEE);
+        const QColor shade2 = QColor::fromRgba(0xFFF5F5F5);
+        rule(QStringLiteral("QFrame#RecordCard"),
+             QStringLiteral("background-color: %1; border-radius: 8px; margin: 2px;").arg(css(card)));
+        rule(QStringLiteral("QFrame#CardHeader"),
+             QStringLiteral("background-color: %1; border-radius: 8px;").arg(css(theme.titleBarBackground)));
+        rule(QStringLiteral("QFrame#CardHeader[expanded=\"true\"]"),
+             QStringLiteral("border-bottom-left-radius: 0px; border-bottom-right-radius: 0px;"));
+        rule(QStringLiteral("QFrame#CardHeader[shade=\"1\"]"),
+             QStringLiteral("background-color: %1;").arg(css(shade1)));
+        rule(QStringLiteral("QFrame#CardHeader[shade=\"2\"]"),
+             QStringLiteral("background-color: %1;").arg(css(shade2)));
+        const QString title = QStringLiteral("color: %1; font-size: 20px; background: transparent; border: none;");
+        rule(QStringLiteral("QLabel#CardTitle, QLineEdit#CardTitleField"),
+             title.arg(css(textOn(theme.titleBarBackground))));
+        rule(QStringLiteral("QLabel#CardTitle[shade=\"1\"], QLineEdit#CardTitleField[shade=\"1\"]"),
+             QStringLiteral("color: %1;").arg(css(textOn(shade1))));
+        rule(QStringLiteral("QLabel#CardTitle[shade=\"2\"], QLineEdit#CardTitleField[shade=\"2\"]"),
+             QStringLiteral("color: %1;").arg(css(textOn(shade2))));
+    }
+
     rule(QStringLiteral("QWidget#ErrorBanner"),
          QStringLiteral("background-color: %1;").arg(css(bannerBackground)));
     rule(QStringLiteral("QWidget#ErrorBanner QLabel"),

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
@@ -62,9 +63,22 @@ QPixmap materialPixmap(const QString &ligatureOrCodepoint, const QColor &color, 
 
 QIcon materialIcon(const QString &ligatureOrCodepoint, const QColor &color, int size)
 {
+    // Lists of cards ask for the same few glyphs over and over; drawing them
+    // once per colour and size keeps making a card cheap. Icons are only made
+    // on the user-interface thread.
+    static QHash<QString, QIcon> cache;
+    const QString key = ligatureOrCodepoint + u'|' + QString::number(color.rgba(), 16) + u'|'
+                        + QString::number(size);
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
     QIcon icon;
     for (qreal ratio : {1.0, 2.0})
         icon.addPixmap(materialPixmap(ligatureOrCodepoint, color, size, ratio));
+    // Themes and sizes are few; the bound only guards against a caller that
+    // animates colours.
+    if (cache.size() > 2000)
+        cache.clear();
+    cache.insert(key, icon);
     return icon;
 }
 

@@ -5,12 +5,14 @@
 #include "app/app_themes.h"
 #include "app/icons.h"
 #include "records/ks_record.h"
+#include "records/index_record.h"
 #include "store/store.h"
 #include "util/guard.h"
 #include "views/record_view.h"
 #include "widgets/title_bar.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -227,12 +229,23 @@ void JournalFrame::_rememberExpanded()
 
 void JournalFrame::_clearCards()
 {
+    // Hiding is cheap; deleting a day's worth of cards at once is not, so
+    // they go a few at a time in the slices that make the new day's cards.
     for (RecordView *card : _recordViews) {
         _listLayout->removeWidget(card);
         card->hide();
-        card->deleteLater();
+        _discarded.push_back(card);
     }
     _recordViews.clear();
+}
+
+bool JournalFrame::_deleteDiscarded(const QDeadlineTimer &deadline)
+{
+    while (!_discarded.empty() && !deadline.hasExpired()) {
+        delete _discarded.back();
+        _discarded.pop_back();
+    }
+    return _discarded.empty();
 }
 
 void JournalFrame::_appendCard(RecordView *card)
@@ -248,42 +261,57 @@ void JournalFrame::getRecordsForCurrentDate()
 {
     _initialLoadPending = false;
     _rememberExpanded();
+    setUpdatesEnabled(false);
     _clearCards();
-    _pending.clear();
+    setUpdatesEnabled(true);
     // A newer reload makes the slices of an older one stop: the list only
     // ever holds the cards of the day shown.
     const quint64 generation = ++_generation;
 
-    Store &store = AppState::instance().store();
+    // Only the index is asked now; the record files are read with the cards,
+    // from the next turn on, so the new date shows at once.
     const QDate day = _currentDate.date();
-    std::vector<std::shared_ptr<KSRecord>> records = store.getRecordsByDate(day.year(), day.month(), day.day());
-    for (auto &record : records) {
-        if (record->type() == RecordType::Task
-            && !store.getLinksByTargetIdAndTags(record->id(), {LinkTag::ProjectTask, LinkTag::MeetingTask}).empty())
-            continue; // shown inside its project or meeting
-        _pending.push_back(std::move(record));
-    }
-    std::reverse(_pending.begin(), _pending.end()); // popped from the back, in order
-    _makeNextCards(generation);
+    _pending = AppState::instance().store().getIndexRecordsByDate(day.year(), day.month(), day.day());
+    std::reverse(_pending.begin(), _pending.end()); // taken from the back, in order
+    _loading = true;
+    QTimer::singleShot(0, this, guard(loggerName, [this, generation] { _makeNextCards(generation); }));
 }
 
 void JournalFrame::_makeNextCards(quint64 generation)
 {
     if (generation != _generation)
         return;
-    setUpdatesEnabled(false);
-    for (int i = 0; i < cardsPerSlice && !_pending.empty(); ++i) {
-        std::shared_ptr<KSRecord> record = std::move(_pending.back());
-        _pending.pop_back();
-        const bool expanded = AppState::instance().getExpandedStatus(record->id());
-        if (RecordView *card = createRecordView(record, expanded, _list))
-            _appendCard(card);
+    QDeadlineTimer deadline(sliceBudgetMs);
+    bool madeOne = false;
+    if (_deleteDiscarded(deadline)) {
+        Store &store = AppState::instance().store();
+        setUpdatesEnabled(false);
+        while (!_pending.empty() && (!madeOne || !deadline.hasExpired())) {
+            const std::shared_ptr<IndexRecord> row = std::move(_pending.back());
+            _pending.pop_back();
+            // One bad record file must not hide the rest of the day.
+            guarded(loggerName, [&] {
+                if (row->type() == RecordType::Task
+                    && !store.getLinksByTargetIdAndTags(row->id(), {LinkTag::ProjectTask, LinkTag::MeetingTask})
+                            .empty())
+                    return; // shown inside its project or meeting
+                std::shared_ptr<KSRecord> record = store.readIndexedRecord(row->id(), row->type());
+                if (!record)
+                    return;
+                const bool expanded = AppState::instance().getExpandedStatus(record->id());
+                if (RecordView *card = createRecordView(record, expanded, _list)) {
+                    _appendCard(card);
+                    madeOne = true;
+                }
+            });
+        }
+        setUpdatesEnabled(true);
     }
-    setUpdatesEnabled(true);
-    if (!_pending.empty()) {
+    if (!_pending.empty() || !_discarded.empty()) {
         QTimer::singleShot(0, this, guard(loggerName, [this, generation] { _makeNextCards(generation); }));
         return;
     }
+    _loading = false;
     if (!_firstLoadDone) {
         _firstLoadDone = true;
         if (startupTimingRequested())

@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+class IndexRecord;
 class KSRecord;
+class QDeadlineTimer;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -27,7 +29,7 @@ public:
     const QDateTime &currentDate() const { return _currentDate; }
     const std::vector<RecordView *> &recordViews() const { return _recordViews; }
     // True while cards of the last reload are still being made.
-    bool isLoading() const { return _initialLoadPending || !_pending.empty(); }
+    bool isLoading() const { return _initialLoadPending || _loading; }
 
     void getRecordsForCurrentDate();
     // Shows the day of the given moment.
@@ -47,9 +49,11 @@ public:
     QToolButton *nextButton() const { return _nextButton; }
     QScrollArea *scrollArea() const { return _scroll; }
 
-    // Cards are made in slices of this many per event-loop turn, so that a
-    // day with many records never freezes the window.
-    static constexpr int cardsPerSlice = 12;
+    // Cards are read and made in slices of about this many milliseconds per
+    // event-loop turn (and at least one card), so that a day with many
+    // records never makes the window stutter. The cards of the day before are
+    // deleted in the same slices.
+    static constexpr int sliceBudgetMs = 6;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -60,12 +64,19 @@ private:
     void _clearCards();
     void _appendCard(RecordView *card);
     void _makeNextCards(quint64 generation);
+    // Deletes discarded cards until the deadline; true when none are left.
+    bool _deleteDiscarded(const QDeadlineTimer &deadline);
     void _updateDateLabel();
     void _refreshIcons();
 
     QDateTime _currentDate;
     std::vector<RecordView *> _recordViews;
-    std::vector<std::shared_ptr<KSRecord>> _pending;
+    // Index rows of the day shown whose cards are still to be made, in
+    // reverse order (taken from the back).
+    std::vector<std::shared_ptr<IndexRecord>> _pending;
+    // Hidden cards of the day shown before, deleted a few at a time.
+    std::vector<RecordView *> _discarded;
+    bool _loading = false;
     quint64 _generation = 0;
     quint64 _storeListener = 0;
     bool _firstLoadDone = false;

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,20 +38,9 @@ namespace {
 const QString loggerName = QStringLiteral("RecordView");
 
 constexpr int cardMargin = 2;
-constexpr int cornerRadius = 8;
 constexpr int headerHeight = RecordView::collapsedHeight - 2 * cardMargin;
 constexpr int iconSize = 24;
 constexpr int titleFieldWidth = 400;
-constexpr int titlePixelSize = 20;
-
-QString css(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
 
 bool isLight(const QColor &color)
 {
@@ -255,27 +245,27 @@ void RecordView::_updateHeader()
         background = QColor::fromRgba(0xFFEEEEEE);
     else if (_rowShade == 2)
         background = QColor::fromRgba(0xFFF5F5F5);
-    const QColor card = theme.card ? theme.card->backgroundColor : theme.cardBackground;
     const QColor text = isLight(background) ? QColor::fromRgba(0xFF1C1B1F) : QColor(Qt::white);
     // The theme's icon colour is made for its own title bar; on the light grey
     // of a list row in a dark theme it would vanish.
     const QColor iconColor =
         isLight(background) == isLight(theme.titleBarBackground) ? theme.iconColor : text;
 
-    const QString bottomRadius = QString::number(_expanded ? 0 : cornerRadius);
-    setStyleSheet(
-        QStringLiteral("QFrame#RecordCard { background-color: %1; border-radius: %2px; margin: %7px; }\n"
-                       "QFrame#CardHeader { background-color: %3; border-top-left-radius: %2px;"
-                       " border-top-right-radius: %2px; border-bottom-left-radius: %4px;"
-                       " border-bottom-right-radius: %4px; }\n"
-                       "QLabel#CardTitle { color: %5; font-size: %6px; background: transparent; }\n"
-                       "QLineEdit#CardTitleField { color: %5; font-size: %6px; background: transparent;"
-                       " border: none; }\n")
-            .arg(css(card))
-            .arg(cornerRadius)
-            .arg(css(background), bottomRadius, css(text))
-            .arg(titlePixelSize)
-            .arg(cardMargin));
+    // The colours and corners come from the application's style sheet,
+    // selected by these properties.
+    const QVariant shade = _rowShade;
+    const QVariant expanded = _expanded;
+    for (QWidget *widget : {static_cast<QWidget *>(_header), static_cast<QWidget *>(_titleLabel),
+                            static_cast<QWidget *>(_titleField)}) {
+        const bool changed = widget->property("shade") != shade || widget->property("expanded") != expanded;
+        widget->setProperty("shade", shade);
+        widget->setProperty("expanded", expanded);
+        // Before the first polish there is nothing to redo.
+        if (changed && widget->testAttribute(Qt::WA_WState_Polished)) {
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+        }
+    }
 
     _iconButton->setIcon(_iconGlyph ? materialIcon(_iconGlyph, iconColor, iconSize) : _icon);
     _expandButton->setIcon(
