@@ -188,6 +188,7 @@ enum class CloseAction {
     Escape,
     ClickBehind,
     ClickInside,
+    CloseButton,
     ActivateBehindWithCursorOutside,
     ActivateBehindWithCursorOnDialog
 };
@@ -222,6 +223,9 @@ TEST_P(DialogClosingTest, ClosesTheWaysOfAModalDialog)
     case CloseAction::ClickInside:
         QTest::mouseClick(dialog->findChild<QLabel *>(QStringLiteral("DialogTitle")), Qt::LeftButton);
         break;
+    case CloseAction::CloseButton:
+        QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("CloseSettings")), Qt::LeftButton);
+        break;
     case CloseAction::ActivateBehindWithCursorOutside:
     case CloseAction::ActivateBehindWithCursorOnDialog: {
         // What a click on the blocked window looks like on desktops that let
@@ -252,9 +256,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CloseCase{"Escape", CloseAction::Escape, true},
                       CloseCase{"ClickBehind", CloseAction::ClickBehind, true},
                       CloseCase{"ClickInside", CloseAction::ClickInside, false},
+                      CloseCase{"CloseButton", CloseAction::CloseButton, true},
                       CloseCase{"ActivateOutside", CloseAction::ActivateBehindWithCursorOutside, true},
                       CloseCase{"ActivateOnDialog", CloseAction::ActivateBehindWithCursorOnDialog, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A sheet without the system frame: rounded corners and the window behind
+// dimmed while it is open.
+TEST_F(SettingsDialogTest, ShowsAsARoundedSheetOverADimmedWindow)
+{
+    AppConfigDialog *dialog = openDialog();
+    EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
+    const QRegion mask = dialog->mask();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(dialog->width() - 1, dialog->height() - 1)));
+    EXPECT_TRUE(mask.contains(QPoint(16, 0)));
+    EXPECT_TRUE(mask.contains(dialog->rect().center()));
+
+    auto scrim = QPointer<QWidget>(_host->findChild<QWidget *>(QStringLiteral("SheetScrim")));
+    ASSERT_FALSE(scrim.isNull());
+    EXPECT_TRUE(scrim->isVisible());
+    EXPECT_EQ(scrim->geometry(), _host->rect());
+    dialog->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scrim.isNull(); }));
+}
 
 TEST_F(SettingsDialogTest, ClickBehindDoesNotCloseWhileItsOwnPickerIsOpen)
 {

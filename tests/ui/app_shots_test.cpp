@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -45,17 +46,23 @@ TEST(AppShots, MainWindowInEveryTheme)
     for (const QString &theme : AppState::themeNames()) {
         AppState::instance().setThemeData(theme);
         QTest::qWait(300);
-        QPixmap shot = window->grab();
         auto *dialog = new AppConfigDialog(window.get());
         dialog->open();
-        QTest::qWait(200);
-        // The dialog is drawn over the window's centre, as the screen shows it.
-        QPainter painter(&shot);
-        const QPixmap dialogShot = dialog->grab();
-        painter.fillRect(shot.rect(), QColor(0, 0, 0, 60));
-        painter.drawPixmap((shot.width() - dialogShot.width()) / 2, (shot.height() - dialogShot.height()) / 2,
-                           dialogShot);
-        painter.end();
+        QTest::qWait(300);
+        QPixmap shot;
+        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+            // On a real (virtual) display: the screen as a person sees it.
+            shot = window->screen()->grabWindow(0);
+        } else {
+            // Offscreen windows are not composed: draw the dialog over the
+            // window's centre, clipped to its rounded shape.
+            shot = window->grab();
+            QPainter painter(&shot);
+            const QPixmap dialogShot = dialog->grab();
+            const QPoint at((shot.width() - dialogShot.width()) / 2, (shot.height() - dialogShot.height()) / 2);
+            painter.setClipRegion(dialog->mask().translated(at));
+            painter.drawPixmap(at, dialogShot);
+        }
         dialog->close();
         delete dialog;
         EXPECT_TRUE(shot.save(folder + QStringLiteral("/app_") + theme + QStringLiteral(".png")));

@@ -10,6 +10,7 @@
 #include "util/guard.h"
 #include "util/uuid.h"
 #include "widgets/message_bar.h"
+#include "widgets/rounded_sheet.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -106,7 +107,17 @@ AppConfigDialog::AppConfigDialog(QWidget *parent) : QDialog(parent)
     title->setStyleSheet(QStringLiteral("font-size: 22px;"));
     titleRow->addWidget(title);
     titleRow->addStretch(1);
+    // The sheet has no system frame, so it brings its own way to close.
+    auto *closeButton = new QToolButton(titleBar);
+    closeButton->setObjectName(QStringLiteral("CloseSettings"));
+    closeButton->setAutoRaise(true);
+    closeButton->setToolTip(QStringLiteral("Close (Esc)"));
+    closeButton->setIconSize(QSize(24, 24));
+    closeButton->setIcon(materialIcon(Icons::close, iconColorFor(themeData(AppState::instance().themeName())), 24));
+    connect(closeButton, &QToolButton::clicked, this, [this] { reject(); });
+    titleRow->addWidget(closeButton);
     column->addWidget(titleBar);
+    makeRoundedSheet(this, 16);
 
     _tabs = new QTabWidget(this);
     _tabs->setObjectName(QStringLiteral("SettingsTabs"));
