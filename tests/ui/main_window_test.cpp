@@ -361,3 +361,48 @@ TEST_F(MainWindowTest, FailedSaveGivesTheBanner)
 }
 
 } // namespace
+
+#include "store/store_file.h"
+
+#include <QTextEdit>
+
+namespace {
+
+TEST_F(MainWindowTest, NoteTypedInTheJournalReachesItsRecordFile)
+{
+    QTest::mouseClick(journal()->addButton(), Qt::LeftButton);
+    QWidget *sheet = QApplication::activeModalWidget();
+    ASSERT_NE(sheet, nullptr);
+    auto *addNote = sheet->findChild<QPushButton *>(QStringLiteral("Add_note"));
+    ASSERT_NE(addNote, nullptr);
+    QTest::mouseClick(addNote, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_EQ(journal()->recordViews().size(), 1u);
+    RecordView *card = journal()->recordViews().back();
+    const auto note = std::dynamic_pointer_cast<Note>(card->record());
+    ASSERT_NE(note, nullptr);
+
+    QTextEdit *text = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        text = card->body() ? card->body()->findChild<QTextEdit *>(QStringLiteral("EditorText")) : nullptr;
+        return text && text->isVisible();
+    }));
+    QTest::qWait(0);
+    QTest::keyClicks(text, QStringLiteral("Plan the week"));
+    const QString typed = QStringLiteral(R"([{"insert":"Plan the week\n"}])");
+    EXPECT_EQ(note->notes(), typed);
+
+    ASSERT_TRUE(waitFor([&] { return store().getIndexRecord(note->id()) != nullptr; }));
+    QTest::qWait(100);
+    auto file = store().loadFile(RecordType::Note, note->id());
+    const std::optional<QString> entry = file->readEntry(QStringLiteral("record"));
+    file->close();
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(toQString(Json::parse(entry->toStdString())["notes"].get<std::string>()), typed);
+    const auto reread = std::dynamic_pointer_cast<Note>(store().getRecord(note->id()));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->notes(), typed);
+    EXPECT_EQ(reread->toJson(), *entry);
+}
+
+} // namespace

@@ -36,6 +36,27 @@ inline constexpr char16_t error = 0xe000;
 inline constexpr char16_t info = 0xe88e;
 inline constexpr char16_t link = 0xe157;
 inline constexpr char16_t attachFile = 0xe226;
+// The rich-text editor's toolbar.
+inline constexpr char16_t formatBold = 0xe238;
+inline constexpr char16_t formatItalic = 0xe23f;
+inline constexpr char16_t formatUnderlined = 0xe249;
+inline constexpr char16_t strikethrough = 0xe257;
+inline constexpr char16_t code = 0xe86f;
+inline constexpr char16_t subscript = 0xf111;
+inline constexpr char16_t superscript = 0xf112;
+inline constexpr char16_t formatColorText = 0xe23c;
+inline constexpr char16_t formatColorFill = 0xe23a;
+inline constexpr char16_t formatClear = 0xe239;
+inline constexpr char16_t formatListNumbered = 0xe242;
+inline constexpr char16_t formatListBulleted = 0xe241;
+inline constexpr char16_t checklist = 0xe6b1;
+inline constexpr char16_t dataObject = 0xead3; // code block
+inline constexpr char16_t formatQuote = 0xe244;
+inline constexpr char16_t formatIndentIncrease = 0xe23e;
+inline constexpr char16_t formatIndentDecrease = 0xe23d;
+inline constexpr char16_t contentCut = 0xe14e;
+inline constexpr char16_t contentCopy = 0xe14d;
+inline constexpr char16_t contentPaste = 0xe14f;
 } // namespace Icons
 
 // The icon font's family, registered from the resource on first use. Empty when

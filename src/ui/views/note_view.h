@@ -6,7 +6,9 @@
 
 class Note;
 
-// The card of a note.
+// The card of a note: its rich-text notes, attachments and links in three
+// tabs. Edits go straight into the shared note object, whose save timer
+// stores them.
 class NoteView : public RecordView
 {
     Q_OBJECT
