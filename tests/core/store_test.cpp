@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -386,6 +388,44 @@ TEST_F(RebuildTest, SkipsBadFilesAndIndexesTheRest)
     const auto linked = index.getLinksBySourceAndTargetId(_tasks[0]->id());
     ASSERT_EQ(linked.size(), 1u);
     EXPECT_EQ(linked[0]->id(), _org->id());
+    index.close();
+}
+
+// Files are read ahead of the database writes; a cancel while the reader is
+// far ahead (the queue between them full) must still end the rebuild at once.
+TEST_F(RebuildTest, CancelStopsTheRebuildWithTheReaderAhead)
+{
+    const QString recordDir = _temp.store().recordDir();
+    for (int i = 0; i < 1500; ++i) {
+        const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        testsupport::writeRecordFileByHand(
+            recordDir + QStringLiteral("/note/") + id + QStringLiteral(".dat"),
+            QStringLiteral(R"({"_id":"%1","_title":"Bulk %2","_type":"note","_path":"","notes":""})")
+                .arg(id)
+                .arg(i)
+                .toUtf8());
+    }
+    Index::removeDatabaseFiles(_temp.dbPath() + QStringLiteral(".cancelled"));
+    Index index;
+    index.init(_temp.dbPath() + QStringLiteral(".cancelled"));
+    std::atomic<bool> cancel{false};
+    int lastDone = 0;
+    const IndexBuildReport report = IndexBuilder::buildIndex(
+        recordDir, index,
+        [&](int done, int) {
+            lastDone = done;
+            if (done >= 250)
+                cancel = true;
+        },
+        &cancel);
+
+    EXPECT_EQ(report.filesFound, 1510);
+    EXPECT_GE(report.indexed, 250 - 4);
+    EXPECT_LT(report.indexed, 1500);
+    EXPECT_EQ(lastDone, report.indexed + static_cast<int>(report.skipped.size()));
+    // What was written before the cancel is committed and readable: notes
+    // only, as their folder comes first.
+    EXPECT_EQ(static_cast<int>(index.getRecordsByType(RecordType::Note).size()), report.indexed);
     index.close();
 }
 

@@ -12,6 +12,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -52,6 +57,100 @@ std::vector<IndexBuilder::RecordFile> IndexBuilder::listRecordFiles(const QStrin
     return files;
 }
 
+namespace {
+
+// One record file as the reader leaves it for the writer: its index row, or
+// why it was skipped.
+struct ParsedFile
+{
+    QString relative;
+    std::shared_ptr<IndexRecord> row;
+    QString reason;
+};
+
+// Reading and parsing the files runs on a thread of its own, ahead of the
+// database writes, so the two halves of the work overlap. The queue between
+// them is bounded, which keeps the rebuild's memory flat.
+class ParsedQueue
+{
+public:
+    static constexpr size_t capacity = 512;
+
+    // False when the writer has stopped and the reader should too.
+    bool push(ParsedFile item)
+    {
+        std::unique_lock lock(_mutex);
+        _spaceFree.wait(lock, [this] { return _queue.size() < capacity || _stopped; });
+        if (_stopped)
+            return false;
+        _queue.push_back(std::move(item));
+        _itemReady.notify_one();
+        return true;
+    }
+    // Empty when the reader has finished and everything was taken.
+    std::optional<ParsedFile> pop()
+    {
+        std::unique_lock lock(_mutex);
+        _itemReady.wait(lock, [this] { return !_queue.empty() || _finished; });
+        if (_queue.empty())
+            return std::nullopt;
+        ParsedFile item = std::move(_queue.front());
+        _queue.pop_front();
+        _spaceFree.notify_one();
+        return item;
+    }
+    void finish()
+    {
+        std::lock_guard lock(_mutex);
+        _finished = true;
+        _itemReady.notify_all();
+    }
+    void stop()
+    {
+        std::lock_guard lock(_mutex);
+        _stopped = true;
+        _spaceFree.notify_all();
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _itemReady;
+    std::condition_variable _spaceFree;
+    std::deque<ParsedFile> _queue;
+    bool _finished = false;
+    bool _stopped = false;
+};
+
+ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file)
+{
+    log().info(QStringLiteral("Processing file: ") + file.relativePath);
+    ParsedFile parsed{file.relativePath, nullptr, QString()};
+    try {
+        std::optional<QString> text;
+        {
+            TextFileSystem container(file.fullPath);
+            text = container.readEntry(QStringLiteral("record"));
+            container.close();
+        }
+        if (!text)
+            throw FormatError("the file holds no record");
+        auto row = std::make_shared<IndexRecord>();
+        row->fromJson(*text);
+        RecordPaths::checkType(row->type());
+        RecordPaths::checkId(row->id());
+        row->assignPath(file.relativePath);
+        log().info(QStringLiteral("Title: ") + row->title());
+        log().info(QStringLiteral("Type: ") + row->type());
+        parsed.row = std::move(row);
+    } catch (const std::exception &e) {
+        parsed.reason = QString::fromUtf8(e.what());
+        log().warning(QStringLiteral("Skipped file: ") + file.relativePath + QStringLiteral(": ") + parsed.reason);
+    }
+    return parsed;
+}
+
+} // namespace
+
 IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index, const Progress &progress,
                                           const std::atomic<bool> *cancel)
 {
@@ -62,49 +161,45 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
     if (progress)
         progress(0, report.filesFound);
 
+    ParsedQueue queue;
+    std::thread reader([&files, &queue, cancel] {
+        for (const RecordFile &file : files) {
+            if (cancel && cancel->load())
+                break;
+            if (!queue.push(parseRecordFile(file)))
+                break;
+        }
+        queue.finish();
+    });
+    // The reader is stopped and joined on every way out of here.
+    struct Joiner
+    {
+        ParsedQueue &queue;
+        std::thread &thread;
+        ~Joiner()
+        {
+            queue.stop();
+            thread.join();
+        }
+    } joiner{queue, reader};
+
     int done = 0;
     int inBatch = 0;
     index.beginBatch();
     try {
-        for (const auto &[fullPath, relative] : files) {
+        while (std::optional<ParsedFile> parsed = queue.pop()) {
             if (cancel && cancel->load())
                 break;
-            log().info(QStringLiteral("Processing file: ") + relative);
-
-            std::shared_ptr<IndexRecord> row;
-            try {
-                std::optional<QString> text;
-                {
-                    TextFileSystem file(fullPath);
-                    text = file.readEntry(QStringLiteral("record"));
-                    file.close();
-                }
-                if (!text)
-                    throw FormatError("the file holds no record");
-                row = std::make_shared<IndexRecord>();
-                row->fromJson(*text);
-                RecordPaths::checkType(row->type());
-                RecordPaths::checkId(row->id());
-                row->assignPath(relative);
-            } catch (const DatabaseError &) {
-                throw;
-            } catch (const std::exception &e) {
-                const QString reason = QString::fromUtf8(e.what());
-                log().warning(QStringLiteral("Skipped file: ") + relative + QStringLiteral(": ") + reason);
-                report.skipped.push_back({relative, reason});
-                row.reset();
-            }
-
-            if (row) {
-                log().info(QStringLiteral("Title: ") + row->title());
-                log().info(QStringLiteral("Type: ") + row->type());
-                index.insertRecord(*row);
+            if (parsed->row) {
+                index.insertRecord(*parsed->row);
                 ++report.indexed;
                 if (++inBatch >= batchSize) {
                     index.commitBatch();
                     index.beginBatch();
                     inBatch = 0;
                 }
+            } else {
+                report.skipped.push_back({parsed->relative, parsed->reason});
             }
             ++done;
             if (progress && (done % progressEvery == 0))
