@@ -60,14 +60,6 @@ EditorTextEdit::EditorTextEdit(QWidget *parent) : QTextEdit(parent)
     setTabChangesFocus(false);
     viewport()->setCursor(Qt::IBeamCursor);
     setMouseTracking(true);
-    // Notes are read at length: their text is a little larger than the
-    // controls around it (headings scale with it).
-    QFont text = font();
-    if (text.pointSizeF() > 0)
-        text.setPointSizeF(text.pointSizeF() * 1.2);
-    else
-        text.setPixelSize(text.pixelSize() * 6 / 5);
-    setFont(text);
 
     connect(document(), &QTextDocument::contentsChanged, this, [this] { _signalled(); });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { _signalled(); });

@@ -14,6 +14,7 @@
 #include "widgets/editor/find_bar.h"
 #include "widgets/editor/link_sheet.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -387,7 +388,14 @@ void SimpleEditor::_applyTheme()
     _showToolbar->setIcon(materialIcon(Icons::expandMore, s.onSecondaryContainer, 20));
     QColor hover = s.onSurfaceVariant;
     hover.setAlphaF(0.12);
-    setStyleSheet(QStringLiteral("QWidget#EditorToolbarRow { background-color: %1; border-radius: 8px; }\n"
+    // Notes are read at length: their text is a little larger than the
+    // controls around it (headings scale with it). Set through the style
+    // sheet, which would otherwise override a font set on the text area.
+    const QFont base = QApplication::font();
+    const QString textSize = base.pointSizeF() > 0
+                                 ? QString::number(base.pointSizeF() * 1.2, 'f', 1) + QStringLiteral("pt")
+                                 : QString::number(base.pixelSize() * 6 / 5) + QStringLiteral("px");
+    setStyleSheet(QStringLiteral("QTextEdit#EditorText { font-size: %1; }\n").arg(textSize) + QStringLiteral("QWidget#EditorToolbarRow { background-color: %1; border-radius: 8px; }\n"
                                  "QToolButton#HideToolbarButton { border: none; border-radius: 6px; "
                                  "background: transparent; }\n"
                                  "QToolButton#HideToolbarButton:hover { background-color: %2; }\n"
