@@ -329,6 +329,7 @@ TEST_F(MainWindowTest, UnchangedNewRecordIsGoneAfterAReload)
 // Failures end in the banner; the window and everything else stay as they were.
 TEST_F(MainWindowTest, CorruptRecordFileInTheDayGivesTheBanner)
 {
+    storeOn<Note>(QDate::currentDate(), QStringLiteral("Readable"));
     auto note = storeOn<Note>(QDate::currentDate(), QStringLiteral("Fine"));
     const QString file = store().recordFilePath(note->type(), note->id());
     const QByteArray garbage = QByteArray("record:1024:40\n").leftJustified(1024, ' ') + QByteArray(40, '\xff');
@@ -338,6 +339,9 @@ TEST_F(MainWindowTest, CorruptRecordFileInTheDayGivesTheBanner)
     QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return _window->errorBanner()->isVisible(); }));
     EXPECT_TRUE(_window->errorMessage().contains(QStringLiteral("[error] [JournalFrame]")));
+    // Only the bad file's card is missing; the rest of the day still shows.
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("Readable")});
     EXPECT_EQ(readAll(file), garbage);
     EXPECT_NE(store().getIndexRecord(note->id()), nullptr);
     EXPECT_TRUE(_window->isVisible());
