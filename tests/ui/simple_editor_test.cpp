@@ -370,6 +370,34 @@ TEST_F(EditorTest, LoadingReportsNothingPutsTheCaretAtTheStartAndCannotBeUndone)
     EXPECT_TRUE(reports.isEmpty());
 }
 
+// Links take the palette's link colour; a theme change repaints them in the
+// new one without touching the note.
+TEST_F(EditorTest, ThemeChangeRecoloursLinksAndReportsNothing)
+{
+    const QString doc = QStringLiteral(
+        R"([{"insert":"plain","attributes":{"link":"https://a.org"}},{"insert":" "},)"
+        R"({"insert":"red","attributes":{"color":"#FFFF0000","link":"https://b.org"}},{"insert":"\n"}])");
+    load(doc);
+    const QColor before = QGuiApplication::palette().link().color();
+    const QString other = AppState::instance().themeName() == QStringLiteral("dark") ? QStringLiteral("blue")
+                                                                                   : QStringLiteral("dark");
+    applyTheme(themeData(other));
+    AppState::instance().setThemeData(other);
+
+    const QColor link = QGuiApplication::palette().link().color();
+    ASSERT_NE(link, before);
+    const QTextBlock block = text()->document()->begin();
+    std::vector<QColor> colours;
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        colours.push_back(it.fragment().charFormat().foreground().color());
+    ASSERT_EQ(colours.size(), 3u);
+    EXPECT_EQ(colours[0], link);
+    EXPECT_EQ(colours[2], QColor(Qt::red));
+    EXPECT_EQ(editor->json(), doc);
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_FALSE(text()->document()->isUndoAvailable());
+}
+
 TEST_F(EditorTest, MovingTheCaretReportsTheUnchangedDocument)
 {
     const QString doc = QStringLiteral(R"([{"insert":"abc\n"}])");

@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextList>
 
 #include <algorithm>
@@ -288,6 +290,28 @@ QTextList *ListNesting::continued(ListKind kind, int indent)
 void ListNesting::started(QTextList *list, ListKind kind, int indent)
 {
     _open.push_back({listGroup(kind), indent, list});
+}
+
+void refreshLinkLook(QTextDocument &doc)
+{
+    const QColor colour = linkColor();
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isAnchor() || (format.intProperty(property::markers) & ExplicitColor)
+                || format.foreground().color() == colour)
+                continue;
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            QTextCharFormat look;
+            look.setForeground(colour);
+            cursor.mergeCharFormat(look);
+        }
+    }
+    cursor.endEditBlock();
 }
 
 } // namespace richtext

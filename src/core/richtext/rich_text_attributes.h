@@ -7,6 +7,7 @@
 #include <vector>
 
 class QTextBlock;
+class QTextDocument;
 class QTextList;
 class QTextListFormat;
 
@@ -127,5 +128,9 @@ private:
     };
     std::vector<Open> _open;
 };
+
+// Gives the links that carry no colour of their own the link colour of the
+// current palette, which they took when they were loaded or made.
+void refreshLinkLook(QTextDocument &doc);
 
 } // namespace richtext

@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
+#include "richtext/rich_text_attributes.h"
 #include "richtext/rich_text_document.h"
 #include "richtext/rich_text_format.h"
 #include "util/errors.h"
@@ -147,6 +148,20 @@ void SimpleEditor::setContent(const QString &json)
     _text->dropPendingNotification();
     _reporting = true;
     _updateToolbar();
+}
+
+void SimpleEditor::_refreshLinkLook()
+{
+    // A change of look, not of the note: nothing is reported, and it is no
+    // step for the user to undo.
+    QTextDocument *doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    _reporting = false;
+    doc->setUndoRedoEnabled(false);
+    richtext::refreshLinkLook(*doc);
+    doc->setUndoRedoEnabled(undo);
+    _text->dropPendingNotification();
+    _reporting = true;
 }
 
 QString SimpleEditor::json() const
@@ -380,6 +395,7 @@ void SimpleEditor::_placeShowButton()
 
 void SimpleEditor::_applyTheme()
 {
+    _refreshLinkLook();
     const ThemeData &theme = themeData(AppState::instance().themeName());
     const ColorScheme &s = theme.scheme;
     _toolbar->applyTheme(theme);

@@ -81,6 +81,7 @@ private:
     void _updateToolbar();
     void _placeShowButton();
     void _applyTheme();
+    void _refreshLinkLook();
     void _chooseColor(bool background);
     bool _shortcut(QKeyCombination key, bool perform);
 
