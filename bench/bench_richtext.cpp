@@ -1,3 +1,5 @@
+#include "bench_common.h"
+
 #include <benchmark/benchmark.h>
 
 #include "long_note.h"
@@ -45,10 +47,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runSpecifiedBenchmarks(argc, argv);
 }

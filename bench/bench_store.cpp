@@ -477,10 +477,5 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     setConsoleOutput(ConsoleOutput::None);
     setLogFilePath(QString());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runSpecifiedBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // key press to the report of the whole document (the editor serialises the
 // note on every change), and what opening the note costs.
 #include "app/app_logger.h"
+#include "bench_common.h"
 #include "long_note.h"
 #include "widgets/editor/editor_text_edit.h"
 #include "widgets/editor/simple_editor.h"
@@ -65,11 +66,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     setConsoleOutput(ConsoleOutput::None);
-    benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("BM_EditorKeystrokeToReport", BM_EditorKeystrokeToReport)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_EditorOpenLongNote", BM_EditorOpenLongNote)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runSpecifiedBenchmarks(argc, argv);
 }

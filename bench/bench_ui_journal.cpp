@@ -51,7 +51,10 @@ void BM_JournalDaySwitch(benchmark::State &state)
     JournalFrame frame;
     frame.resize(1000, 800);
     frame.show();
-    QTest::qWaitFor([&] { return !frame.isLoading(); }, 10000);
+    if (!QTest::qWaitFor([&] { return !frame.isLoading(); }, 10000)) {
+        state.SkipWithError("the first day did not load");
+        return;
+    }
 
     // Alternate between the busy benchmark day and the day after it.
     const QDateTime days[] = {QDateTime(f.info.benchmarkDay, QTime(12, 0)),
@@ -84,13 +87,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     setConsoleOutput(ConsoleOutput::None);
-    benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("BM_JournalDaySwitch", BM_JournalDaySwitch)
         ->Arg(10000)
         ->Arg(100000)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runSpecifiedBenchmarks(argc, argv);
 }

@@ -141,17 +141,6 @@ ThemeData build(const ThemeSettings &settings)
     return t;
 }
 
-QString css(const QColor &color)
-{
-    if (color.alpha() == 255)
-        return color.name(QColor::HexRgb);
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 QColor withAlpha(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(opacity));
@@ -172,6 +161,17 @@ const ThemeData &themeData(const QString &name)
     if (it == themes.cend())
         it = themes.constFind(QStringLiteral("blue"));
     return *it;
+}
+
+QString cssColor(const QColor &color)
+{
+    if (color.alpha() == 255)
+        return color.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
 }
 
 QPalette paletteFor(const ThemeData &theme)
@@ -231,42 +231,42 @@ QString styleSheetFor(const ThemeData &theme)
         sheet += selector + QStringLiteral(" { ") + body + QStringLiteral(" }\n");
     };
     rule(QStringLiteral("QWidget#Screen"),
-         QStringLiteral("background-color: %1;").arg(css(theme.screenBackground)));
+         QStringLiteral("background-color: %1;").arg(cssColor(theme.screenBackground)));
     rule(QStringLiteral("QWidget#TitleBar"),
-         QStringLiteral("background-color: %1;").arg(css(theme.titleBarBackground)));
+         QStringLiteral("background-color: %1;").arg(cssColor(theme.titleBarBackground)));
     rule(QStringLiteral("QLabel[headline=\"large\"]"),
          QStringLiteral("font-size: %1px; font-weight: 400; color: %2;")
              .arg(theme.headlineLargeSize)
-             .arg(css(theme.headlineLargeColor)));
+             .arg(cssColor(theme.headlineLargeColor)));
     rule(QStringLiteral("QLabel[headline=\"medium\"]"),
-         QStringLiteral("font-size: 28px; font-weight: 400; color: %1;").arg(css(s.onSurface)));
+         QStringLiteral("font-size: 28px; font-weight: 400; color: %1;").arg(cssColor(s.onSurface)));
     rule(QStringLiteral("QLabel[headline=\"small\"]"),
-         QStringLiteral("font-size: 24px; font-weight: 400; color: %1;").arg(css(s.onSurface)));
+         QStringLiteral("font-size: 24px; font-weight: 400; color: %1;").arg(cssColor(s.onSurface)));
 
     rule(QStringLiteral("QWidget#NavigationRail"),
-         QStringLiteral("background-color: %1;").arg(css(theme.railBackground)));
+         QStringLiteral("background-color: %1;").arg(cssColor(theme.railBackground)));
     rule(QStringLiteral("QToolButton[railItem=\"true\"]"),
          QStringLiteral("background-color: transparent; border: none; border-radius: 16px; padding: 4px 8px; "
                         "font-size: 12px; color: %1;")
-             .arg(css(theme.railUnselected)));
+             .arg(cssColor(theme.railUnselected)));
     rule(QStringLiteral("QToolButton[railItem=\"true\"]:hover"),
-         QStringLiteral("background-color: %1;").arg(css(hover)));
+         QStringLiteral("background-color: %1;").arg(cssColor(hover)));
     rule(QStringLiteral("QToolButton[railItem=\"true\"]:checked"),
          QStringLiteral("background-color: %1; color: %2; font-weight: 600;")
-             .arg(css(theme.railIndicator), css(theme.railSelected)));
+             .arg(cssColor(theme.railIndicator), cssColor(theme.railSelected)));
 
     rule(QStringLiteral("QToolButton#AddButton"),
          QStringLiteral("background-color: %1; border: none; border-radius: 20px; padding: 0px; "
                         "min-width: 40px; min-height: 40px; max-width: 40px; max-height: 40px;")
-             .arg(css(addButton)));
+             .arg(cssColor(addButton)));
     rule(QStringLiteral("QToolButton#AddButton:hover"),
-         QStringLiteral("background-color: %1;").arg(css(addButtonHover)));
+         QStringLiteral("background-color: %1;").arg(cssColor(addButtonHover)));
 
     rule(QStringLiteral("QWidget#ScaffoldBody"), QStringLiteral("background-color: %1; color: %2;")
-                                                     .arg(css(body.backgroundColor), css(body.textColor)));
+                                                     .arg(cssColor(body.backgroundColor), cssColor(body.textColor)));
     rule(QStringLiteral("QFrame[card=\"true\"]"),
          QStringLiteral("background-color: %1; border: 1px solid %2; border-radius: 12px;")
-             .arg(css(card), css(s.outlineVariant)));
+             .arg(cssColor(card), cssColor(s.outlineVariant)));
 
     // Record cards. The header's grey alternates in lists ("shade" 1 and 2);
     // shade 0 takes the theme's title-bar colour. Cards are many, so they
@@ -279,41 +279,41 @@ QString styleSheetFor(const ThemeData &theme)
         const QColor shade1 = QColor::fromRgba(0xFFEEEEEE);
         const QColor shade2 = QColor::fromRgba(0xFFF5F5F5);
         rule(QStringLiteral("QFrame#RecordCard"),
-             QStringLiteral("background-color: %1; border-radius: 8px; margin: 2px;").arg(css(card)));
+             QStringLiteral("background-color: %1; border-radius: 8px; margin: 2px;").arg(cssColor(card)));
         rule(QStringLiteral("QFrame#CardHeader"),
-             QStringLiteral("background-color: %1; border-radius: 8px;").arg(css(theme.titleBarBackground)));
+             QStringLiteral("background-color: %1; border-radius: 8px;").arg(cssColor(theme.titleBarBackground)));
         rule(QStringLiteral("QFrame#CardHeader[expanded=\"true\"]"),
              QStringLiteral("border-bottom-left-radius: 0px; border-bottom-right-radius: 0px;"));
         rule(QStringLiteral("QFrame#CardHeader[shade=\"1\"]"),
-             QStringLiteral("background-color: %1;").arg(css(shade1)));
+             QStringLiteral("background-color: %1;").arg(cssColor(shade1)));
         rule(QStringLiteral("QFrame#CardHeader[shade=\"2\"]"),
-             QStringLiteral("background-color: %1;").arg(css(shade2)));
+             QStringLiteral("background-color: %1;").arg(cssColor(shade2)));
         const QString title = QStringLiteral("color: %1; font-size: 20px; background: transparent; border: none;");
         rule(QStringLiteral("QLabel#CardTitle, QLineEdit#CardTitleField"),
-             title.arg(css(textOn(theme.titleBarBackground))));
+             title.arg(cssColor(textOn(theme.titleBarBackground))));
         rule(QStringLiteral("QLabel#CardTitle[shade=\"1\"], QLineEdit#CardTitleField[shade=\"1\"]"),
-             QStringLiteral("color: %1;").arg(css(textOn(shade1))));
+             QStringLiteral("color: %1;").arg(cssColor(textOn(shade1))));
         rule(QStringLiteral("QLabel#CardTitle[shade=\"2\"], QLineEdit#CardTitleField[shade=\"2\"]"),
-             QStringLiteral("color: %1;").arg(css(textOn(shade2))));
+             QStringLiteral("color: %1;").arg(cssColor(textOn(shade2))));
     }
 
     rule(QStringLiteral("QWidget#ErrorBanner"),
-         QStringLiteral("background-color: %1;").arg(css(bannerBackground)));
+         QStringLiteral("background-color: %1;").arg(cssColor(bannerBackground)));
     rule(QStringLiteral("QWidget#ErrorBanner QLabel"),
-         QStringLiteral("color: %1; background-color: transparent;").arg(css(bannerText)));
+         QStringLiteral("color: %1; background-color: transparent;").arg(cssColor(bannerText)));
 
     rule(QStringLiteral("QPushButton[fab=\"true\"]"),
          // 24 px icon + 16 px padding on each side = Material's 56 px button;
          // a text label widens it into an extended one.
          QStringLiteral("background-color: %1; color: %2; border: none; border-radius: 16px; "
                         "min-width: 24px; min-height: 24px; padding: 16px;")
-             .arg(css(theme.fabBackground), css(theme.fabForeground)));
+             .arg(cssColor(theme.fabBackground), cssColor(theme.fabForeground)));
     rule(QStringLiteral("QPushButton[fab=\"true\"]:hover"),
          QStringLiteral("background-color: %1;")
-             .arg(css(blend(theme.fabBackground, theme.fabForeground, 0.08))));
+             .arg(cssColor(blend(theme.fabBackground, theme.fabForeground, 0.08))));
     rule(QStringLiteral("QPushButton[fab=\"true\"]:pressed"),
          QStringLiteral("background-color: %1;")
-             .arg(css(blend(theme.fabBackground, theme.fabForeground, 0.12))));
+             .arg(cssColor(blend(theme.fabBackground, theme.fabForeground, 0.12))));
     return sheet;
 }
 

@@ -65,6 +65,9 @@ const ThemeData &themeData(const QString &name);
 
 // The widget palette of a theme, for everything the style sheet leaves to the
 // Fusion style.
+// A colour as style sheets write it: "#rrggbb", or rgba() when translucent.
+QString cssColor(const QColor &color);
+
 QPalette paletteFor(const ThemeData &theme);
 
 // The application style sheet of a theme. Screens opt in through object names

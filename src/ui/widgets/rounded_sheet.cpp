@@ -1,40 +1,14 @@
 #include "widgets/rounded_sheet.h"
 
+#include "widgets/scrim.h"
+
 #include <QDialog>
 #include <QEvent>
-#include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 
 namespace {
-
-// Dims the window behind an open sheet. It only paints: input to that window
-// is already held back by the dialog's modality.
-class Scrim : public QWidget
-{
-public:
-    explicit Scrim(QWidget *host) : QWidget(host)
-    {
-        setObjectName(QStringLiteral("SheetScrim"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(host->rect());
-        host->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 138));
-    }
-};
 
 // Keeps the dialog's mask and the scrim in step with the dialog.
 class SheetKeeper : public QObject
@@ -60,7 +34,11 @@ protected:
         }
         case QEvent::Show:
             if (!_scrim && _dialog->parentWidget()) {
+                // It only paints: input to that window is already held
+                // back by the dialog's modality.
                 _scrim = new Scrim(_dialog->parentWidget()->window());
+                _scrim->setObjectName(QStringLiteral("SheetScrim"));
+                _scrim->setAttribute(Qt::WA_TransparentForMouseEvents);
                 _scrim->show();
                 _scrim->raise();
             }

@@ -28,15 +28,6 @@ QList<ModalSheet *> &openSheets()
     return sheets;
 }
 
-QString css(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 bool isUserInput(QEvent::Type type)
 {
     switch (type) {
@@ -80,12 +71,10 @@ constexpr int hostInset = 24;
 } // namespace
 
 SheetBarrier::SheetBarrier(QWidget *host, std::function<void()> onOutsideClick)
-    : QWidget(host), _host(host), _onOutsideClick(std::move(onOutsideClick))
+    : Scrim(host), _onOutsideClick(std::move(onOutsideClick))
 {
     setObjectName(QStringLiteral("SheetBarrier"));
     setFocusPolicy(Qt::StrongFocus);
-    setGeometry(host->rect());
-    host->installEventFilter(this);
     // Events for the covered window are stopped before they reach it, so
     // that keyboard shortcuts and widgets laid over the barrier later (the
     // error banner) stay out of reach as well.
@@ -97,29 +86,15 @@ SheetBarrier::~SheetBarrier()
     qApp->removeEventFilter(this);
 }
 
-QColor SheetBarrier::scrimColor()
-{
-    return QColor(0, 0, 0, 138);
-}
-
 bool SheetBarrier::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _host && event->type() == QEvent::Resize) {
-        setGeometry(_host->rect());
-        return false;
-    }
+    Scrim::eventFilter(watched, event);
     if (!isVisible() || !isUserInput(event->type()))
         return false;
     QWidget *target = owningWidget(watched);
     if (!target || target == this || isAncestorOf(target))
         return false;
-    return target->window() == _host;
-}
-
-void SheetBarrier::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), scrimColor());
+    return target->window() == host();
 }
 
 void SheetBarrier::mousePressEvent(QMouseEvent *event)
@@ -278,7 +253,7 @@ void ModalSheet::_applyTheme()
     setStyleSheet(
         QStringLiteral("QDialog#ModalSheet { background-color: %1; border: 1px solid %2; }\n"
                        "QLabel#SheetTitle { font-size: 24px; color: %3; background: transparent; }\n")
-            .arg(css(s.surface), css(s.outlineVariant), css(s.onSurface)));
+            .arg(cssColor(s.surface), cssColor(s.outlineVariant), cssColor(s.onSurface)));
 }
 
 QWidget *ModalSheet::_buildRecordView(const std::shared_ptr<KSRecord> &record, QWidget *parent)

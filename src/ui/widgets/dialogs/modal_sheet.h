@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/scrim.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -13,28 +15,23 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-// The translucent cover laid over a window while a sheet is open above it.
-// It paints the scrim itself (so it darkens the window without a compositor),
-// keeps every mouse, key and shortcut event away from the covered window, and
-// reports a click on itself as a click outside the sheet.
-class SheetBarrier : public QWidget
+// The cover laid over a window while a sheet is open above it: a scrim that
+// also keeps every mouse, key and shortcut event away from the covered
+// window, and reports a click on itself as a click outside the sheet.
+class SheetBarrier : public Scrim
 {
     Q_OBJECT
 public:
     SheetBarrier(QWidget *host, std::function<void()> onOutsideClick);
     ~SheetBarrier() override;
 
-    static QColor scrimColor();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QWidget *_host;
     std::function<void()> _onOutsideClick;
     bool _pressed = false;
 };

@@ -1,5 +1,6 @@
 #include "widgets/dialogs/search_field.h"
 
+#include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
@@ -71,4 +72,21 @@ void SearchRows::fill(QListWidgetItem *item, const SearchRecord &row)
 QIcon SearchRows::iconFor(const QString &type)
 {
     return materialIcon(SearchRecordDialog::_getIconForRecordType(type), iconColor());
+}
+
+QString SearchRows::titlePattern(const QString &text)
+{
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+std::optional<std::vector<SearchRecord>>
+SearchRows::query(const std::function<std::vector<SearchRecord>(Store &)> &search)
+{
+    try {
+        return search(AppState::instance().store());
+    } catch (const std::exception &error) {
+        getLogger(ModalSheet::loggerName())
+            .error(QStringLiteral("Error searching records: ") + QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
 }

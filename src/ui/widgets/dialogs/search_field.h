@@ -2,10 +2,15 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidgetItem;
+class Store;
 struct SearchRecord;
 
 // The search text field of the search dialogs: the label "Search" above a
@@ -40,4 +45,9 @@ inline constexpr int glyphRole = Qt::UserRole + 1;
 void fill(QListWidgetItem *item, const SearchRecord &row);
 // The type icon in the theme's icon colour.
 QIcon iconFor(const QString &type);
+// The title pattern of a search for text: "%" + text + "%".
+QString titlePattern(const QString &text);
+// Asks the open store; a failure is logged ("Error searching records: ")
+// and gives nothing, so that the results already shown stay.
+std::optional<std::vector<SearchRecord>> query(const std::function<std::vector<SearchRecord>(Store &)> &search);
 } // namespace SearchRows

@@ -76,18 +76,12 @@ void SearchRecordDialog::_performSearch()
 {
     const QString text = _searchField->text();
     const quint64 generation = ++_searchGeneration;
-    std::vector<SearchRecord> rows;
-    try {
-        Store &store = AppState::instance().store();
-        rows = _type ? store.getRecordsByTypeAndTitle(QLatin1Char('%') + text + QLatin1Char('%'), *_type)
+    auto rows = SearchRows::query([&](Store &store) {
+        return _type ? store.getRecordsByTypeAndTitle(SearchRows::titlePattern(text), *_type)
                      : store.searchRecordsByTitle(text);
-    } catch (const std::exception &error) {
-        // The results already shown stay.
-        getLogger(loggerName())
-            .error(QStringLiteral("Error searching records: ") + QString::fromUtf8(error.what()));
-        return;
-    }
-    _applyResults(generation, std::move(rows));
+    });
+    if (rows)
+        _applyResults(generation, std::move(*rows));
 }
 
 void SearchRecordDialog::_applyResults(quint64 generation, std::vector<SearchRecord> rows)

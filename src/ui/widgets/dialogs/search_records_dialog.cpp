@@ -106,17 +106,10 @@ void SearchRecordsDialog::_performSearch()
 {
     const QString text = _searchField->text();
     const quint64 generation = ++_searchGeneration;
-    std::vector<SearchRecord> rows;
-    try {
-        rows = AppState::instance().store().getRecordsByTypeAndTitle(
-            QLatin1Char('%') + text + QLatin1Char('%'), _type);
-    } catch (const std::exception &error) {
-        // The results already shown stay.
-        getLogger(loggerName())
-            .error(QStringLiteral("Error searching records: ") + QString::fromUtf8(error.what()));
-        return;
-    }
-    _applyResults(generation, std::move(rows));
+    auto rows = SearchRows::query(
+        [&](Store &store) { return store.getRecordsByTypeAndTitle(SearchRows::titlePattern(text), _type); });
+    if (rows)
+        _applyResults(generation, std::move(*rows));
 }
 
 void SearchRecordsDialog::_applyResults(quint64 generation, std::vector<SearchRecord> rows)

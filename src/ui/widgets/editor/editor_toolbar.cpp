@@ -17,15 +17,6 @@ const QString loggerName = QStringLiteral("SimpleEditor");
 constexpr int iconSize = 20;
 constexpr int buttonSize = 30;
 
-QString css(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 // The thin vertical line between two groups of controls. It has no minimum
 // size, so the flow layout can fold it away at the edge of a row.
 class ToolbarDivider : public QWidget
@@ -209,5 +200,5 @@ void EditorToolbar::applyTheme(const ThemeData &theme)
                                  "background: transparent; }\n"
                                  "QToolButton:hover { background-color: %1; }\n"
                                  "QToolButton:checked { background-color: %2; }\n")
-                      .arg(css(hover), css(s.secondaryContainer)));
+                      .arg(cssColor(hover), cssColor(s.secondaryContainer)));
 }

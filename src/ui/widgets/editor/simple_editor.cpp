@@ -32,15 +32,6 @@ constexpr int textMargin = 10;
 constexpr int showButtonSize = 28;
 constexpr int showButtonInset = 2;
 
-QString css(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 } // namespace
 
 SimpleEditor::SimpleEditor(QWidget *parent) : QWidget(parent)
@@ -98,7 +89,12 @@ SimpleEditor::SimpleEditor(QWidget *parent) : QWidget(parent)
             guard(loggerName, [this] { setToolbarVisible(false); }));
 
     _applyTheme();
-    AppState::instance().addThemeListener(guard(loggerName, [this] { _applyTheme(); }), this);
+    AppState::instance().addThemeListener(guard(loggerName,
+                                                [this] {
+                                                    _refreshLinkLook();
+                                                    _applyTheme();
+                                                }),
+                                          this);
 }
 
 SimpleEditor::~SimpleEditor()
@@ -395,7 +391,6 @@ void SimpleEditor::_placeShowButton()
 
 void SimpleEditor::_applyTheme()
 {
-    _refreshLinkLook();
     const ThemeData &theme = themeData(AppState::instance().themeName());
     const ColorScheme &s = theme.scheme;
     _toolbar->applyTheme(theme);
@@ -418,7 +413,7 @@ void SimpleEditor::_applyTheme()
                                  "QToolButton#ShowToolbarButton { border: none; border-radius: %3px; "
                                  "background-color: %4; }\n"
                                  "QToolButton#ShowToolbarButton:hover { background-color: %5; }\n")
-                      .arg(css(s.surfaceVariant), css(hover))
+                      .arg(cssColor(s.surfaceVariant), cssColor(hover))
                       .arg(showButtonSize / 2)
-                      .arg(css(s.secondaryContainer), css(s.secondaryContainer.darker(108))));
+                      .arg(cssColor(s.secondaryContainer), cssColor(s.secondaryContainer.darker(108))));
 }
