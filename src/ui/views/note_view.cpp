@@ -3,8 +3,8 @@
 #include "app/app_logger.h"
 #include "app/icons.h"
 #include "records/note.h"
-#include "widgets/views/coming_tab.h"
 #include "widgets/views/notes_view.h"
+#include "widgets/views/record_tabs.h"
 
 #include <QTabWidget>
 
@@ -26,8 +26,8 @@ QWidget *NoteView::buildContent()
     auto *notes = new NotesView(
         _note->notes(), [note = _note](const QString &json) { note->setNotes(json); }, _note->id());
     tabs->addTab(notes, QStringLiteral("Notes"));
-    tabs->addTab(new ComingTab(QStringLiteral("Attachments")), QStringLiteral("Attachments"));
-    tabs->addTab(new ComingTab(QStringLiteral("Links")), QStringLiteral("Links"));
+    tabs->addTab(makeAttachmentsTab(_note), QStringLiteral("Attachments"));
+    tabs->addTab(makeLinksTab(_note), QStringLiteral("Links"));
     tabs->setCurrentIndex(0);
     return tabs;
 }
