@@ -1,6 +1,7 @@
 #include "app/app_config.h"
 #include "app/app_logger.h"
 #include "app/app_state.h"
+#include "app/quit_signals.h"
 #include "app/tessary.h"
 #include "app/tessary_application.h"
 #include "util/local_time_zone.h"
@@ -63,6 +64,11 @@ int main(int argc, char **argv)
                             .arg(AppConfig::currentRecordSet().name, AppConfig::currentRecordSet().path,
                                  QString::fromUtf8(e.what())));
     }
+
+    // A logout, a shutdown or Ctrl+C ends the program as closing its window
+    // does: the window goes, and its records write their pending saves as
+    // they go, before the event loop ends.
+    QuitSignals quitSignals([&window]() { window.reset(); });
 
     window->show();
     // The title is set once the window is ready to be shown.
