@@ -66,14 +66,17 @@ int main(int argc, char **argv)
     }
 
     // A logout, a shutdown or Ctrl+C ends the program as closing its window
-    // does: the window goes, and its records write their pending saves as
-    // they go, before the event loop ends.
-    QuitSignals quitSignals([&window]() { window.reset(); });
+    // does: the windows close (a dialog open at the time included), the event
+    // loop ends, and the window is destroyed below, its records writing their
+    // pending saves as they go.
+    QuitSignals quitSignals([]() { QApplication::closeAllWindows(); });
 
     window->show();
     // The title is set once the window is ready to be shown.
     QTimer::singleShot(0, window.get(), [w = window.get()]() {
         w->setWindowTitle(QStringLiteral("Tessary(Beta) - ") + AppConfig::currentRecordSet().name);
     });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    window.reset();
+    return status;
 }

@@ -166,11 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Mode::ReadWrite, "record", "{\"n\":\"full\"}"},
         FaultCase{"ManyDeadBytes",
                   [](const QString &path) {
-                      store(path, "image", repeated('i', 3000));
-                      for (int i = 0; i < 3; ++i)
-                          store(path, "record", repeated(char('a' + i), 9000));
+                      store(path, "image", repeated('i', 100));
+                      for (int i = 0; i < 19; ++i)
+                          store(path, "record", repeated(char('a' + i), 3500));
                   },
-                  Mode::ReadWrite, "record", repeated('z', 9000)},
+                  Mode::ReadWrite, "record", repeated('z', 3500)},
         FaultCase{"LeftoverOfAnEarlierStop",
                   [](const QString &path) {
                       store(path, "record", "{\"title\":\"old\"}");

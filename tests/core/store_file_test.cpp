@@ -212,7 +212,7 @@ TEST_F(TextFileSystemTest, DeadCopiesAreCompactedAway)
         largest = std::max<qint64>(largest, bytes().size());
     }
     const qint64 live = 1024 + (23 + 5000) + (23 + 20000);
-    EXPECT_LE(largest, 2 * live + 16 * 1024);
+    EXPECT_LE(largest, 2 * live + 64 * 1024);
     EXPECT_EQ(fs.readEntry(q("record")), QString(20000, QChar(u'a' + 29 % 26)));
     EXPECT_EQ(fs.readEntry(q("image")), QString(5000, u'i'));
     fs.close();

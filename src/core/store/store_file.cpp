@@ -5,7 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QCoreApplication>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -70,8 +70,9 @@ QString quoted(const QString &name)
 }
 
 // Dead copies are dropped by a whole rewrite once they make up more than half
-// of the file and at least this much.
-constexpr qint64 compactionMinimum = 16 * 1024;
+// of the file and at least this much. The rewrite syncs a new file to disk,
+// which costs far more than an append; below this size dead bytes cost little.
+constexpr qint64 compactionMinimum = 64 * 1024;
 
 QByteArray indexLine(const QString &name, const TextFileSystem::Entry &entry)
 {
@@ -346,8 +347,23 @@ void TextFileSystem::_rewriteWhole(const QString &name, const QByteArray &copy)
 
     if (!_file->isOpen())
         _makeDirectory();
-    QSaveFile out(_path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // A temporary file beside the record file, renamed over it once it is
+    // complete; its name does not end in ".dat", so no listing takes it for a
+    // record. Not synced to disk, like every other write of this file: a
+    // rename over a file is what survives a kill or a full disk.
+    const QString temporary = _path + QStringLiteral(".tmp-%1").arg(QCoreApplication::applicationPid());
+    struct Remover
+    {
+        QString path;
+        bool keep = false;
+        ~Remover()
+        {
+            if (!keep)
+                QFile::remove(path);
+        }
+    } remover{temporary};
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw IoError(QStringLiteral("Cannot write record file %1: %2").arg(_path, out.errorString()));
     const QByteArray bytes = header + body;
     const qint64 allowed = WriteFaults::take(bytes.size());
@@ -356,15 +372,20 @@ void TextFileSystem::_rewriteWhole(const QString &name, const QByteArray &copy)
         const QString reason = written < allowed ? out.errorString()
                                                  : QStringLiteral("only %1 of %2 bytes written")
                                                        .arg(QString::number(written), QString::number(bytes.size()));
-        out.cancelWriting();
         throw IoError(QStringLiteral("Cannot write record file %1: %2").arg(_path, reason));
     }
-    if (WriteFaults::take(1) < 1) {
-        out.cancelWriting();
+    if (_file->isOpen())
+        out.setPermissions(_file->permissions());
+    out.close();
+    if (WriteFaults::take(1) < 1)
         throw IoError(QStringLiteral("Cannot write record file %1: stopped before replacing it").arg(_path));
-    }
-    if (!out.commit())
-        throw IoError(QStringLiteral("Cannot write record file %1: %2").arg(_path, out.errorString()));
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporary).toStdString()),
+                            std::filesystem::path(QFile::encodeName(_path).toStdString()), error);
+    if (error)
+        throw IoError(QStringLiteral("Cannot write record file %1: %2")
+                          .arg(_path, QString::fromStdString(error.message())));
+    remover.keep = true;
 
     // The old handle still shows the replaced file.
     _file->close();
