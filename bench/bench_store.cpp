@@ -182,17 +182,14 @@ void BM_GetLinksBySourceAndTargetId(benchmark::State &state)
 }
 
 // ---------------------------------------------------------------------------
-// The rebuild: what Store::buildIndex and its job do, on this thread. A new
-// database file each time, filled by IndexBuilder and closed.
+// The rebuild: what Store::buildIndex's job and the command-line tool do, on
+// this thread. The new index is built beside the one at dbPath and then
+// replaces its contents; the database stays between runs, so from the second
+// run on a full index is replaced, as in use.
 
 IndexBuildReport rebuildInto(const QString &recordDir, const QString &dbPath)
 {
-    Index::removeDatabaseFiles(dbPath);
-    Index index;
-    index.init(dbPath);
-    IndexBuildReport report = IndexBuilder::buildIndex(recordDir, index);
-    index.close();
-    return report;
+    return IndexBuilder::rebuild(recordDir, dbPath);
 }
 
 void runRebuild(benchmark::State &state, bool withLogFile)
@@ -224,7 +221,7 @@ void runRebuild(benchmark::State &state, bool withLogFile)
         peakMiB = std::max(peakMiB, peak);
         growthMiB = std::max(growthMiB, peak - before);
         logMiB = static_cast<double>(QFileInfo(logPath).size()) / (1024.0 * 1024.0);
-        if (report.indexed != set.info.records || !report.skipped.empty()) {
+        if (report.indexed != set.info.records || !report.skipped.empty() || !report.replaced) {
             state.SkipWithError("the rebuild did not index every record");
             break;
         }
@@ -315,7 +312,7 @@ int rebuildChild(const char *recordDir, const char *dbPath, const char *reportPa
         out.close();
         if (!out || !peak)
             return 1;
-        return report.indexed == report.filesFound && report.skipped.empty() ? 0 : 1;
+        return report.replaced && report.indexed == report.filesFound && report.skipped.empty() ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "rebuild failed: %s\n", e.what());
         return 1;

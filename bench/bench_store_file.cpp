@@ -40,10 +40,12 @@ void BM_OpenAndReadRecord(benchmark::State &state)
 }
 BENCHMARK(BM_OpenAndReadRecord);
 
-// The common save: the record entry was written last, so it is rewritten in place.
-void BM_AddOrUpdateInPlace(benchmark::State &state)
+// The common save: the record entry stored again and again. Each copy goes
+// behind the one in force; now and then the file is rewritten whole to drop
+// the dead copies, and that cost is part of the average.
+void BM_AddOrUpdateSameEntry(benchmark::State &state)
 {
-    const QString path = bench::scratchDir(QStringLiteral("in_place")) + QStringLiteral("/record.dat");
+    const QString path = bench::scratchDir(QStringLiteral("same_entry")) + QStringLiteral("/record.dat");
     const QString content = recordText();
     TextFileSystem fs(path);
     for (auto _ : state)
@@ -51,7 +53,7 @@ void BM_AddOrUpdateInPlace(benchmark::State &state)
     fs.close();
     state.SetBytesProcessed(state.iterations() * content.toUtf8().size());
 }
-BENCHMARK(BM_AddOrUpdateInPlace);
+BENCHMARK(BM_AddOrUpdateSameEntry);
 
 // Alternating two entries makes every write an append. The file is started
 // afresh now and then, outside the timing, so it does not grow without bound.
@@ -79,7 +81,7 @@ void BM_AddOrUpdateAppend(benchmark::State &state)
 }
 BENCHMARK(BM_AddOrUpdateAppend);
 
-// A whole store as the application does it: open, rewrite "record", close.
+// A whole store as the application does it: open, store "record", close.
 void BM_OpenUpdateClose(benchmark::State &state)
 {
     const QString path = bench::scratchDir(QStringLiteral("store")) + QStringLiteral("/record.dat");

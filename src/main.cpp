@@ -1,6 +1,7 @@
 #include "app/app_config.h"
 #include "app/app_logger.h"
 #include "app/app_state.h"
+#include "app/quit_signals.h"
 #include "app/tessary.h"
 #include "app/tessary_application.h"
 #include "records/ks_record.h"
@@ -65,6 +66,12 @@ int main(int argc, char **argv)
                                  QString::fromUtf8(e.what())));
     }
 
+    // A logout, a shutdown or Ctrl+C ends the program as closing its window
+    // does: the windows close (a dialog open at the time included), the event
+    // loop ends, and the window is destroyed below, its records writing their
+    // pending saves as they go.
+    QuitSignals quitSignals([]() { QApplication::closeAllWindows(); });
+
     window->show();
     // The title is set once the window is ready to be shown.
     QTimer::singleShot(0, window.get(), [w = window.get()]() {
@@ -74,5 +81,6 @@ int main(int argc, char **argv)
     // Edits still waiting for their save timer are written before the cards
     // that hold them go away.
     KSRecord::flushAllPendingSaves();
+    window.reset();
     return status;
 }

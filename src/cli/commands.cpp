@@ -204,29 +204,13 @@ int add(const CliOptions &options, Store &store)
 
 int rebuildIndex(const RecordSet &set)
 {
-    // Validates the folder and store.json before the index is deleted.
-    RecordCheck::recordDirOf(set.path);
-    const QString dbPath = indexDbPathOf(set);
-    // Deleted before any connection opens it: a damaged database is exactly
-    // what a rebuild is for, and opening it first would fail.
-    if (!Index::removeDatabaseFiles(dbPath))
-        throw Failure(QStringLiteral("Cannot delete the index database %1").arg(dbPath));
-    auto store = openStore(set);
-    store->index().close();
-
-    Index index;
-    index.init(dbPath);
+    // Validates the folder and store.json. The index itself is not opened
+    // first: a damaged database is exactly what a rebuild is for.
+    const QString recordDir = RecordCheck::recordDirOf(set.path);
     ProgressBar bar(stderr);
-    IndexBuildReport report;
-    try {
-        report = IndexBuilder::buildIndex(store->recordDir(), index,
-                                          [&bar](int done, int total) { bar.update(done, total); });
-    } catch (...) {
-        bar.finish();
-        throw;
-    }
+    const IndexBuildReport report = IndexBuilder::rebuild(recordDir, indexDbPathOf(set),
+                                                          [&bar](int done, int total) { bar.update(done, total); });
     bar.finish();
-    index.close();
 
     writeOutLine(QStringLiteral("Indexed %1 records from %2 files; skipped %3")
                      .arg(report.indexed)
@@ -234,6 +218,11 @@ int rebuildIndex(const RecordSet &set)
                      .arg(report.skipped.size()));
     for (const IndexBuildReport::Skipped &skipped : report.skipped)
         writeErrLine(lineField(skipped.path) + u'\t' + lineField(skipped.reason));
+    if (!report.replaced) {
+        std::fflush(stdout);
+        reportError(report.failure);
+        return ExitFailure;
+    }
     return ExitOk;
 }
 

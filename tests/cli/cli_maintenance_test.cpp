@@ -122,6 +122,27 @@ TEST_F(CliMaintenanceTest, RebuildIndexDropsRowsOfRecordsThatAreGone)
     EXPECT_TRUE(found.out.isEmpty()) << found;
 }
 
+// A set whose files mostly cannot be read (a failing disk, a half-copied
+// folder) would give an index that hides most records: the old one stays.
+TEST_F(CliMaintenanceTest, RebuildThatCannotReadMostFilesKeepsTheOldIndexAndFails)
+{
+    for (int i = 0; i < 4; ++i)
+        writeBytes(_records + QStringLiteral("/note/garbage-%1.dat").arg(i), garbage);
+    writeRecordFile(_records + QStringLiteral("/task/") + handId + QStringLiteral(".dat"),
+                    handWrittenTask(_note));
+
+    const CliResult rebuilt = run({QStringLiteral("rebuild-index")});
+    EXPECT_EQ(rebuilt.exitCode, 1) << rebuilt;
+    EXPECT_TRUE(rebuilt.err.contains("4 of 6 record files could not be read; the old index stays in force"))
+        << rebuilt;
+
+    // Still the index from before: the note, and not the hand-written task.
+    const CliResult note = run({QStringLiteral("search"), QStringLiteral("Weekly")});
+    EXPECT_EQ(rowsOf(note), (std::vector<Row>{{_note, QStringLiteral("note"), QStringLiteral("Weekly notes")}}));
+    const CliResult hand = run({QStringLiteral("search"), QStringLiteral("minutes")});
+    EXPECT_TRUE(hand.out.isEmpty()) << hand;
+}
+
 TEST_F(CliMaintenanceTest, CheckOfACleanSetPassesAndWritesNothing)
 {
     addRecord({QStringLiteral("person"), QStringLiteral("Anna"), QStringLiteral("Smith")});

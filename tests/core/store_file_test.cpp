@@ -102,9 +102,11 @@ TEST_F(TextFileSystemTest, NewFileIsAnEmptyHeaderInCreatedDirectories)
     EXPECT_EQ(bytes(), QByteArray(1024, ' '));
 }
 
-// Two entries, then an update of the first one, which is no longer last and
-// therefore gets a new copy while its header line keeps its place.
-TEST_F(TextFileSystemTest, AppendAndUpdateProduceTheExactFileLayout)
+// Every store appends a copy; the first entry of a file comes with a whole
+// header, later ones add their index line behind the lines in force, and the
+// line feed that ended the previous last line becomes a space. A name that
+// occurs twice keeps its first place and takes the values of its last line.
+TEST_F(TextFileSystemTest, StoresAppendCopiesAndAddIndexLines)
 {
     {
         TextFileSystem fs(path);
@@ -113,12 +115,12 @@ TEST_F(TextFileSystemTest, AppendAndUpdateProduceTheExactFileLayout)
         EXPECT_EQ(bytes().size(), 1049);
 
         fs.addOrUpdateEntry(q("image"), q("wxyz"));
-        EXPECT_EQ(bytes(), header("record:1024:25\nimage:1049:27\n") + sep + "ab" + sep + "wxyz");
+        EXPECT_EQ(bytes(), header("record:1024:25 \nimage:1049:27\n") + sep + "ab" + sep + "wxyz");
 
         fs.addOrUpdateEntry(q("record"), q("cd"));
         // The superseded "ab" copy stays where it was.
-        EXPECT_EQ(bytes(),
-                  header("record:1076:25\nimage:1049:27\n") + sep + "ab" + sep + "wxyz" + sep + "cd");
+        EXPECT_EQ(bytes(), header("record:1024:25 \nimage:1049:27 \nrecord:1076:25\n") + sep + "ab" + sep +
+                               "wxyz" + sep + "cd");
         EXPECT_EQ(listing(fs), (Listing{{"record", 1076, 25}, {"image", 1049, 27}}));
         fs.close();
     }
@@ -127,6 +129,9 @@ TEST_F(TextFileSystemTest, AppendAndUpdateProduceTheExactFileLayout)
     EXPECT_EQ(read(reopened, "record"), "cd");
     EXPECT_EQ(read(reopened, "image"), "wxyz");
     EXPECT_EQ(read(reopened, "missing"), std::nullopt);
+    // Written back whole, the index has one line per name again.
+    reopened.saveIndex();
+    EXPECT_EQ(bytes().left(1024), header("record:1076:25\nimage:1049:27\n"));
     reopened.close();
 }
 
@@ -135,7 +140,7 @@ TEST_F(TextFileSystemTest, MultiByteTextIsCountedInBytes)
     TextFileSystem fs(path);
     fs.addOrUpdateEntry(q("record"), q("h\xc3\xa9"));              // "hé": 3 bytes
     fs.addOrUpdateEntry(q("bild\xe2\x82\xac"), q("\xe2\x82\xac")); // "bild€": "€", 3 bytes
-    EXPECT_EQ(bytes(), header("record:1024:26\nbild\xe2\x82\xac:1050:26\n") + sep + "h\xc3\xa9" + sep +
+    EXPECT_EQ(bytes(), header("record:1024:26 \nbild\xe2\x82\xac:1050:26\n") + sep + "h\xc3\xa9" + sep +
                            "\xe2\x82\xac");
     fs.close();
 
@@ -145,30 +150,71 @@ TEST_F(TextFileSystemTest, MultiByteTextIsCountedInBytes)
     reopened.close();
 }
 
-TEST_F(TextFileSystemTest, ShorterRewriteOfLastEntryStaysInPlaceThenNextRewriteAppends)
+// The copy the header points to is never overwritten, not even when it is the
+// last thing in the file: a new copy goes behind it, shorter or longer.
+TEST_F(TextFileSystemTest, RewritingTheLastEntryAppendsANewCopy)
 {
-    TextFileSystem fs(path);
-    fs.addOrUpdateEntry(q("record"), q("abcdef"));
-    fs.addOrUpdateEntry(q("record"), q("xy"));
-    // Same offset, shorter length, size unchanged, old tail left behind.
-    EXPECT_EQ(bytes(), header("record:1024:25\n") + sep + "xy" + "cdef");
-    EXPECT_EQ(read(fs, "record"), "xy");
-
-    // The copy no longer reaches the end of the file, so it is not rewritten again.
-    fs.addOrUpdateEntry(q("record"), q("pq"));
-    EXPECT_EQ(bytes(), header("record:1053:25\n") + sep + "xy" + "cdef" + sep + "pq");
-    EXPECT_EQ(read(fs, "record"), "pq");
-    fs.close();
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "updateLatestEntry" : "addOrUpdateEntry");
+        QFile::remove(path);
+        TextFileSystem fs(path);
+        fs.addOrUpdateEntry(q("record"), q("abcdef"));
+        const auto store = [&](const char *content) {
+            direct ? fs.updateLatestEntry(q("record"), q(content)) : fs.addOrUpdateEntry(q("record"), q(content));
+        };
+        store("xy");
+        EXPECT_EQ(bytes(), header("record:1024:29 \nrecord:1053:25\n") + sep + "abcdef" + sep + "xy");
+        store("abcdefgh");
+        EXPECT_EQ(bytes(), header("record:1024:29 \nrecord:1053:25 \nrecord:1078:31\n") + sep + "abcdef" + sep +
+                               "xy" + sep + "abcdefgh");
+        EXPECT_EQ(read(fs, "record"), "abcdefgh");
+        EXPECT_EQ(fs.deadBytes(), 29 + 25);
+        fs.close();
+    }
 }
 
-TEST_F(TextFileSystemTest, LongerRewriteOfLastEntryGrowsTheFileInPlace)
+// When the header has no room for another line, the file is written anew,
+// whole, with one line per name and only the copies in force.
+TEST_F(TextFileSystemTest, FullHeaderMakesAWholeRewrite)
 {
     TextFileSystem fs(path);
     fs.addOrUpdateEntry(q("image"), q("wxyz"));
-    fs.addOrUpdateEntry(q("record"), q("ab"));
-    fs.updateLatestEntry(q("record"), q("abcdefgh"));
-    EXPECT_EQ(bytes(), header("image:1024:27\nrecord:1051:31\n") + sep + "wxyz" + sep + "abcdefgh");
-    EXPECT_EQ(read(fs, "record"), "abcdefgh");
+    int stores = 0;
+    // Each line "record:NNNN:25\n" takes 15 bytes plus the space of the line
+    // before; the header fills after some sixty stores.
+    while (bytes().size() < 1024 + 27 + 25 * 40) {
+        fs.addOrUpdateEntry(q("record"), q("r%1").arg(stores % 10));
+        ++stores;
+    }
+    while (fs.deadBytes() > 0) {
+        ASSERT_LT(stores, 200) << "the header never filled";
+        fs.addOrUpdateEntry(q("record"), q("r%1").arg(stores % 10));
+        ++stores;
+    }
+    const QByteArray last = QByteArray("r") + QByteArray::number((stores - 1) % 10);
+    EXPECT_EQ(bytes(), header("image:1024:27\nrecord:1051:25\n") + sep + "wxyz" + sep + last);
+    fs.close();
+    TextFileSystem reopened(path);
+    EXPECT_EQ(read(reopened, "record"), last.toStdString());
+    EXPECT_EQ(read(reopened, "image"), "wxyz");
+    reopened.close();
+}
+
+// Dead copies are dropped by a whole rewrite once they make up more than half
+// of the file, so a large record saved again and again keeps its file small.
+TEST_F(TextFileSystemTest, DeadCopiesAreCompactedAway)
+{
+    TextFileSystem fs(path);
+    fs.addOrUpdateEntry(q("image"), QString(5000, u'i'));
+    qint64 largest = 0;
+    for (int i = 0; i < 30; ++i) {
+        fs.addOrUpdateEntry(q("record"), QString(20000, QChar(u'a' + i % 26)));
+        largest = std::max<qint64>(largest, bytes().size());
+    }
+    const qint64 live = 1024 + (23 + 5000) + (23 + 20000);
+    EXPECT_LE(largest, 2 * live + 64 * 1024);
+    EXPECT_EQ(fs.readEntry(q("record")), QString(20000, QChar(u'a' + 29 % 26)));
+    EXPECT_EQ(fs.readEntry(q("image")), QString(5000, u'i'));
     fs.close();
 }
 
@@ -335,9 +381,12 @@ TEST_P(OutOfRangeEntryTest, IsRejectedOnReadAndNeverWrittenThrough)
 
     // Storing through the normal path writes a fresh copy and repairs the header.
     fs.addOrUpdateEntry(q("record"), q("zz"));
-    EXPECT_EQ(bytes(), header("record:1049:25\n") + sep + "ab" + sep + "zz");
+    EXPECT_EQ(bytes().mid(1024), sep + "ab" + sep + "zz");
     EXPECT_EQ(read(fs, "record"), "zz");
     fs.close();
+    TextFileSystem reopened(path);
+    EXPECT_EQ(listing(reopened), (Listing{{"record", 1049, 25}}));
+    reopened.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(TextFileSystem, OutOfRangeEntryTest,

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include <QDir>
 #include <QDirIterator>
@@ -156,15 +157,19 @@ TEST(StoreRecords, EveryTypeRoundTripsThroughItsFile)
     EXPECT_EQ(temp.store().getRecord(QStringLiteral("no-such-id")), nullptr);
 }
 
-TEST(StoreRecords, RestoringTheLastEntryRewritesInPlace)
+// A store never overwrites the copy in force, not even the last one in the
+// file: the new copy goes behind it.
+TEST(StoreRecords, StoringAgainAppendsANewCopy)
 {
     TempStore temp;
     auto task = makeTask(QStringLiteral("Write report"));
     temp.store().storeRecord(*task);
     const QString file = temp.store().recordFilePath(task->type(), task->id());
     const qint64 size = QFileInfo(file).size();
+    task->assignTitle(QStringLiteral("Write the report"));
     temp.store().storeRecord(*task);
-    EXPECT_EQ(QFileInfo(file).size(), size);
+    EXPECT_EQ(QFileInfo(file).size(), size + 23 + task->toJson().toUtf8().size());
+    EXPECT_EQ(temp.store().getRecord(task->id())->toJson(), task->toJson());
 }
 
 TEST(StoreRecords, PersonWithoutFirstNameLeavesNoFile)
@@ -458,6 +463,81 @@ TEST_F(RebuildTest, StoreRebuildRunsOffTheCallingThreadAndReportsItsEnd)
     auto task = makeTask(QStringLiteral("After rebuild"));
     _temp.store().storeRecord(*task);
     EXPECT_EQ(_temp.store().searchRecordsByTitle(QStringLiteral("After rebuild")).size(), 1u);
+}
+
+// A rebuild as the command-line tool runs it while the window has the set open:
+// the window's connection sees the new index at once, and what the window
+// stores afterwards lands in the one database file that everyone opens.
+TEST_F(RebuildTest, RebuildReplacesTheIndexUnderOpenConnections)
+{
+    Store &store = _temp.store();
+    ASSERT_FALSE(store.getIndexRecord(_handId));
+    ASSERT_TRUE(QFile::remove(store.recordFilePath(RecordType::Task, _tasks[1]->id())));
+
+    const IndexBuildReport report = IndexBuilder::rebuild(store.recordDir(), _temp.dbPath());
+    ASSERT_TRUE(report.replaced) << report.failure.toStdString();
+    EXPECT_EQ(report.indexed, 5);
+
+    EXPECT_TRUE(store.getIndexRecord(_handId));
+    EXPECT_FALSE(store.getIndexRecord(_tasks[1]->id()));
+    EXPECT_FALSE(QFileInfo::exists(IndexBuilder::rebuildPath(_temp.dbPath())));
+
+    auto task = makeTask(QStringLiteral("Stored after the rebuild"));
+    store.storeRecord(*task);
+    Index other;
+    other.init(_temp.dbPath());
+    EXPECT_TRUE(other.getRecord(task->id()));
+    EXPECT_TRUE(other.getRecord(_handId));
+    other.close();
+}
+
+// Whenever the rebuild cannot finish its walk or read most files, the index
+// stays exactly as it was, and the report says why.
+TEST_F(RebuildTest, UnfinishedOrMostlyFailedRebuildKeepsTheOldIndex)
+{
+    Store &store = _temp.store();
+    const QString recordDir = store.recordDir();
+    struct Case
+    {
+        const char *label;
+        std::function<void()> arrange;
+        bool stop;
+        const char *reason;
+    };
+    const std::vector<Case> cases = {
+        {"most files unreadable",
+         [&] {
+             for (int i = 0; i < 12; ++i)
+                 writeAll(recordDir + QStringLiteral("/note/bad-%1.dat").arg(i), QByteArray("\xff\xfe", 2));
+         },
+         false, "could not be read"},
+        {"stopped", [] {}, true, "stopped"},
+        {"record folder gone",
+         [&] { ASSERT_TRUE(QDir(recordDir).rename(recordDir, recordDir + QStringLiteral("-moved"))); }, false,
+         "record folder"},
+    };
+    // A rebuild killed earlier left its unfinished database behind.
+    writeAll(IndexBuilder::rebuildPath(_temp.dbPath()), QByteArray("half a database"));
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        c.arrange();
+        std::atomic<bool> stop{false};
+        const IndexBuildReport report = IndexBuilder::rebuild(
+            recordDir, _temp.dbPath(),
+            [&](int done, int) {
+                if (c.stop && done > 0)
+                    stop = true;
+            },
+            &stop);
+        EXPECT_FALSE(report.replaced);
+        EXPECT_NE(report.failure.indexOf(QLatin1String(c.reason)), -1) << report.failure.toStdString();
+        // The old index answers as before: the stored tasks, not the file
+        // written by hand.
+        EXPECT_EQ(store.index().getRecordsByType(RecordType::Task).size(), 3u);
+        EXPECT_FALSE(store.getIndexRecord(_handId));
+        EXPECT_FALSE(QFileInfo::exists(IndexBuilder::rebuildPath(_temp.dbPath())));
+    }
 }
 
 } // namespace

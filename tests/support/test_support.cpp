@@ -53,6 +53,9 @@ void writeAll(const QString &path, const QByteArray &bytes)
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace testsupport {
 
 struct TempStore::Impl
@@ -117,6 +120,27 @@ void writeRecordFileByHand(const QString &path, const QByteArray &json)
     header = header.leftJustified(1024, ' ');
     QDir().mkpath(QFileInfo(path).path());
     writeAll(path, header + separator + json);
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    // Past the limit the kernel sends SIGXFSZ, which would end the process;
+    // ignored, the write fails with EFBIG instead.
+    _previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    _previousSoftLimit = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(_previousSoftLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, _previousHandler);
 }
 
 } // namespace testsupport

@@ -87,4 +87,20 @@ private:
 // entry holding json.
 void writeRecordFileByHand(const QString &path, const QByteArray &json);
 
+// Caps the size of any file this process writes (the kernel's file size
+// limit) for the lifetime of the object: a write past the cap fails the way
+// it does on a full disk, partly or wholly.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    unsigned long long _previousSoftLimit;
+    void (*_previousHandler)(int);
+};
+
 } // namespace testsupport

@@ -362,7 +362,11 @@ void Index::init(const QString &path, const IndexTuning &tuning)
         // record must not cascade: the declared references stay unenforced
         // even on a SQLite built to enforce them by default.
         db.exec("PRAGMA foreign_keys = OFF");
-        if (tuning.writeAheadLog) {
+        if (tuning.bulkLoad) {
+            db.exec("PRAGMA journal_mode = OFF");
+            db.exec("PRAGMA synchronous = OFF");
+            db.exec("PRAGMA locking_mode = EXCLUSIVE");
+        } else if (tuning.writeAheadLog) {
             db.exec("PRAGMA journal_mode = WAL");
             db.exec("PRAGMA synchronous = NORMAL");
         } else {
@@ -680,6 +684,83 @@ void Index::rollbackBatch()
 bool Index::inBatch() const
 {
     return _d && _d->inBatch;
+}
+
+namespace {
+
+std::string quotedName(const std::string &name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + '"';
+}
+
+std::vector<std::string> columnsOf(SQLite::Database &db, const std::string &schema, const std::string &table)
+{
+    std::vector<std::string> columns;
+    SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?1, ?2) ORDER BY cid");
+    q.bind(1, table);
+    q.bind(2, schema);
+    while (q.executeStep())
+        columns.push_back(q.getColumn(0).getString());
+    return columns;
+}
+
+} // namespace
+
+void Index::replaceContentsWith(const QString &otherPath)
+{
+    Impl &d = open();
+    if (d.inBatch)
+        throw StateError(QStringLiteral("The index cannot take new contents inside a batch"));
+    translated([&] {
+        SQLite::Database &db = d.db;
+        // Cached statements would hold the schema of this connection while
+        // another database is attached; they are made again on their next use.
+        d.statements = {};
+        d.listStatements.clear();
+        {
+            SQLite::Statement attach(db, "ATTACH DATABASE ?1 AS rebuilt");
+            attach.bind(1, otherPath.toUtf8().toStdString());
+            attach.exec();
+        }
+        try {
+            std::vector<std::string> tables;
+            {
+                SQLite::Statement q(db, "SELECT name FROM rebuilt.sqlite_master WHERE type = 'table' "
+                                        "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY name");
+                while (q.executeStep())
+                    tables.push_back(q.getColumn(0).getString());
+            }
+            db.exec("BEGIN IMMEDIATE");
+            try {
+                for (const std::string &table : tables) {
+                    const std::vector<std::string> columns = columnsOf(db, "rebuilt", table);
+                    if (columnsOf(db, "main", table) != columns)
+                        throw DatabaseError(QStringLiteral("The table %1 of the new index does not match this one")
+                                                .arg(QString::fromStdString(table)));
+                    std::string list;
+                    for (const std::string &column : columns)
+                        list += (list.empty() ? "" : ", ") + quotedName(column);
+                    db.exec("DELETE FROM main." + quotedName(table));
+                    db.exec("INSERT INTO main." + quotedName(table) + " (" + list + ") SELECT " + list +
+                            " FROM rebuilt." + quotedName(table));
+                }
+                db.exec("COMMIT");
+            } catch (...) {
+                db.tryExec("ROLLBACK");
+                throw;
+            }
+        } catch (...) {
+            db.tryExec("DETACH DATABASE rebuilt");
+            throw;
+        }
+        db.exec("DETACH DATABASE rebuilt");
+    });
 }
 
 bool Index::removeDatabaseFiles(const QString &path)

@@ -25,6 +25,17 @@ struct IndexTuning
     // Bytes of the file read through a memory map instead of read() calls;
     // 0 turns mapping off.
     qint64 mmapBytes = 256LL * 1024 * 1024;
+    // No journal and no syncs at all, for a database that is filled in one go
+    // and thrown away if anything goes wrong (a rebuild's new index). Takes
+    // precedence over writeAheadLog.
+    bool bulkLoad = false;
+
+    static IndexTuning forBulkLoad()
+    {
+        IndexTuning tuning;
+        tuning.bulkLoad = true;
+        return tuning;
+    }
 };
 
 // The SQLite index of one record set: every record's common fields and every
@@ -107,6 +118,12 @@ public:
     void commitBatch();
     void rollbackBatch();
     bool inBatch() const;
+
+    // Replaces the rows of every table with those of the same table in the
+    // database at otherPath, in one transaction: every connection to this
+    // database sees the old index or the new one, never a mixture. Each of
+    // the other database's tables must exist here with the same columns.
+    void replaceContentsWith(const QString &otherPath);
 
     // Deletes a database file together with the journal files SQLite keeps
     // beside it. Deleting the main file alone is unsafe: a stale write-ahead

@@ -8,7 +8,9 @@
 #include "util/errors.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QThread>
 
 #include <algorithm>
@@ -36,8 +38,22 @@ constexpr int progressEvery = 250;
 
 } // namespace
 
-std::vector<IndexBuilder::RecordFile> IndexBuilder::listRecordFiles(const QString &recordDir)
+std::vector<IndexBuilder::RecordFile> IndexBuilder::listRecordFiles(const QString &recordDir,
+                                                                    QStringList *unreadable)
 {
+    if (unreadable) {
+        const auto check = [unreadable](const QFileInfo &folder) {
+            if (!folder.isDir() || !folder.isReadable() || !folder.isExecutable())
+                unreadable->append(folder.filePath());
+        };
+        check(QFileInfo(recordDir));
+        QDirIterator folders(recordDir, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                             QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (folders.hasNext()) {
+            folders.next();
+            check(folders.fileInfo());
+        }
+    }
     QStringList paths;
     QDirIterator it(recordDir, {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
@@ -128,7 +144,9 @@ ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file)
     try {
         std::optional<QString> text;
         {
-            TextFileSystem container(file.fullPath);
+            // Read-only, so that a record set on a read-only medium or with
+            // read-only files is indexed like any other.
+            TextFileSystem container(file.fullPath, TextFileSystem::OpenMode::ReadOnly);
             text = container.readEntry(QStringLiteral("record"));
             container.close();
         }
@@ -155,7 +173,12 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
                                           const std::atomic<bool> *cancel)
 {
     IndexBuildReport report;
-    const std::vector<RecordFile> files = listRecordFiles(recordDir);
+    QStringList unreadable;
+    const std::vector<RecordFile> files = listRecordFiles(recordDir, &unreadable);
+    // Files in a folder that cannot be listed are missing from the walk; a
+    // rebuild without them would drop their records from the index.
+    if (!unreadable.isEmpty())
+        throw IoError(QStringLiteral("Cannot read the record folder ") + unreadable.join(QStringLiteral(", ")));
     report.filesFound = static_cast<int>(files.size());
 
     if (progress)
@@ -216,6 +239,92 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
     return report;
 }
 
+QString IndexBuilder::rebuildPath(const QString &dbPath)
+{
+    return dbPath + QStringLiteral(".rebuild");
+}
+
+IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &dbPath, const Progress &progress,
+                                       const std::atomic<bool> *cancel)
+{
+    const QString newPath = rebuildPath(dbPath);
+    IndexBuildReport report;
+    // One rebuild of an index at a time, whether the window or the
+    // command-line tool started it: both build in the same place. A lock left
+    // by a rebuild that was killed is taken over.
+    QLockFile lock(newPath + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        report.failure = QStringLiteral("Another rebuild of this index is running; the old index stays in force");
+        log().error(QStringLiteral("Index rebuild failed: ") + report.failure);
+        return report;
+    }
+    const auto dropNewIndex = [&] { Index::removeDatabaseFiles(newPath); };
+    try {
+        // A rebuild that was killed may have left its database behind.
+        if (!Index::removeDatabaseFiles(newPath))
+            throw IoError(QStringLiteral("Cannot delete the unfinished index ") + newPath);
+        {
+            Index fresh;
+            fresh.init(newPath, IndexTuning::forBulkLoad());
+            report = buildIndex(recordDir, fresh, progress, cancel);
+            fresh.close();
+        }
+        const int failed = static_cast<int>(report.skipped.size());
+        if (cancel && cancel->load()) {
+            report.failure = QStringLiteral("The rebuild was stopped; the old index stays in force");
+        } else if (failed > 0 && failed * 2 >= report.filesFound) {
+            report.failure = QStringLiteral("%1 of %2 record files could not be read; the old index stays in force")
+                                 .arg(failed)
+                                 .arg(report.filesFound);
+        } else {
+            _putInForce(newPath, dbPath);
+            report.replaced = true;
+        }
+    } catch (const std::exception &e) {
+        report.failure = QString::fromUtf8(e.what());
+    }
+    if (!report.finished())
+        log().error(QStringLiteral("Index rebuild failed: ") + report.failure);
+    dropNewIndex();
+    return report;
+}
+
+namespace {
+
+// Whether the file at path could be an SQLite database: missing, empty or
+// starting with SQLite's header.
+bool mayBeDatabase(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // opening it as a database reports why
+    const QByteArray start = file.read(16);
+    return start.isEmpty() || start == QByteArray("SQLite format 3", 16);
+}
+
+} // namespace
+
+void IndexBuilder::_putInForce(const QString &newPath, const QString &dbPath)
+{
+    if (mayBeDatabase(dbPath)) {
+        Index live;
+        live.init(dbPath);
+        live.replaceContentsWith(newPath);
+        live.close();
+        return;
+    }
+    // A file that is no database at all cannot be opened by anyone; the new
+    // index takes its place as a file.
+    log().warning(QStringLiteral("Replacing the index file that is no database: ") + dbPath);
+    if (!Index::removeDatabaseFiles(dbPath))
+        throw IoError(QStringLiteral("Cannot delete the damaged index database ") + dbPath);
+    if (!QFile::rename(newPath, dbPath))
+        throw IoError(QStringLiteral("Cannot put the new index database in place of ") + dbPath);
+}
+
 struct IndexBuildJob::Worker
 {
     QThread *thread = nullptr;
@@ -241,24 +350,16 @@ void IndexBuildJob::start()
     const QString dbPath = _indexDbPath;
     const std::atomic<bool> *cancel = &_cancel;
     _worker->thread = QThread::create([recordDir, dbPath, cancel, this]() {
-        IndexBuildReport report;
-        try {
-            // The rebuild has a connection of its own, so the store keeps
-            // answering on the UI thread while the worker writes.
-            Index index;
-            index.init(dbPath);
-            report = IndexBuilder::buildIndex(
-                recordDir, index,
-                [this](int done, int total) {
-                    QMetaObject::invokeMethod(
-                        this, [this, done, total]() { Q_EMIT progress(done, total); }, Qt::QueuedConnection);
-                },
-                cancel);
-            index.close();
-        } catch (const std::exception &e) {
-            report.failure = QString::fromUtf8(e.what());
-            log().error(QStringLiteral("Index rebuild failed: ") + report.failure);
-        }
+        // The rebuild has connections of its own, so the store keeps
+        // answering on the UI thread from the old index while the worker
+        // builds the new one.
+        const IndexBuildReport report = IndexBuilder::rebuild(
+            recordDir, dbPath,
+            [this](int done, int total) {
+                QMetaObject::invokeMethod(
+                    this, [this, done, total]() { Q_EMIT progress(done, total); }, Qt::QueuedConnection);
+            },
+            cancel);
         QMetaObject::invokeMethod(
             this,
             [this, report]() {

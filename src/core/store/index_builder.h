@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -22,8 +23,12 @@ struct IndexBuildReport
     int filesFound = 0;
     int indexed = 0;
     std::vector<Skipped> skipped;
-    // Set when the walk itself could not go on (the index failed).
+    // Set when the rebuild did not put a new index in force, and why: the walk
+    // could not go on (the index failed), it was stopped, or most files could
+    // not be read. The old index then stays as it was.
     QString failure;
+    // Whether the new index replaced the old one.
+    bool replaced = false;
     bool finished() const { return failure.isEmpty(); }
 };
 
@@ -40,17 +45,33 @@ public:
     };
     // Every *.dat file below recordDir (links followed), in path order: the
     // files a rebuild indexes and a check reads.
-    static std::vector<RecordFile> listRecordFiles(const QString &recordDir);
+    // Folders that cannot be listed are skipped; when unreadable is given,
+    // they are added to it.
+    static std::vector<RecordFile> listRecordFiles(const QString &recordDir, QStringList *unreadable = nullptr);
 
     // Walks recordDir and inserts one row per readable record file, in
     // batches. A file that cannot be read or parsed is skipped and reported;
     // the walk goes on. Throws only when the index itself fails.
     static IndexBuildReport buildIndex(const QString &recordDir, Index &index, const Progress &progress = {},
                                        const std::atomic<bool> *cancel = nullptr);
+
+    // The whole rebuild of the index database at dbPath: fills a temporary
+    // database beside it, and only when the walk has finished and read most
+    // files, makes its contents the index's in one transaction, so that every
+    // connection open on the index sees the new contents. Until then, and
+    // whenever the rebuild fails or is stopped, the old index stays in force.
+    // Failures are reported, not thrown.
+    static IndexBuildReport rebuild(const QString &recordDir, const QString &dbPath, const Progress &progress = {},
+                                    const std::atomic<bool> *cancel = nullptr);
+    // Where rebuild() builds the new index for dbPath.
+    static QString rebuildPath(const QString &dbPath);
+
+private:
+    static void _putInForce(const QString &newPath, const QString &dbPath);
 };
 
-// A rebuild running on a worker thread with its own connection. Signals are
-// delivered on the thread that created the job.
+// IndexBuilder::rebuild running on a worker thread with its own connections.
+// Signals are delivered on the thread that created the job.
 class IndexBuildJob : public QObject
 {
     Q_OBJECT

@@ -95,6 +95,11 @@ void Store::_openIndex()
 
 void Store::setTheme(const QString &theme)
 {
+    // Every start hands the set's own theme back here; writing it again would
+    // only risk the file on a full disk.
+    const auto current = _config.find("theme");
+    if (current != _config.end() && current->is_string() && toQString(current->get<std::string>()) == theme)
+        return;
     _config["theme"] = toStd(theme);
     _writeConfig();
 }
@@ -135,9 +140,11 @@ void Store::storeRecord(KSRecord &record)
     // written (a person without a first name) leaves no trace on disk.
     const QString json = record.toJson();
     {
-        std::unique_ptr<TextFileSystem> file = loadFile(record);
-        FileCloser closer{*file};
-        file->addOrUpdateEntry(recordEntry, json);
+        // A new record's file appears only with its entry in it, so a failed
+        // store leaves no empty file behind.
+        TextFileSystem file(recordFilePath(record.type(), record.id()), TextFileSystem::OpenMode::CreateOnStore);
+        FileCloser closer{file};
+        file.addOrUpdateEntry(recordEntry, json);
     }
     const std::shared_ptr<IndexRecord> row = IndexRecord::fromRecord(record);
     _index->insertRecord(*row);
@@ -279,9 +286,9 @@ void Store::storeAttachment(const QString &recordId, const QString &text)
     const std::shared_ptr<IndexRecord> row = _index->getRecord(recordId);
     if (!row)
         return;
-    std::unique_ptr<TextFileSystem> file = loadFile(*row);
-    FileCloser closer{*file};
-    file->addOrUpdateEntry(imageEntry, text);
+    TextFileSystem file(recordFilePath(row->type(), row->id()), TextFileSystem::OpenMode::CreateOnStore);
+    FileCloser closer{file};
+    file.addOrUpdateEntry(imageEntry, text);
 }
 
 std::optional<QString> Store::getAttachment(const QString &recordId)
@@ -296,12 +303,8 @@ std::optional<QString> Store::getAttachment(const QString &recordId)
 
 IndexBuildJob *Store::buildIndex()
 {
-    if (_index->isOpen())
-        _index->close();
-    if (!Index::removeDatabaseFiles(_indexDbPath))
-        throw IoError(QStringLiteral("Cannot delete the index database ") + _indexDbPath);
-    _openIndex();
-
+    // The store goes on with its own connection: the old index answers until
+    // the new one takes its place, in one transaction.
     auto *job = new IndexBuildJob(recordDir(), _indexDbPath);
     job->start();
     return job;

@@ -94,9 +94,10 @@ public:
     void storeAttachment(const QString &recordId, const QString &text);
     std::optional<QString> getAttachment(const QString &recordId);
 
-    // Deletes the index database, opens a new empty one and starts filling it
-    // from the record files on a worker thread. The job reports progress and
-    // its end; it is owned by the caller (a QObject without parent).
+    // Starts a rebuild of the index from the record files on a worker thread
+    // (IndexBuilder::rebuild). The old index answers until the new one takes
+    // its place. The job reports progress and its end; it is owned by the
+    // caller (a QObject without parent).
     IndexBuildJob *buildIndex();
 
 private:

@@ -1,12 +1,15 @@
 #include "store/store_file.h"
 
 #include "util/errors.h"
+#include "util/write_faults.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -66,6 +69,77 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+// Dead copies are dropped by a whole rewrite once they make up more than half
+// of the file and at least this much. The rewrite syncs a new file to disk,
+// which costs far more than an append; below this size dead bytes cost little.
+constexpr qint64 compactionMinimum = 64 * 1024;
+
+QByteArray indexLine(const QString &name, const TextFileSystem::Entry &entry)
+{
+    return name.toUtf8() + ':' + QByteArray::number(entry.offset) + ':' + QByteArray::number(entry.length) +
+           '\n';
+}
+
+// The index a header's bytes describe: the lines up to the first blank one,
+// after the text is trimmed as a whole.
+TextFileSystem::Entries parseIndex(const QByteArray &bytes, const QString &path)
+{
+    const std::optional<QString> decoded = decodeUtf8(bytes);
+    if (!decoded)
+        throw DecodeError(QStringLiteral("The header of record file %1 is not valid UTF-8").arg(path));
+    const QString text = decoded->trimmed();
+
+    TextFileSystem::Entries loaded;
+    if (text.isEmpty())
+        return loaded;
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines[i];
+        if (line.trimmed().isEmpty())
+            break;
+        const QList<QStringView> fields = line.split(u':');
+        if (fields.size() < 3)
+            throw RangeError(QStringLiteral("Header line %1 of record file %2 has fewer than three fields: %3")
+                                 .arg(QString::number(i + 1), path, line.toString()));
+        const std::optional<qint64> offset = parseDecimal(fields[1]);
+        const std::optional<qint64> length = parseDecimal(fields[2]);
+        if (!offset || !length)
+            throw FormatError(QStringLiteral("Header line %1 of record file %2 has an offset or length that is "
+                                             "not a decimal integer: %3")
+                                  .arg(QString::number(i + 1), path, line.toString()));
+        loaded.set(fields[0].toString(), TextFileSystem::Entry{*offset, *length});
+    }
+    return loaded;
+}
+
+bool isBlank(const QByteArray &bytes, qsizetype from, qsizetype to)
+{
+    return QString::fromUtf8(bytes.constData() + from, to - from).trimmed().isEmpty();
+}
+
+// Where the header's index lines end, just past the line feed of the last
+// line that readers take; -1 when there is no such line or the last one has no
+// line feed of its own.
+qint64 indexLinesEnd(const QByteArray &header)
+{
+    qsizetype i = 0;
+    const qsizetype n = header.size();
+    while (i < n && std::strchr(" \t\n\r\v\f", header[i]) && header[i] != '\0')
+        ++i;
+    qint64 end = -1;
+    while (i < n) {
+        const qsizetype feed = header.indexOf('\n', i);
+        const qsizetype lineEnd = feed < 0 ? n : feed;
+        if (isBlank(header, i, lineEnd))
+            break;
+        if (feed < 0)
+            return -1;
+        end = feed + 1;
+        i = feed + 1;
+    }
+    return end;
+}
+
 } // namespace
 
 const TextFileSystem::Entry *TextFileSystem::Entries::find(const QString &name) const
@@ -92,29 +166,60 @@ void TextFileSystem::Entries::set(const QString &name, const Entry &entry)
         _items.emplace_back(name, entry);
 }
 
-TextFileSystem::TextFileSystem(const QString &path) : _path(path), _file(std::make_unique<QFile>(path))
+TextFileSystem::TextFileSystem(const QString &path, OpenMode mode)
+    : _path(path), _file(std::make_unique<QFile>(path)), _mode(mode)
 {
-    // Unbuffered: every write reaches the operating system at once, so a full
-    // disk shows up as a failed write here rather than at some later flush.
-    if (QFileInfo::exists(_path) || QFileInfo(_path).isSymLink()) {
-        if (!_file->open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-            _throwIoError(QStringLiteral("open"));
+    const bool exists = QFileInfo::exists(_path) || QFileInfo(_path).isSymLink();
+    if (exists || mode == OpenMode::ReadOnly) {
+        // Unbuffered: every write reaches the operating system at once, so a
+        // full disk shows up as a failed write here rather than at some later
+        // flush.
+        _open(mode == OpenMode::ReadOnly ? QIODevice::ReadOnly | QIODevice::ExistingOnly
+                                         : QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+    } else if (mode == OpenMode::CreateOnStore) {
+        // Nothing exists on disk until the first store writes the whole file.
+        return;
     } else {
-        const QString directory = QFileInfo(_path).absolutePath();
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(directory).toStdString()),
-                                            error);
-        if (error)
-            throw IoError(QStringLiteral("Cannot create the directory %1 for record file %2: %3")
-                              .arg(directory, _path, QString::fromStdString(error.message())));
-        if (!_file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
-            _throwIoError(QStringLiteral("create"));
-        _ensureFileIsInitialized();
+        _makeDirectory();
+        _open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered);
+        _created = true;
+        try {
+            _ensureFileIsInitialized();
+        } catch (...) {
+            _removeCreatedFile();
+            throw;
+        }
     }
     loadIndex();
 }
 
 TextFileSystem::~TextFileSystem() = default;
+
+void TextFileSystem::_open(QIODevice::OpenMode mode)
+{
+    if (!_file->open(mode))
+        _throwIoError(mode & QIODevice::NewOnly ? QStringLiteral("create") : QStringLiteral("open"));
+}
+
+void TextFileSystem::_makeDirectory()
+{
+    const QString directory = QFileInfo(_path).absolutePath();
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(directory).toStdString()), error);
+    if (error)
+        throw IoError(QStringLiteral("Cannot create the directory %1 for record file %2: %3")
+                          .arg(directory, _path, QString::fromStdString(error.message())));
+}
+
+// A file this object created and that never received an entry is removed when
+// a store fails, so that no empty record file outlives the failed create.
+void TextFileSystem::_removeCreatedFile()
+{
+    _file->close();
+    QFile::remove(_path);
+    _created = false;
+    _closed = true;
+}
 
 std::optional<QString> TextFileSystem::readEntry(const QString &name)
 {
@@ -135,25 +240,7 @@ std::optional<QString> TextFileSystem::readEntry(const QString &name)
 
 void TextFileSystem::appendEntry(const QString &name, const QString &content)
 {
-    _checkOpen();
-    _checkArguments(name, content);
-    const QByteArray bytes = separator() + content.toUtf8();
-    // A file cut short inside its header still gets its entries behind byte
-    // 1024; anything lower would be overwritten by the next header write.
-    const qint64 end = std::max(_fileSize(), headerSize);
-
-    Entries updated = _entries;
-    updated.set(name, Entry{end, bytes.size()});
-    // Encoding throws when the index outgrows the header; doing it before any
-    // write leaves the file untouched on that failure.
-    const QByteArray header = _encodeIndex(updated);
-
-    _padShortHeader();
-    // Entry first: if the header write never happens, the old header still
-    // describes old copies that are intact.
-    _writeAt(end, bytes);
-    _writeAt(0, header);
-    _entries = std::move(updated);
+    _store(name, content);
 }
 
 void TextFileSystem::updateLatestEntry(const QString &name, const QString &content)
@@ -163,79 +250,192 @@ void TextFileSystem::updateLatestEntry(const QString &name, const QString &conte
     const Entry *found = _entries.find(name);
     if (!found)
         throw StateError(
-            QStringLiteral("Record file %1 has no entry %2 to update in place").arg(_path, quoted(name)));
-    // An offset inside the header or past the end would make this write
-    // destroy the header or leave a hole; refuse it as the malformed header it is.
-    const Entry current = _checkedRange(name, *found);
-    const QByteArray bytes = separator() + content.toUtf8();
-
-    Entries updated = _entries;
-    updated.set(name, Entry{current.offset, bytes.size()});
-    const QByteArray header = _encodeIndex(updated);
-
-    _writeAt(current.offset, bytes);
-    _writeAt(0, header);
-    _entries = std::move(updated);
+            QStringLiteral("Record file %1 has no entry %2 to update").arg(_path, quoted(name)));
+    // A range inside the header or past the end is the malformed header it is.
+    _checkedRange(name, *found);
+    _store(name, content);
 }
 
 void TextFileSystem::addOrUpdateEntry(const QString &name, const QString &content)
 {
+    _store(name, content);
+}
+
+void TextFileSystem::_store(const QString &name, const QString &content)
+{
     _checkOpen();
     _checkArguments(name, content);
-    const Entry *found = _entries.find(name);
-    // Only a copy that lies wholly in the entry area and ends exactly at the
-    // end of the file is rewritten in place; a malformed range gets a fresh
-    // copy, which also repairs the header.
-    if (found && found->offset >= headerSize && found->length >= 0 &&
-        found->length == _fileSize() - found->offset)
-        updateLatestEntry(name, content);
-    else
-        appendEntry(name, content);
+    if (_mode == OpenMode::ReadOnly)
+        throw StateError(QStringLiteral("Record file %1 is open for reading only").arg(_path));
+
+    const QByteArray copy = separator() + content.toUtf8();
+    const qint64 size = _fileSize();
+    const qint64 end = std::max(size, headerSize);
+    Entries updated = _entries;
+    updated.set(name, Entry{end, copy.size()});
+    // Throws when the index outgrows the header, before anything is written.
+    _encodeIndex(updated);
+
+    const qint64 newSize = end + copy.size();
+    qint64 live = headerSize;
+    for (const auto &[entryName, entry] : updated)
+        live += std::clamp<qint64>(entry.length, 0, newSize);
+    const qint64 dead = newSize - live;
+    const QByteArray line = indexLine(name, updated.at(name));
+    const bool whole = !_file->isOpen() || size < headerSize || _linesEnd <= 0 ||
+                       _linesEnd + 1 + line.size() > headerSize ||
+                       (dead * 2 > newSize && dead >= compactionMinimum);
+    try {
+        if (whole) {
+            _rewriteWhole(name, copy);
+        } else {
+            // The new copy lands behind everything the header points to, and
+            // the header takes it only once it is complete.
+            _writeAt(end, copy);
+            _logIndexLine(line);
+            _entries = std::move(updated);
+        }
+    } catch (...) {
+        if (_created && _file->isOpen())
+            _removeCreatedFile();
+        throw;
+    }
+    _created = false;
+}
+
+void TextFileSystem::_logIndexLine(const QByteArray &line)
+{
+    // "\n", the line, then spaces to the end of the header, over whatever an
+    // earlier, interrupted store may have left there. Its first byte makes a
+    // blank line, which hides everything behind it from readers.
+    QByteArray prepared(headerSize - _linesEnd, ' ');
+    prepared[0] = '\n';
+    std::memcpy(prepared.data() + 1, line.constData(), static_cast<size_t>(line.size()));
+    _writeAt(_linesEnd, prepared);
+    // One byte puts the line in force: the line feed of the last line in
+    // force turns into a space, the prepared line feed ends that line instead,
+    // and the blank line is gone.
+    _writeAt(_linesEnd - 1, QByteArray(1, ' '));
+
+    _header.replace(_linesEnd, prepared.size(), prepared);
+    _header[_linesEnd - 1] = ' ';
+    _linesEnd += 1 + line.size();
+}
+
+void TextFileSystem::_rewriteWhole(const QString &name, const QByteArray &copy)
+{
+    // Every name keeps its place; the others keep their bytes exactly.
+    Entries entries;
+    QByteArray body;
+    qint64 offset = headerSize;
+    const auto add = [&](const QString &entryName, const QByteArray &bytes) {
+        entries.set(entryName, Entry{offset, bytes.size()});
+        body += bytes;
+        offset += bytes.size();
+    };
+    for (const auto &[entryName, entry] : _entries) {
+        if (entryName == name) {
+            add(name, copy);
+        } else {
+            const Entry range = _checkedRange(entryName, entry);
+            add(entryName, _readAt(range.offset, range.length));
+        }
+    }
+    if (!entries.contains(name))
+        add(name, copy);
+    const QByteArray header = _encodeIndex(entries);
+
+    if (!_file->isOpen())
+        _makeDirectory();
+    // A temporary file beside the record file, renamed over it once it is
+    // complete; its name does not end in ".dat", so no listing takes it for a
+    // record. Not synced to disk, like every other write of this file: a
+    // rename over a file is what survives a kill or a full disk.
+    const QString temporary = _path + QStringLiteral(".tmp-%1").arg(QCoreApplication::applicationPid());
+    struct Remover
+    {
+        QString path;
+        bool keep = false;
+        ~Remover()
+        {
+            if (!keep)
+                QFile::remove(path);
+        }
+    } remover{temporary};
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw IoError(QStringLiteral("Cannot write record file %1: %2").arg(_path, out.errorString()));
+    const QByteArray bytes = header + body;
+    const qint64 allowed = WriteFaults::take(bytes.size());
+    const qint64 written = out.write(bytes.constData(), allowed);
+    if (written != bytes.size()) {
+        const QString reason = written < allowed ? out.errorString()
+                                                 : QStringLiteral("only %1 of %2 bytes written")
+                                                       .arg(QString::number(written), QString::number(bytes.size()));
+        throw IoError(QStringLiteral("Cannot write record file %1: %2").arg(_path, reason));
+    }
+    if (_file->isOpen())
+        out.setPermissions(_file->permissions());
+    out.close();
+    if (WriteFaults::take(1) < 1)
+        throw IoError(QStringLiteral("Cannot write record file %1: stopped before replacing it").arg(_path));
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporary).toStdString()),
+                            std::filesystem::path(QFile::encodeName(_path).toStdString()), error);
+    if (error)
+        throw IoError(QStringLiteral("Cannot write record file %1: %2")
+                          .arg(_path, QString::fromStdString(error.message())));
+    remover.keep = true;
+
+    // The old handle still shows the replaced file.
+    _file->close();
+    _file = std::make_unique<QFile>(_path);
+    _open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+    _entries = std::move(entries);
+    _setHeader(header);
 }
 
 void TextFileSystem::saveIndex()
 {
     _checkOpen();
-    _writeAt(0, _encodeIndex(_entries));
+    const QByteArray header = _encodeIndex(_entries);
+    _writeAt(0, header);
+    _setHeader(header);
+}
+
+qint64 TextFileSystem::deadBytes() const
+{
+    const qint64 size = _fileSize();
+    qint64 live = 0;
+    for (const auto &[name, entry] : _entries)
+        live += std::clamp<qint64>(entry.length, 0, size);
+    return std::max<qint64>(0, size - headerSize - live);
 }
 
 void TextFileSystem::loadIndex()
 {
     _checkOpen();
     const QByteArray bytes = _readAt(0, std::min(_fileSize(), headerSize));
-    const std::optional<QString> decoded = decodeUtf8(bytes);
-    if (!decoded)
-        throw DecodeError(QStringLiteral("The header of record file %1 is not valid UTF-8").arg(_path));
-    const QString text = decoded->trimmed();
+    _entries = parseIndex(bytes, _path);
+    _setHeader(bytes);
+}
 
-    Entries loaded;
-    if (!text.isEmpty()) {
-        const QList<QStringView> lines = QStringView(text).split(u'\n');
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QStringView line = lines[i];
-            if (line.trimmed().isEmpty())
-                break;
-            const QList<QStringView> fields = line.split(u':');
-            if (fields.size() < 3)
-                throw RangeError(
-                    QStringLiteral("Header line %1 of record file %2 has fewer than three fields: %3")
-                        .arg(QString::number(i + 1), _path, line.toString()));
-            const std::optional<qint64> offset = parseDecimal(fields[1]);
-            const std::optional<qint64> length = parseDecimal(fields[2]);
-            if (!offset || !length)
-                throw FormatError(
-                    QStringLiteral("Header line %1 of record file %2 has an offset or length that is not a "
-                                   "decimal integer: %3")
-                        .arg(QString::number(i + 1), _path, line.toString()));
-
-            loaded.set(fields[0].toString(), Entry{*offset, *length});
-        }
-    }
-    _entries = std::move(loaded);
+void TextFileSystem::_setHeader(const QByteArray &header)
+{
+    _header = header;
+    _linesEnd = -1;
+    if (header.size() != headerSize)
+        return;
+    const qint64 end = indexLinesEnd(header);
+    // Lines may be added behind end only when the lines before it are exactly
+    // the index in force.
+    if (end > 0 && parseIndex(header.left(end), _path) == _entries)
+        _linesEnd = end;
 }
 
 void TextFileSystem::close()
 {
+    _closed = true;
     if (_file)
         _file->close();
 }
@@ -247,7 +447,9 @@ void TextFileSystem::_ensureFileIsInitialized()
 
 void TextFileSystem::_checkOpen() const
 {
-    if (!_file->isOpen())
+    // A file still to be made by its first store counts as open.
+    const bool pending = _mode == OpenMode::CreateOnStore && !_closed;
+    if (_closed || (!_file->isOpen() && !pending))
         throw StateError(QStringLiteral("Record file %1 is closed").arg(_path));
 }
 
@@ -296,19 +498,9 @@ QByteArray TextFileSystem::_encodeIndex(const Entries &entries) const
     return text;
 }
 
-// Fills a header cut short with spaces. Writing the entry behind byte 1024
-// would otherwise leave a hole of zero bytes there, and should the header write
-// that follows fail, the old index text would no longer parse.
-void TextFileSystem::_padShortHeader()
-{
-    const qint64 size = _fileSize();
-    if (size < headerSize)
-        _writeAt(size, QByteArray(headerSize - size, ' '));
-}
-
 qint64 TextFileSystem::_fileSize() const
 {
-    return _file->size();
+    return _file->isOpen() ? _file->size() : 0;
 }
 
 QByteArray TextFileSystem::_readAt(qint64 position, qint64 count)
@@ -330,9 +522,10 @@ void TextFileSystem::_writeAt(qint64 position, const QByteArray &bytes)
 {
     if (!_file->seek(position))
         _throwIoError(QStringLiteral("seek in"));
-    const qint64 written = _file->write(bytes);
+    const qint64 allowed = WriteFaults::take(bytes.size());
+    const qint64 written = _file->write(bytes.constData(), allowed);
     if (written != bytes.size()) {
-        if (written < 0)
+        if (written < 0 || written < allowed)
             _throwIoError(QStringLiteral("write"));
         throw IoError(QStringLiteral("Cannot write record file %1: only %2 of %3 bytes written at offset %4")
                           .arg(_path, QString::number(written), QString::number(bytes.size()),

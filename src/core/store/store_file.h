@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,8 +14,19 @@ class QFile;
 
 // The container file behind every record: a fixed 1024-byte header that maps
 // entry names to the byte range of their newest copy, followed by the copies
-// in the order they were written. Built for cheap appends and for rewriting
-// the most recently written entry in place; nothing is ever removed.
+// in the order they were written.
+//
+// A store never overwrites a byte that the header points to, so a failed or
+// killed save leaves the file reading as before or as after it:
+// 1. the new copy is appended behind everything else;
+// 2. its index line is written into the header's free space behind a blank
+//    line, which ends the index for readers, so they do not see it yet;
+// 3. one byte, the line feed that ends the last index line in force, becomes a
+//    space: the blank line is gone and the new line is in force. A name that
+//    occurs twice keeps its first place and the values of its last line.
+// When the header has no room for another line, when the file has no index
+// line yet, or when dead copies make up more than half of the file, the file is
+// rewritten whole (a temporary file renamed over it) with one line per name.
 //
 // The object opens its file on construction and keeps it until close(); every
 // read and write is positioned explicitly, so the file handle's own position
@@ -47,6 +59,7 @@ public:
         // Throws std::out_of_range when the name is absent.
         const Entry &at(const QString &name) const;
         void set(const QString &name, const Entry &entry);
+        bool operator==(const Entries &) const = default;
 
     private:
         std::vector<value_type> _items;
@@ -55,9 +68,19 @@ public:
     static constexpr qint64 headerSize = 1024;
     static constexpr qint64 separatorSize = 23;
 
-    // Opens the file at path, or creates it (with its missing directories)
-    // holding an empty header, then loads the header.
-    explicit TextFileSystem(const QString &path);
+    enum class OpenMode {
+        // Opens the file, or creates it (with its missing directories) holding
+        // an empty header.
+        ReadWrite,
+        // Opens an existing file for reading only; stores fail.
+        ReadOnly,
+        // Like ReadWrite, but a missing file is created only by the first
+        // store, whole, so that no file without a record is ever left behind.
+        CreateOnStore,
+    };
+
+    // Opens the file at path as mode says, then loads the header.
+    explicit TextFileSystem(const QString &path, OpenMode mode = OpenMode::ReadWrite);
     ~TextFileSystem();
     TextFileSystem(const TextFileSystem &) = delete;
     TextFileSystem &operator=(const TextFileSystem &) = delete;
@@ -69,25 +92,34 @@ public:
     std::optional<QString> readEntry(const QString &name);
     // Writes a new copy at the end of the file and points the header at it.
     void appendEntry(const QString &name, const QString &content);
-    // Overwrites the named entry's copy in place, starting at its offset.
+    // Stores a new copy of an entry the header already names. The old copy is
+    // never overwritten: it stays until the header points past it.
     void updateLatestEntry(const QString &name, const QString &content);
-    // Rewrites the entry in place when its copy is the last thing in the file,
-    // otherwise appends a new copy.
+    // Stores the entry, whether the header names it or not.
     void addOrUpdateEntry(const QString &name, const QString &content);
-    // Writes the in-memory index to the header.
+    // Writes the in-memory index to the header, whole.
     void saveIndex();
     // Replaces the in-memory index with the one in the header.
     void loadIndex();
     void close();
 
+    // Bytes after the header that no index line covers.
+    qint64 deadBytes() const;
+
 private:
     void _ensureFileIsInitialized();
+    void _open(QIODevice::OpenMode mode);
+    void _store(const QString &name, const QString &content);
+    void _logIndexLine(const QByteArray &line);
+    void _makeDirectory();
+    void _removeCreatedFile();
+    void _rewriteWhole(const QString &name, const QByteArray &copy);
+    void _setHeader(const QByteArray &header);
 
     void _checkOpen() const;
     void _checkArguments(const QString &name, const QString &content) const;
     Entry _checkedRange(const QString &name, const Entry &entry) const;
     QByteArray _encodeIndex(const Entries &entries) const;
-    void _padShortHeader();
     qint64 _fileSize() const;
     QByteArray _readAt(qint64 position, qint64 count);
     void _writeAt(qint64 position, const QByteArray &bytes);
@@ -95,5 +127,13 @@ private:
 
     QString _path;
     std::unique_ptr<QFile> _file;
+    OpenMode _mode = OpenMode::ReadWrite;
     Entries _entries;
+    // The header as on disk, and where its last index line in force ends (just
+    // past its line feed); -1 when no line may be added there safely.
+    QByteArray _header;
+    qint64 _linesEnd = -1;
+    // This object made the file and nothing has been stored in it yet.
+    bool _created = false;
+    bool _closed = false;
 };
