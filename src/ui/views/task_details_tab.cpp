@@ -409,7 +409,7 @@ void DetailsTab::_applyTheme()
     }
     _ownerTitle->setStyleSheet(
         QStringLiteral("QPushButton#OwnerTitle { color: %1; background: transparent; border: none; "
-                       "border-radius: 4px; padding: 6px 8px; text-align: left; }"
+                       "border-radius: 4px; padding: 6px 4px; text-align: left; }"
                        "QPushButton#OwnerTitle:hover { background: %2; }")
             .arg(cssColor(theme.scheme.primary), cssColor(hover)));
 }
