@@ -43,6 +43,8 @@ const std::vector<NamedIcon> &namedIcons()
         {"info", Icons::info},
         {"link", Icons::link},
         {"attach_file", Icons::attachFile},
+        {"calendar_today", Icons::calendarToday},
+        {"delete", Icons::trash},
     };
     return icons;
 }

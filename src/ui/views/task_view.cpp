@@ -2,6 +2,11 @@
 
 #include "app/icons.h"
 #include "records/task.h"
+#include "views/task_details_tab.h"
+#include "widgets/views/notes_view.h"
+#include "widgets/views/record_tabs.h"
+
+#include <QTabWidget>
 
 TaskView::TaskView(bool expanded, std::shared_ptr<Task> task, QWidget *parent)
     : RecordView(expanded, Icons::checkBox, QStringLiteral("Task"), parent), _task(std::move(task))
@@ -12,5 +17,17 @@ TaskView::TaskView(bool expanded, std::shared_ptr<Task> task, QWidget *parent)
 
 QWidget *TaskView::buildContent()
 {
-    return pendingEditorContent(typeLabel());
+    auto *tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("TaskTabs"));
+    tabs->setDocumentMode(true);
+    tabs->addTab(new DetailsTab(_task), QStringLiteral("Details"));
+    // The callback holds the task itself rather than the card, which
+    // rebuilds its content each time it expands.
+    auto *notes = new NotesView(
+        _task->notes(), [task = _task](const QString &json) { task->setNotes(json); }, _task->id());
+    tabs->addTab(notes, QStringLiteral("Notes"));
+    tabs->addTab(makeAttachmentsTab(_task), QStringLiteral("Attachments"));
+    tabs->addTab(makeLinksTab(_task), QStringLiteral("Links"));
+    tabs->setCurrentIndex(0);
+    return tabs;
 }

@@ -6,7 +6,9 @@
 
 class Task;
 
-// The card of a task.
+// The card of a task: its Details, Notes, Attachments and Links tabs, on
+// Details when the card opens. Edits go straight into the shared task
+// object, whose save timer stores them.
 class TaskView : public RecordView
 {
     Q_OBJECT
