@@ -22,6 +22,11 @@ struct RecordSetOptions
     // this many records (fewer when the whole set is smaller), so that the
     // day listing can be measured on a day of known size whatever the total.
     int benchmarkDayRecords = 30;
+    // The busiest project holds this many "ProjectTask" links and is the
+    // project of this many active meetings (fewer in a small set: at most a
+    // third of the tasks and of the active meetings).
+    int busyProjectTasks = 320;
+    int busyProjectMeetings = 120;
     // Index rows are committed in transactions of this many records.
     int batchSize = 2000;
 };
@@ -47,6 +52,10 @@ struct RecordSetInfo
     // number of records the link query for that person returns.
     QString busyPersonId;
     int busyPersonLinkedRecords = 0;
+    // The project with the most tasks and meetings, and how many it has.
+    QString busyProjectId;
+    int busyProjectTasks = 0;
+    int busyProjectMeetings = 0;
     double seconds = 0;
 };
 
@@ -55,7 +64,8 @@ struct RecordSetInfo
 // are exactly what the program itself would have written. The same build and
 // the same options give the same set, ids included (the last day aside, when
 // it defaults to today).
-RecordSetInfo generateRecordSet(const QString &dir, const QString &indexDbPath, const RecordSetOptions &options);
+RecordSetInfo generateRecordSet(const QString &dir, const QString &indexDbPath,
+                                const RecordSetOptions &options);
 RecordSetInfo generateRecordSet(const QString &dir, const QString &indexDbPath, int n, unsigned seed);
 
 // One line per figure, for logs and the generator program.
