@@ -24,7 +24,7 @@ struct RecordSetOptions
     int benchmarkDayRecords = 30;
     // The busiest project holds this many "ProjectTask" links and is the
     // project of this many active meetings (fewer in a small set: at most a
-    // third of the tasks and of the active meetings).
+    // third of the free tasks and of the active meetings).
     int busyProjectTasks = 320;
     int busyProjectMeetings = 120;
     // Index rows are committed in transactions of this many records.
@@ -64,8 +64,7 @@ struct RecordSetInfo
 // are exactly what the program itself would have written. The same build and
 // the same options give the same set, ids included (the last day aside, when
 // it defaults to today).
-RecordSetInfo generateRecordSet(const QString &dir, const QString &indexDbPath,
-                                const RecordSetOptions &options);
+RecordSetInfo generateRecordSet(const QString &dir, const QString &indexDbPath, const RecordSetOptions &options);
 RecordSetInfo generateRecordSet(const QString &dir, const QString &indexDbPath, int n, unsigned seed);
 
 // One line per figure, for logs and the generator program.
