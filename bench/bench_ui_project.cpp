@@ -37,12 +37,28 @@ const bench::RecordSetInfo &fixture(int n)
     auto it = fixtures.find(n);
     if (it != fixtures.end())
         return it->second;
-    const QString dir = bench::scratchDir(QStringLiteral("project-%1").arg(n));
-    bench::RecordSetInfo info =
-        bench::generateRecordSet(dir + QStringLiteral("/set"), dir + QStringLiteral("/index.db"), n, 7);
+    bench::RecordSetInfo info;
+    // A set generated earlier can be named instead of making one here:
+    // TESSARY_BENCH_SET (directory), TESSARY_BENCH_INDEX (index database)
+    // and TESSARY_BENCH_PROJECT (its busiest project, as the generator
+    // prints it).
+    if (qEnvironmentVariableIsSet("TESSARY_BENCH_SET")) {
+        info.dir = qEnvironmentVariable("TESSARY_BENCH_SET");
+        info.indexDbPath = qEnvironmentVariable("TESSARY_BENCH_INDEX");
+        info.busyProjectId = qEnvironmentVariable("TESSARY_BENCH_PROJECT");
+    } else {
+        const QString dir = bench::scratchDir(QStringLiteral("project-%1").arg(n));
+        info = bench::generateRecordSet(dir + QStringLiteral("/set"), dir + QStringLiteral("/index.db"), n, 7);
+    }
     auto store = std::make_shared<Store>(info.dir, info.indexDbPath);
     store->init();
     AppState::instance().setStore(store);
+    // What the busiest project holds, as the card will find it.
+    if (auto project = store->getRecord(info.busyProjectId)) {
+        info.busyProjectTasks = static_cast<int>(project->getLinksByTag(LinkTag::ProjectTask).size());
+        info.busyProjectMeetings =
+            static_cast<int>(store->getLinksByTargetIdAndTags(info.busyProjectId, {LinkTag::Project}).size());
+    }
     return fixtures.emplace(n, info).first->second;
 }
 

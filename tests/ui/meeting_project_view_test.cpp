@@ -256,7 +256,7 @@ void choosePeople(const QStringList &titles)
         ASSERT_GE(row, 0) << title.toStdString();
         dialog->_toggle(row);
     }
-    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    dialog->closeButton()->click();
     QTest::qWait(0);
 }
 
@@ -398,7 +398,7 @@ TEST_F(OwnerCardTest, PeopleChosenAtOnceGiveOneLinkAndOneStoreEach)
 
         QTemporaryDir dir;
         setLogFilePath(dir.filePath(QStringLiteral("log.txt")));
-        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        list->addButton()->click();
         choosePeople(
             {QStringLiteral("Brown, Carl"), QStringLiteral("Smith, Anna"), QStringLiteral("Adams, Zoe")});
         setLogFilePath(QString());
@@ -435,12 +435,12 @@ TEST_F(OwnerCardTest, CancelledOrEmptyChoiceChangesNothing)
     LinkedRecordList *list = peopleListOf(card);
     ASSERT_NE(list, nullptr);
     // Cancel, then "Close" with nothing chosen.
-    QTest::mouseClick(list->addButton(), Qt::LeftButton);
+    list->addButton()->click();
     auto *dialog = qobject_cast<SearchRecordsDialog *>(ModalSheet::current());
     ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    dialog->cancelButton()->click();
     QTest::qWait(0);
-    QTest::mouseClick(list->addButton(), Qt::LeftButton);
+    list->addButton()->click();
     choosePeople({});
     EXPECT_TRUE(meeting->links().empty());
     EXPECT_EQ(_sink->storesOf(meeting->id()), 0);
@@ -468,7 +468,7 @@ TEST_F(OwnerCardTest, DuplicatePersonShowsTwiceAndDeletingEitherRowRemovesEveryL
                       (QStringList{QStringLiteral("Smith, Anna"), QStringLiteral("Brown, Carl"),
                                    QStringLiteral("Smith, Anna")}));
             const int before = _sink->storesOf(owner->id());
-            QTest::mouseClick(list->rows().at(deleteRow)->deleteButton(), Qt::LeftButton);
+            list->rows().at(deleteRow)->deleteButton()->click();
             QTest::qWait(0);
             EXPECT_EQ(targetsOf(*owner, tag), QStringList{carl->id()});
             ASSERT_EQ(owner->links().size(), 1u);
@@ -530,7 +530,7 @@ TEST_F(OwnerCardTest, ChoosingAndDeletingTheProject)
     auto *tab = openTab<MeetingTab>(card, QStringLiteral("Meeting"));
     ASSERT_NE(tab, nullptr);
 
-    QTest::mouseClick(tab->projectSearchButton(), Qt::LeftButton);
+    tab->projectSearchButton()->click();
     auto *dialog = qobject_cast<SearchRecordDialog *>(ModalSheet::current());
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->type(), std::optional<QString>(QStringLiteral("project")));
@@ -549,7 +549,7 @@ TEST_F(OwnerCardTest, ChoosingAndDeletingTheProject)
 
     // A plain link to the same project goes with it.
     meeting->addLink(link(*plan, LinkTag::Link));
-    QTest::mouseClick(tab->projectRow()->deleteButton(), Qt::LeftButton);
+    tab->projectRow()->deleteButton()->click();
     QTest::qWait(0);
     EXPECT_TRUE(meeting->links().empty());
     EXPECT_EQ(_sink->storesOf(meeting->id()), 3);
@@ -570,7 +570,7 @@ TEST_F(OwnerCardTest, AddStoresTheOwnerWithTheLinkBeforeTheTask)
         auto *tab = openTab<NestedTasksTab>(card, QStringLiteral("Tasks"));
         ASSERT_NE(tab, nullptr);
         _sink->storedIds.clear();
-        QTest::mouseClick(tab->addButton(), Qt::LeftButton);
+        tab->addButton()->click();
         QTest::qWait(0);
 
         ASSERT_EQ(owner->links().size(), 1u);
@@ -603,7 +603,7 @@ TEST_F(OwnerCardTest, AddLeavesNoLinkWhenTheTaskCannotBeStored)
         ASSERT_NE(tab, nullptr);
         CustomLogPrinter::errorNotifier().setValue(std::nullopt);
         _sink->failType = QStringLiteral("task");
-        QTest::mouseClick(tab->addButton(), Qt::LeftButton);
+        tab->addButton()->click();
         QTest::qWait(0);
         _sink->failType.clear();
 
@@ -662,7 +662,7 @@ TEST_F(OwnerCardTest, CollapsedNestedCardStaysCollapsedAcrossOwnerCollapse)
         ASSERT_TRUE(waitFor([&] { return !titled->hasPendingSave(); }));
         for (RecordView *nested : tab->list()->cards()) {
             ASSERT_TRUE(nested->expanded());
-            QTest::mouseClick(nested->expandButton(), Qt::LeftButton);
+            nested->expandButton()->click();
         }
         for (RecordView *nested : tab->list()->cards())
             EXPECT_FALSE(nested->expanded());
@@ -800,7 +800,7 @@ TEST_F(OwnerCardTest, MeetingsTabFollowsAMeetingsProjectWhenMadeAgain)
     ASSERT_NE(tab, nullptr);
     tab->chooseProject(SearchRecord{project->id(), project->title(), project->type()});
     EXPECT_EQ(count(), 1);
-    QTest::mouseClick(tab->projectRow()->deleteButton(), Qt::LeftButton);
+    tab->projectRow()->deleteButton()->click();
     EXPECT_EQ(count(), 0);
 }
 
@@ -865,7 +865,7 @@ TEST(OwnerCardShots, MeetingAndProjectCardsInTheJournal)
                 const QString name =
                     QStringLiteral("%1/%2_%3_%4.png")
                         .arg(folder, card->typeLabel().toLower(), theme, tabs->tabText(i).toLower());
-                EXPECT_TRUE(window->grab().save(name));
+                EXPECT_TRUE(card->grab().save(name));
             }
             tabs->setCurrentIndex(0);
         }
