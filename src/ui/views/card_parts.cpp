@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,19 +73,21 @@ QLabel *heading(const QString &text, QWidget *parent)
     return label;
 }
 
-QPushButton *textButton(const QString &text, QWidget *parent)
+QToolButton *textButton(const QString &text, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    button->setDefault(false);
+    // A tool button: it never becomes a dialog's default button, and the
+    // dialogs' own buttons stay the only push buttons in them.
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setCursor(Qt::PointingHandCursor);
     followTheme(button, [button] {
         const ThemeData &theme = currentTheme();
         button->setStyleSheet(
             QStringLiteral(
-                "QPushButton { color: %1; background: transparent; border: none; border-radius: 16px; "
+                "QToolButton { color: %1; background: transparent; border: none; border-radius: 16px; "
                 "padding: 6px 14px; font-weight: 600; }"
-                "QPushButton:hover { background-color: %2; }")
+                "QToolButton:hover { background-color: %2; }")
                 .arg(cssColor(theme.scheme.primary), cssColor(withAlpha(theme.scheme.primary, 0.10))));
     });
     return button;
@@ -220,7 +221,7 @@ LinkedRecordList::LinkedRecordList(std::shared_ptr<KSRecord> record, const QStri
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
-    connect(_add, &QPushButton::clicked, this, guard(_loggerName, [this] {
+    connect(_add, &QToolButton::clicked, this, guard(_loggerName, [this] {
                 QPointer<LinkedRecordList> self(this);
                 SearchRecordsDialog::show([self](std::optional<std::vector<SearchRecord>> chosen) {
                     if (self && chosen)

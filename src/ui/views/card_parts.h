@@ -13,7 +13,6 @@
 
 class KSRecord;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -27,7 +26,7 @@ QFrame *sectionCard(QWidget *parent, QVBoxLayout **column, const QString &object
 // The bold heading at the top of a section card.
 QLabel *heading(const QString &text, QWidget *parent);
 // A text button such as "Add", in the theme's primary colour.
-QPushButton *textButton(const QString &text, QWidget *parent);
+QToolButton *textButton(const QString &text, QWidget *parent);
 // A small flat button showing one icon-font glyph by its ligature name
 // ("delete", "search"), in the theme's icon colour.
 QToolButton *iconButton(const QString &ligature, const QString &toolTip, QWidget *parent);
@@ -81,7 +80,7 @@ public:
 
     const QString &tag() const { return _tag; }
     QLabel *titleLabel() const { return _title; }
-    QPushButton *addButton() const { return _add; }
+    QToolButton *addButton() const { return _add; }
     // The rows shown now, in the order of the record's links.
     QList<LinkedRecordRow *> rows() const;
 
@@ -95,7 +94,7 @@ private:
     QString _tag;
     QString _loggerName;
     QLabel *_title = nullptr;
-    QPushButton *_add = nullptr;
+    QToolButton *_add = nullptr;
     QWidget *_rowsHost = nullptr;
     QVBoxLayout *_rows = nullptr;
 };

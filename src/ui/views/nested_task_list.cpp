@@ -16,9 +16,9 @@
 #include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -337,7 +337,7 @@ NestedTasksTab::NestedTasksTab(std::shared_ptr<KSRecord> owner, const QString &t
     _list = new NestedTaskList(card);
     column->addWidget(_list, 1);
 
-    connect(_add, &QPushButton::clicked, this, guard(_loggerName, [this] { addTask(); }));
+    connect(_add, &QToolButton::clicked, this, guard(_loggerName, [this] { addTask(); }));
     connect(_owner.get(), &KSRecord::changed, this, guard(_loggerName, [this] { rebuild(); }));
     rebuild();
 }

@@ -12,7 +12,7 @@
 class IndexRecord;
 class KSRecord;
 class QLabel;
-class QPushButton;
+class QToolButton;
 class RecordView;
 class Task;
 
@@ -102,7 +102,7 @@ public:
 
     const QString &tag() const { return _tag; }
     QLabel *titleLabel() const { return _title; }
-    QPushButton *addButton() const { return _add; }
+    QToolButton *addButton() const { return _add; }
     NestedTaskList *list() const { return _list; }
 
     // Creates a task, links it from the owner (which stores the owner at
@@ -118,6 +118,6 @@ private:
     QString _tag;
     QString _loggerName;
     QLabel *_title = nullptr;
-    QPushButton *_add = nullptr;
+    QToolButton *_add = nullptr;
     NestedTaskList *_list = nullptr;
 };
