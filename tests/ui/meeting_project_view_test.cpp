@@ -695,6 +695,32 @@ TEST_F(OwnerCardTest, NestedCardEditsTheSameTaskObject)
     EXPECT_EQ(task->title(), QStringLiteral("Draft budget"));
 }
 
+TEST_F(OwnerCardTest, NestedCardAndAnotherCardOfTheTaskShareOneObject)
+{
+    auto task = add<Task>(QStringLiteral("Order chairs"));
+    auto meeting = add<Meeting>(QStringLiteral("Planning"));
+    meeting->assignLinks({link(*task, LinkTag::MeetingTask)});
+    store().storeRecord(*meeting);
+    const QString taskId = task->id();
+    task.reset(); // only the store's reads hold it from here on
+
+    auto *card = show(new MeetingView(true, meeting, _window.get()));
+    auto *tab = openTab<MeetingTasksTab>(card, QStringLiteral("Tasks"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->list()->cards().size(), 1);
+    RecordView *nested = tab->list()->cards().front();
+    // The same task opened elsewhere (a dialog, a list) is the nested card's object.
+    std::shared_ptr<KSRecord> elsewhere = store().getRecord(taskId);
+    ASSERT_NE(elsewhere, nullptr);
+    EXPECT_EQ(elsewhere, nested->record());
+    RecordView *other = showCard(elsewhere);
+    other->setTitle(QStringLiteral("Order twelve chairs"));
+    ASSERT_TRUE(waitFor([&] { return !elsewhere->hasPendingSave(); }));
+    // Saved once, and the nested card heard of it.
+    EXPECT_EQ(nested->title(), QStringLiteral("Order twelve chairs"));
+    EXPECT_EQ(store().getIndexRecord(taskId)->title(), QStringLiteral("Order twelve chairs"));
+}
+
 TEST_F(OwnerCardTest, LongTaskListsMakeCardsOnlyNearTheVisiblePart)
 {
     auto project = add<Project>(QStringLiteral("Big"));
