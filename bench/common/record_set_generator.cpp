@@ -220,6 +220,7 @@ private:
     void planLinks();
     int pickPerson();
     void addLink(int source, int target, Tag tag);
+    void planBusyProject(std::vector<int> &freeTasks);
 
     QString sentence(int minWords, int maxWords);
     QString richText(int minChars, int maxChars);
@@ -235,6 +236,10 @@ private:
     int _benchmarkDayIndex = 0;
     std::vector<Item> _items;
     std::array<std::vector<int>, KindCount> _byKind;
+    // The one project that holds far more tasks and meetings than the rest;
+    // -1 when the set has no project.
+    int _busyProject = -1;
+    std::vector<bool> _busyProjectMeeting;
     RecordSetInfo _info;
 };
 
@@ -417,6 +422,7 @@ void Generator::planLinks()
     const bool havePeople = !_byKind[PersonKind].empty();
     std::vector<int> freeTasks = _byKind[TaskKind];
     std::shuffle(freeTasks.begin(), freeTasks.end(), _rng);
+    planBusyProject(freeTasks);
     const auto takeTask = [&]() -> std::optional<int> {
         if (freeTasks.empty())
             return std::nullopt;
@@ -442,7 +448,9 @@ void Generator::planLinks()
                 for (int m = uniform(2, 7); m > 0; --m)
                     addLink(i, pickPerson(), AttendeeTag);
             }
-            if (!_byKind[ProjectKind].empty() && chance(0.35))
+            if (_busyProjectMeeting[static_cast<size_t>(i)])
+                addLink(i, _busyProject, ProjectTag);
+            else if (!_byKind[ProjectKind].empty() && chance(0.35))
                 addLink(i, pick(std::span<const int>(_byKind[ProjectKind])), ProjectTag);
             if (chance(0.4)) {
                 for (int t = uniform(1, 3); t > 0; --t) {
@@ -456,7 +464,8 @@ void Generator::planLinks()
                 for (int m = uniform(2, 8); m > 0; --m)
                     addLink(i, pickPerson(), MemberTag);
             }
-            for (int t = uniform(2, 12); t > 0; --t) {
+            // The busy project has its tasks already.
+            for (int t = i == _busyProject ? 0 : uniform(2, 12); t > 0; --t) {
                 if (const auto task = takeTask())
                     addLink(i, *task, ProjectTaskTag);
             }
@@ -479,6 +488,36 @@ void Generator::planLinks()
                 addLink(i, uniform(0, n - 1), PlainTag);
         }
     }
+}
+
+// A real project gathers hundreds of tasks and meetings: one active project,
+// chosen before any other links are planned, takes its tasks first and is
+// the project of a fixed number of the active meetings.
+void Generator::planBusyProject(std::vector<int> &freeTasks)
+{
+    _busyProjectMeeting.assign(_items.size(), false);
+    for (const int project : _byKind[ProjectKind]) {
+        if (_items[static_cast<size_t>(project)].active) {
+            _busyProject = project;
+            break;
+        }
+    }
+    if (_busyProject < 0)
+        return;
+    const int tasks = std::min<int>(_options.busyProjectTasks, static_cast<int>(freeTasks.size()) / 3);
+    for (int t = 0; t < tasks; ++t) {
+        addLink(_busyProject, freeTasks.back(), ProjectTaskTag);
+        freeTasks.pop_back();
+    }
+    std::vector<int> meetings;
+    for (const int meeting : _byKind[MeetingKind]) {
+        if (_items[static_cast<size_t>(meeting)].active)
+            meetings.push_back(meeting);
+    }
+    std::shuffle(meetings.begin(), meetings.end(), _rng);
+    const int chosen = std::min<int>(_options.busyProjectMeetings, static_cast<int>(meetings.size()) / 3);
+    for (int m = 0; m < chosen; ++m)
+        _busyProjectMeeting[static_cast<size_t>(meetings[static_cast<size_t>(m)])] = true;
 }
 
 QString Generator::sentence(int minWords, int maxWords)
@@ -736,6 +775,18 @@ RecordSetInfo Generator::run()
             _info.busyPersonId = item.id;
         }
     }
+    if (_busyProject >= 0) {
+        const Item &project = _items[static_cast<size_t>(_busyProject)];
+        _info.busyProjectId = project.id;
+        for (const LinkPlan &link : project.links) {
+            if (link.tag == ProjectTaskTag)
+                ++_info.busyProjectTasks;
+        }
+        for (size_t i = 0; i < _items.size(); ++i) {
+            if (_busyProjectMeeting[i])
+                ++_info.busyProjectMeetings;
+        }
+    }
     _info.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     return _info;
 }
@@ -775,6 +826,10 @@ QString describe(const RecordSetInfo &info)
     text += QStringLiteral("busiest person: %1 with about %2 linked records\n")
                 .arg(info.busyPersonId)
                 .arg(info.busyPersonLinkedRecords);
+    text += QStringLiteral("busiest project: %1 with %2 tasks and %3 meetings\n")
+                .arg(info.busyProjectId)
+                .arg(info.busyProjectTasks)
+                .arg(info.busyProjectMeetings);
     text += QStringLiteral("record directory: %1\nindex: %2\n").arg(info.recordDir, info.indexDbPath);
     return text;
 }

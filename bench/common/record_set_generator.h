@@ -22,6 +22,11 @@ struct RecordSetOptions
     // this many records (fewer when the whole set is smaller), so that the
     // day listing can be measured on a day of known size whatever the total.
     int benchmarkDayRecords = 30;
+    // The busiest project holds this many "ProjectTask" links and is the
+    // project of this many active meetings (fewer in a small set: at most a
+    // third of the free tasks and of the active meetings).
+    int busyProjectTasks = 320;
+    int busyProjectMeetings = 120;
     // Index rows are committed in transactions of this many records.
     int batchSize = 2000;
 };
@@ -47,6 +52,10 @@ struct RecordSetInfo
     // number of records the link query for that person returns.
     QString busyPersonId;
     int busyPersonLinkedRecords = 0;
+    // The project with the most tasks and meetings, and how many it has.
+    QString busyProjectId;
+    int busyProjectTasks = 0;
+    int busyProjectMeetings = 0;
     double seconds = 0;
 };
 

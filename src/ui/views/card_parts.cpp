@@ -1,0 +1,315 @@
+#include "views/card_parts.h"
+
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "app/app_themes.h"
+#include "app/icons.h"
+#include "records/index_record.h"
+#include "records/ks_record.h"
+#include "store/store.h"
+#include "util/guard.h"
+#include "widgets/dialogs/record_view_dialog.h"
+#include "widgets/dialogs/search_records_dialog.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString loggerName = QStringLiteral("RecordView");
+
+const ThemeData &currentTheme()
+{
+    return themeData(AppState::instance().themeName());
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+// Runs apply now and again after every theme change, for as long as widget lives.
+void followTheme(QWidget *widget, const std::function<void()> &apply)
+{
+    apply();
+    AppState::instance().addThemeListener(guard(loggerName, apply), widget);
+}
+
+} // namespace
+
+namespace cardparts {
+
+QFrame *sectionCard(QWidget *parent, QVBoxLayout **column, const QString &objectName)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    // The application's style sheet gives cards the theme's card colour and
+    // rounded corners.
+    card->setProperty("card", true);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(8);
+    if (column)
+        *column = layout;
+    return card;
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("SectionHeading"));
+    QFont font = label->font();
+    font.setPointSize(18);
+    font.setBold(true);
+    label->setFont(font);
+    // The card's border rule must not draw a frame around the heading.
+    label->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    return label;
+}
+
+QToolButton *textButton(const QString &text, QWidget *parent)
+{
+    // A tool button: it never becomes a dialog's default button, and the
+    // dialogs' own buttons stay the only push buttons in them.
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setCursor(Qt::PointingHandCursor);
+    followTheme(button, [button] {
+        const ThemeData &theme = currentTheme();
+        button->setStyleSheet(
+            QStringLiteral(
+                "QToolButton { color: %1; background: transparent; border: none; border-radius: 16px; "
+                "padding: 6px 14px; font-weight: 600; }"
+                "QToolButton:hover { background-color: %2; }")
+                .arg(cssColor(theme.scheme.primary), cssColor(withAlpha(theme.scheme.primary, 0.10))));
+    });
+    return button;
+}
+
+QToolButton *iconButton(const QString &ligature, const QString &toolTip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setToolTip(toolTip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(20, 20));
+    followTheme(button, [button, ligature] {
+        const ThemeData &theme = currentTheme();
+        button->setIcon(materialIcon(ligature, theme.scheme.onSurfaceVariant, 20));
+    });
+    return button;
+}
+
+} // namespace cardparts
+
+LinkedRecordRow::LinkedRecordRow(const QString &targetId, std::function<void()> onDelete, QWidget *parent)
+    : QFrame(parent), _targetId(targetId)
+{
+    setObjectName(QStringLiteral("LinkedRecordRow"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 2, 2, 2);
+    row->setSpacing(4);
+
+    std::shared_ptr<IndexRecord> target;
+    guarded(loggerName, [&] { target = AppState::instance().store().getIndexRecord(targetId); });
+    _found = static_cast<bool>(target);
+    if (!_found) {
+        // An empty row: nothing to show, nothing to open or delete.
+        setFixedHeight(0);
+        return;
+    }
+    setMinimumHeight(36);
+    _title = new QLabel(target->title(), this);
+    _title->setObjectName(QStringLiteral("LinkedRecordTitle"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setMinimumWidth(1);
+    _title->setStyleSheet(QStringLiteral("border: none; background: transparent; font-size: 15px;"));
+    row->addWidget(_title, 1);
+    _delete = cardparts::iconButton(QStringLiteral("delete"), QStringLiteral("Delete"), this);
+    _delete->setObjectName(QStringLiteral("LinkedRecordDelete"));
+    connect(_delete, &QToolButton::clicked, this, guard(loggerName, [onDelete = std::move(onDelete)] {
+                if (onDelete)
+                    onDelete();
+            }));
+    row->addWidget(_delete);
+    setCursor(Qt::PointingHandCursor);
+    _setHovered(false);
+}
+
+void LinkedRecordRow::_setHovered(bool hovered)
+{
+    _hovered = hovered;
+    const QColor background =
+        hovered ? withAlpha(currentTheme().scheme.onSurface, 0.08) : QColor(Qt::transparent);
+    setStyleSheet(
+        QStringLiteral("QFrame#LinkedRecordRow { background-color: %1; border: none; border-radius: 6px; }")
+            .arg(cssColor(background)));
+}
+
+void LinkedRecordRow::enterEvent(QEnterEvent *event)
+{
+    QFrame::enterEvent(event);
+    if (_found)
+        _setHovered(true);
+}
+
+void LinkedRecordRow::leaveEvent(QEvent *event)
+{
+    QFrame::leaveEvent(event);
+    if (_found)
+        _setHovered(false);
+}
+
+void LinkedRecordRow::mousePressEvent(QMouseEvent *event)
+{
+    // Accepted, so that the release comes back to this row.
+    if (_found && event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QFrame::mousePressEvent(event);
+}
+
+void LinkedRecordRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (!_found || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    const QString id = _targetId;
+    guarded(loggerName, [id] { RecordViewDialog::show(id); });
+}
+
+LinkedRecordList::LinkedRecordList(std::shared_ptr<KSRecord> record, const QString &tag, const QString &title,
+                                   const QString &loggerName, QWidget *parent)
+    : QWidget(parent), _record(std::move(record)), _tag(tag), _loggerName(loggerName)
+{
+    setObjectName(QStringLiteral("LinkedRecordList"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *column = nullptr;
+    QFrame *card = cardparts::sectionCard(this, &column, QStringLiteral("LinkedRecordCard"));
+    outer->addWidget(card);
+
+    auto *headingRow = new QHBoxLayout;
+    _title = cardparts::heading(title, card);
+    headingRow->addWidget(_title, 1);
+    _add = cardparts::textButton(QStringLiteral("Add"), card);
+    _add->setObjectName(QStringLiteral("LinkedRecordAdd"));
+    headingRow->addWidget(_add);
+    column->addLayout(headingRow);
+
+    auto *scroll = new QScrollArea(card);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    _rowsHost = new QWidget;
+    _rowsHost->setObjectName(QStringLiteral("LinkedRecordRows"));
+    _rowsHost->setStyleSheet(QStringLiteral("QWidget#LinkedRecordRows { background: transparent; }"));
+    _rows = new QVBoxLayout(_rowsHost);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(2);
+    _rows->addStretch(1);
+    scroll->setWidget(_rowsHost);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    connect(_add, &QToolButton::clicked, this, guard(_loggerName, [this] {
+                QPointer<LinkedRecordList> self(this);
+                SearchRecordsDialog::show([self](std::optional<std::vector<SearchRecord>> chosen) {
+                    if (self && chosen)
+                        guarded(self->_loggerName, [&] { self->addChosen(*chosen); });
+                });
+            }));
+    connect(_record.get(), &KSRecord::changed, this, guard(_loggerName, [this] { rebuild(); }));
+    rebuild();
+}
+
+QList<LinkedRecordRow *> LinkedRecordList::rows() const
+{
+    QList<LinkedRecordRow *> result;
+    for (int i = 0; i < _rows->count(); ++i) {
+        if (auto *row = qobject_cast<LinkedRecordRow *>(_rows->itemAt(i)->widget()))
+            result.append(row);
+    }
+    return result;
+}
+
+void LinkedRecordList::addChosen(const std::vector<SearchRecord> &chosen)
+{
+    if (chosen.empty())
+        return;
+    for (const SearchRecord &row : chosen) {
+        getLogger(_loggerName).info(QStringLiteral("Selected ID: ") + row.id);
+        auto link = std::make_shared<KSRecordLink>();
+        link->setRecordId(row.id);
+        link->setRecordType(row.type);
+        link->addTag(_tag);
+        _record->addLink(link);
+    }
+    rebuild();
+}
+
+void LinkedRecordList::rebuild()
+{
+    // Rows are few (the attendees of one meeting): they are made anew.
+    while (_rows->count() > 1) {
+        QLayoutItem *item = _rows->takeAt(0);
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    int at = 0;
+    for (const KSRecordLinkPtr &link : _record->getLinksByTag(_tag)) {
+        const QString targetId = link->recordId();
+        QPointer<LinkedRecordList> self(this);
+        auto *row = new LinkedRecordRow(
+            targetId,
+            [self, targetId] {
+                if (!self)
+                    return;
+                // Every link to that record goes, whatever its tags; the
+                // record is stored at once.
+                self->_record->removeLink(targetId);
+                self->rebuild();
+            },
+            _rowsHost);
+        _rows->insertWidget(at++, row);
+    }
+}
+
+LazyTab::LazyTab(Factory factory, QWidget *parent) : QWidget(parent), _factory(std::move(factory))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+QWidget *LazyTab::content()
+{
+    if (!_content) {
+        QWidget *made = nullptr;
+        guarded(loggerName, [&] { made = _factory(); });
+        if (!made)
+            made = new QWidget;
+        _content = made;
+        layout()->addWidget(_content);
+        if (isVisible())
+            _content->show();
+    }
+    return _content;
+}
+
+void LazyTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    content();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "records/search_record.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class KSRecord;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+// Pieces the per-type cards build their tabs from.
+namespace cardparts {
+
+// A rounded card in the theme's card colour; its column layout is returned
+// through column.
+QFrame *sectionCard(QWidget *parent, QVBoxLayout **column, const QString &objectName);
+// The bold heading at the top of a section card.
+QLabel *heading(const QString &text, QWidget *parent);
+// A text button such as "Add", in the theme's primary colour.
+QToolButton *textButton(const QString &text, QWidget *parent);
+// A small flat button showing one icon-font glyph by its ligature name
+// ("delete", "search"), in the theme's icon colour.
+QToolButton *iconButton(const QString &ligature, const QString &toolTip, QWidget *parent);
+
+} // namespace cardparts
+
+// One row naming a linked record by its index title, with a delete button at
+// its end. The row is empty (no title, no button) while the target has no
+// index row: a link to a missing record stays in the record and takes no
+// space a user could click. A tap on the title opens the record in the
+// record view dialog; the delete button calls onDelete.
+class LinkedRecordRow : public QFrame
+{
+    Q_OBJECT
+public:
+    LinkedRecordRow(const QString &targetId, std::function<void()> onDelete, QWidget *parent = nullptr);
+
+    const QString &targetId() const { return _targetId; }
+    // Whether the target was found in the index.
+    bool found() const { return _found; }
+    QLabel *titleLabel() const { return _title; }
+    QToolButton *deleteButton() const { return _delete; }
+    bool hovered() const { return _hovered; }
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void _setHovered(bool hovered);
+
+    QString _targetId;
+    bool _found = false;
+    bool _hovered = false;
+    QLabel *_title = nullptr;
+    QToolButton *_delete = nullptr;
+};
+
+// A section card listing the targets of one record's links with one tag
+// (a meeting's attendees, a project's members), with an "Add" button that
+// picks people in the multi-record search dialog and adds one link per
+// person chosen. It redraws whenever the record notifies.
+class LinkedRecordList : public QWidget
+{
+    Q_OBJECT
+public:
+    LinkedRecordList(std::shared_ptr<KSRecord> record, const QString &tag, const QString &title,
+                     const QString &loggerName, QWidget *parent = nullptr);
+
+    const QString &tag() const { return _tag; }
+    QLabel *titleLabel() const { return _title; }
+    QToolButton *addButton() const { return _add; }
+    // The rows shown now, in the order of the record's links.
+    QList<LinkedRecordRow *> rows() const;
+
+    // Adds one link with the tag for each chosen row, in order; each link
+    // stores the record at once.
+    void addChosen(const std::vector<SearchRecord> &chosen);
+    void rebuild();
+
+private:
+    std::shared_ptr<KSRecord> _record;
+    QString _tag;
+    QString _loggerName;
+    QLabel *_title = nullptr;
+    QToolButton *_add = nullptr;
+    QWidget *_rowsHost = nullptr;
+    QVBoxLayout *_rows = nullptr;
+};
+
+// A tab page whose content is made the first time it is shown, so that a
+// card opens on its first tab without paying for the others.
+class LazyTab : public QWidget
+{
+    Q_OBJECT
+public:
+    using Factory = std::function<QWidget *()>;
+    explicit LazyTab(Factory factory, QWidget *parent = nullptr);
+
+    // The content, made now if it has not been made yet.
+    QWidget *content();
+    bool isBuilt() const { return _content != nullptr; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    Factory _factory;
+    QWidget *_content = nullptr;
+};

@@ -1,0 +1,386 @@
+#include "views/nested_task_list.h"
+
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "records/index_record.h"
+#include "records/ks_record.h"
+#include "records/record_sink.h"
+#include "records/task.h"
+#include "store/index.h"
+#include "store/store.h"
+#include "util/guard.h"
+#include "views/card_parts.h"
+#include "views/record_view.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+const QString loggerName = QStringLiteral("RecordView");
+
+} // namespace
+
+NestedTaskList::NestedTaskList(QWidget *parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("NestedTaskList"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QStringLiteral("QScrollArea#NestedTaskList { background: transparent; border: none; }"));
+    _content = new QWidget;
+    _content->setObjectName(QStringLiteral("NestedTaskCards"));
+    _content->setStyleSheet(QStringLiteral("QWidget#NestedTaskCards { background: transparent; }"));
+    setWidget(_content);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+NestedTaskList::~NestedTaskList()
+{
+    // The next card for each of these tasks starts as the user left it.
+    for (const Entry &entry : _entries) {
+        if (entry.card)
+            AppState::instance().setExpandedStatus(entry.id, entry.card->expanded());
+    }
+}
+
+void NestedTaskList::remember(const std::shared_ptr<Task> &task)
+{
+    _remembered[task->id()] = task;
+}
+
+void NestedTaskList::forget(const QString &id)
+{
+    _remembered.erase(id);
+}
+
+NestedTaskList::Entry NestedTaskList::_resolve(const QString &id, const IndexRecord *row)
+{
+    Entry entry;
+    entry.id = id;
+    QString title;
+    if (auto it = _remembered.find(id); it != _remembered.end()) {
+        entry.record = it->second;
+        entry.isTask = true;
+        title = it->second->title();
+    } else if (row) {
+        entry.isTask = row->type() == RecordType::Task;
+        title = row->title();
+    }
+    // A task still titled as new opens ready for its title to be typed.
+    entry.expanded =
+        entry.isTask && (title == QStringLiteral("Task") || AppState::instance().getExpandedStatus(id));
+    return entry;
+}
+
+void NestedTaskList::setTaskIds(const QStringList &ids)
+{
+    // Entries shown already keep their cards and state; a task linked twice
+    // gets an entry for each link.
+    std::unordered_multimap<QString, size_t> old;
+    for (size_t i = 0; i < _entries.size(); ++i)
+        old.emplace(_entries[i].id, i);
+    std::vector<bool> kept(_entries.size(), false);
+
+    // The index answers for every new id in one query; only ids it does not
+    // return (inactive or missing records) are asked for one by one.
+    QStringList newIds;
+    for (const QString &id : ids) {
+        if (!old.contains(id) && !_remembered.contains(id))
+            newIds.append(id);
+    }
+    std::unordered_map<QString, std::shared_ptr<IndexRecord>> rows;
+    if (!newIds.isEmpty()) {
+        guarded(loggerName, [&] {
+            Store &store = AppState::instance().store();
+            for (auto &row : store.index().getRecordsByIds(newIds))
+                rows.emplace(row->id(), row);
+            for (const QString &id : newIds) {
+                if (!rows.contains(id))
+                    rows.emplace(id, store.getIndexRecord(id));
+            }
+        });
+    }
+
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<size_t>(ids.size()));
+    for (const QString &id : ids) {
+        auto range = old.equal_range(id);
+        auto it = range.first;
+        while (it != range.second && kept[it->second])
+            ++it;
+        if (it != range.second) {
+            kept[it->second] = true;
+            entries.push_back(std::move(_entries[it->second]));
+            continue;
+        }
+        auto row = rows.find(id);
+        entries.push_back(_resolve(id, row != rows.end() ? row->second.get() : nullptr));
+    }
+    for (size_t i = 0; i < _entries.size(); ++i) {
+        if (!kept[i])
+            _dropCard(_entries[i]);
+    }
+    _entries = std::move(entries);
+    for (const QString &id : ids)
+        _remembered.erase(id);
+    _relayout();
+    _fill();
+}
+
+int NestedTaskList::_height(const Entry &entry)
+{
+    if (!entry.isTask)
+        return 0;
+    return (entry.expanded ? RecordView::expandedHeight : RecordView::collapsedHeight) + spacing;
+}
+
+void NestedTaskList::_relayout()
+{
+    int top = 0;
+    const int width = viewport()->width();
+    for (size_t i = 0; i < _entries.size(); ++i) {
+        Entry &entry = _entries[i];
+        entry.top = top;
+        top += _height(entry);
+        if (entry.card) {
+            entry.card->setGeometry(0, entry.top, width, _height(entry) - spacing);
+            entry.card->setRowShade(i % 2 == 0 ? 1 : 2);
+        }
+    }
+    _content->resize(width, std::max(top, 1));
+}
+
+QList<RecordView *> NestedTaskList::cards() const
+{
+    QList<RecordView *> result;
+    for (const Entry &entry : _entries) {
+        if (entry.card)
+            result.append(entry.card);
+    }
+    return result;
+}
+
+void NestedTaskList::_scheduleFill()
+{
+    if (_fillPending)
+        return;
+    _fillPending = true;
+    QTimer::singleShot(0, this, guard(loggerName, [this] {
+                           _fillPending = false;
+                           _fill();
+                       }));
+}
+
+void NestedTaskList::_fill()
+{
+    if (!isVisible() || _entries.empty())
+        return;
+    const int viewTop = verticalScrollBar()->value();
+    const int low = viewTop - overscan;
+    const int high = viewTop + viewport()->height() + overscan;
+
+    // Cards well outside the built range go, unless the user is working in one.
+    QWidget *focus = QApplication::focusWidget();
+    for (Entry &entry : _entries) {
+        if (!entry.card)
+            continue;
+        const int bottom = entry.top + _height(entry);
+        if ((bottom < low - overscan || entry.top > high + overscan) &&
+            !(focus && entry.card->isAncestorOf(focus)))
+            _dropCard(entry);
+    }
+
+    // The first entry that reaches into the range.
+    auto first = std::partition_point(_entries.begin(), _entries.end(),
+                                      [&](const Entry &entry) { return entry.top + _height(entry) <= low; });
+    QDeadlineTimer deadline(sliceBudgetMs);
+    bool heightsChanged = false;
+    bool more = false;
+    int made = 0;
+    // Visible entries first, then the margins around them.
+    for (int pass = 0; pass < 2 && !more; ++pass) {
+        for (auto it = first; it != _entries.end() && it->top < high; ++it) {
+            const bool visible = it->top + _height(*it) > viewTop && it->top < viewTop + viewport()->height();
+            if ((pass == 0) != visible || !it->isTask || it->card)
+                continue;
+            if (made > 0 && deadline.hasExpired()) {
+                more = true;
+                break;
+            }
+            if (!_makeCard(static_cast<size_t>(it - _entries.begin())))
+                heightsChanged = true;
+            ++made;
+        }
+    }
+    if (heightsChanged) {
+        _relayout();
+        more = true;
+    }
+    if (more)
+        _scheduleFill();
+}
+
+bool NestedTaskList::_makeCard(size_t index)
+{
+    Entry &entry = _entries[index];
+    if (!entry.record)
+        guarded(loggerName, [&] { entry.record = AppState::instance().store().getRecord(entry.id); });
+    auto task = std::dynamic_pointer_cast<Task>(entry.record);
+    if (!task) {
+        // Missing file or not a task: the entry stays, empty.
+        entry.isTask = false;
+        entry.record.reset();
+        return false;
+    }
+    RecordView *card = createRecordView(task, entry.expanded, _content);
+    if (!card) {
+        entry.isTask = false;
+        return false;
+    }
+    card->setRowShade(index % 2 == 0 ? 1 : 2);
+    card->setGeometry(0, entry.top, viewport()->width(), _height(entry) - spacing);
+    connect(card, &RecordView::expandedChanged, this,
+            guard(loggerName, [this, card](bool expanded) { _onCardExpanded(card, expanded); }));
+    entry.card = card;
+    card->show();
+    return true;
+}
+
+void NestedTaskList::_dropCard(Entry &entry)
+{
+    if (!entry.card)
+        return;
+    AppState::instance().setExpandedStatus(entry.id, entry.card->expanded());
+    RecordView *card = entry.card;
+    entry.card = nullptr;
+    entry.record.reset();
+    disconnect(card, nullptr, this, nullptr);
+    card->hide();
+    card->deleteLater();
+}
+
+void NestedTaskList::_onCardExpanded(RecordView *card, bool expanded)
+{
+    for (Entry &entry : _entries) {
+        if (entry.card == card) {
+            entry.expanded = expanded;
+            // Remembered at once: a card made for this task before this list
+            // is gone (the owner's card collapsed and expanded again) must
+            // start the same way.
+            AppState::instance().setExpandedStatus(entry.id, expanded);
+            break;
+        }
+    }
+    _relayout();
+    _scheduleFill();
+}
+
+void NestedTaskList::scrollToEntry(int index)
+{
+    if (index < 0 || index >= static_cast<int>(_entries.size()))
+        return;
+    const Entry &entry = _entries[static_cast<size_t>(index)];
+    verticalScrollBar()->setValue(entry.top);
+    _fill();
+}
+
+void NestedTaskList::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    _relayout();
+    _fill();
+}
+
+void NestedTaskList::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    _relayout();
+    _fill();
+}
+
+void NestedTaskList::scrollContentsBy(int dx, int dy)
+{
+    QScrollArea::scrollContentsBy(dx, dy);
+    _fill();
+}
+
+NestedTasksTab::NestedTasksTab(std::shared_ptr<KSRecord> owner, const QString &tag, const QString &loggerName,
+                               QWidget *parent)
+    : QWidget(parent), _owner(std::move(owner)), _tag(tag), _loggerName(loggerName)
+{
+    setObjectName(QStringLiteral("NestedTasksTab"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    QVBoxLayout *column = nullptr;
+    QFrame *card = cardparts::sectionCard(this, &column, QStringLiteral("TasksCard"));
+    outer->addWidget(card);
+
+    auto *headingRow = new QHBoxLayout;
+    _title = cardparts::heading(QStringLiteral("Tasks"), card);
+    headingRow->addWidget(_title, 1);
+    _add = cardparts::textButton(QStringLiteral("Add"), card);
+    _add->setObjectName(QStringLiteral("TasksAdd"));
+    headingRow->addWidget(_add);
+    column->addLayout(headingRow);
+
+    _list = new NestedTaskList(card);
+    column->addWidget(_list, 1);
+
+    connect(_add, &QToolButton::clicked, this, guard(_loggerName, [this] { addTask(); }));
+    connect(_owner.get(), &KSRecord::changed, this, guard(_loggerName, [this] { rebuild(); }));
+    rebuild();
+}
+
+void NestedTasksTab::rebuild()
+{
+    QStringList ids;
+    for (const KSRecordLinkPtr &link : _owner->getLinksByTag(_tag))
+        ids.append(link->recordId());
+    _list->setTaskIds(ids);
+}
+
+std::shared_ptr<Task> NestedTasksTab::addTask()
+{
+    auto task = std::make_shared<Task>();
+    auto link = std::make_shared<KSRecordLink>();
+    link->setRecordId(task->id());
+    link->setRecordTitle(task->title());
+    link->setRecordType(RecordType::Task);
+    link->addTag(_tag);
+    // The card for the new task edits this very object.
+    _list->remember(task);
+    // The owner first: it is stored at once with the new link.
+    _owner->addLink(link);
+    try {
+        AppState::instance().recordSink().storeRecord(*task);
+    } catch (const std::exception &e) {
+        // Left in place, the link would point at a record that was never written.
+        _list->forget(task->id());
+        _owner->removeLink(task->id());
+        rebuild();
+        getLogger(_loggerName)
+            .error(QStringLiteral("Could not add a task to \"%1\": %2")
+                       .arg(_owner->title(), QString::fromUtf8(e.what())));
+        return nullptr;
+    }
+    rebuild();
+    const auto &entries = _list->entries();
+    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
+        if (entries[static_cast<size_t>(i)].id == task->id()) {
+            _list->scrollToEntry(i);
+            break;
+        }
+    }
+    return task;
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QStringList>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class IndexRecord;
+class KSRecord;
+class QLabel;
+class QToolButton;
+class RecordView;
+class Task;
+
+// The nested task cards of a meeting or a project, one entry per linked task
+// in link order. A project can hold hundreds of tasks, so the list makes a
+// card only for the entries in or near the visible part and drops cards that
+// have scrolled far away; the cards are made in time-boxed slices, so that a
+// jump through the list never holds the window for long.
+//
+// Each entry's height is known before its card exists: the index row of its
+// target tells whether it is a task and whether it opens expanded (a task
+// still titled "Task", or one whose card was last left expanded).
+class NestedTaskList : public QScrollArea
+{
+    Q_OBJECT
+public:
+    static constexpr int spacing = 4;
+    // Card making stops after this long in one turn of the event loop and
+    // goes on in the next.
+    static constexpr int sliceBudgetMs = 8;
+    // Cards are made this far beyond the visible part, so that scrolling
+    // finds them ready.
+    static constexpr int overscan = 240;
+
+    struct Entry
+    {
+        QString id;
+        // False for a link whose target is missing or not a task: an empty
+        // entry without height.
+        bool isTask = false;
+        bool expanded = false;
+        int top = 0;
+        // Held only while the entry has a card.
+        std::shared_ptr<KSRecord> record;
+        QPointer<RecordView> card;
+    };
+
+    explicit NestedTaskList(QWidget *parent = nullptr);
+    ~NestedTaskList() override;
+
+    // Shows these tasks, in order. Entries already shown for the same ids
+    // keep their cards.
+    void setTaskIds(const QStringList &ids);
+    // A task that the index may not know yet (just created): its entry shows
+    // this very object.
+    void remember(const std::shared_ptr<Task> &task);
+    void forget(const QString &id);
+
+    const std::vector<Entry> &entries() const { return _entries; }
+    // The cards that exist now, in list order.
+    QList<RecordView *> cards() const;
+    // Whether card making goes on in a later turn of the event loop.
+    bool isFilling() const { return _fillPending; }
+    // Scrolls so that the entry is in view, and makes its card.
+    void scrollToEntry(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    Entry _resolve(const QString &id, const IndexRecord *row);
+    static int _height(const Entry &entry);
+    void _relayout();
+    void _fill();
+    void _scheduleFill();
+    bool _makeCard(size_t index);
+    void _dropCard(Entry &entry);
+    void _onCardExpanded(RecordView *card, bool expanded);
+
+    std::vector<Entry> _entries;
+    std::map<QString, std::shared_ptr<Task>> _remembered;
+    QWidget *_content = nullptr;
+    bool _fillPending = false;
+};
+
+// The "Tasks" tab of a meeting or a project: a card with the heading, an
+// "Add" button that creates a task linked with the tab's tag, and the nested
+// task cards. It follows the owner's links whenever the owner notifies.
+class NestedTasksTab : public QWidget
+{
+    Q_OBJECT
+public:
+    NestedTasksTab(std::shared_ptr<KSRecord> owner, const QString &tag, const QString &loggerName,
+                   QWidget *parent = nullptr);
+
+    const QString &tag() const { return _tag; }
+    QLabel *titleLabel() const { return _title; }
+    QToolButton *addButton() const { return _add; }
+    NestedTaskList *list() const { return _list; }
+
+    // Creates a task, links it from the owner (which stores the owner at
+    // once) and stores the task. When the task cannot be stored, the link is
+    // taken out again, so that the owner never points at a record that was
+    // never written, and the error is shown; returns null then.
+    std::shared_ptr<Task> addTask();
+    // Shows the owner's current links with the tag.
+    void rebuild();
+
+private:
+    std::shared_ptr<KSRecord> _owner;
+    QString _tag;
+    QString _loggerName;
+    QLabel *_title = nullptr;
+    QToolButton *_add = nullptr;
+    NestedTaskList *_list = nullptr;
+};
