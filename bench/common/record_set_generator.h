@@ -47,6 +47,10 @@ struct RecordSetInfo
     // number of records the link query for that person returns.
     QString busyPersonId;
     int busyPersonLinkedRecords = 0;
+    // The person listed as attendee by the most active meetings, and how
+    // many: the longest list a person card's Meetings tab shows.
+    QString busiestAttendeeId;
+    int busiestAttendeeMeetings = 0;
     double seconds = 0;
 };
 
