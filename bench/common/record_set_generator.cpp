@@ -226,6 +226,7 @@ private:
     QString richText(int minChars, int maxChars);
     QString recordJson(const Item &item);
     void store();
+    void countAttendance();
 
     QString _dir;
     QString _indexDbPath;
@@ -787,8 +788,32 @@ RecordSetInfo Generator::run()
                 ++_info.busyProjectMeetings;
         }
     }
+    countAttendance();
     _info.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     return _info;
+}
+
+// Attendance as the Meetings tab of a person card counts it: active meetings
+// with an "Attendee" link to an active person.
+void Generator::countAttendance()
+{
+    std::vector<int> attended(_items.size(), 0);
+    for (const int meeting : _byKind[MeetingKind]) {
+        const Item &item = _items[static_cast<size_t>(meeting)];
+        if (!item.active)
+            continue;
+        for (const LinkPlan &link : item.links) {
+            if (link.tag == AttendeeTag)
+                ++attended[static_cast<size_t>(link.target)];
+        }
+    }
+    for (const int person : _byKind[PersonKind]) {
+        const Item &item = _items[static_cast<size_t>(person)];
+        if (item.active && attended[static_cast<size_t>(person)] > _info.busiestAttendeeMeetings) {
+            _info.busiestAttendeeMeetings = attended[static_cast<size_t>(person)];
+            _info.busiestAttendeeId = item.id;
+        }
+    }
 }
 
 } // namespace
@@ -830,6 +855,9 @@ QString describe(const RecordSetInfo &info)
                 .arg(info.busyProjectId)
                 .arg(info.busyProjectTasks)
                 .arg(info.busyProjectMeetings);
+    text += QStringLiteral("busiest attendee: %1 at %2 active meetings\n")
+                .arg(info.busiestAttendeeId)
+                .arg(info.busiestAttendeeMeetings);
     text += QStringLiteral("record directory: %1\nindex: %2\n").arg(info.recordDir, info.indexDbPath);
     return text;
 }

@@ -56,6 +56,10 @@ struct RecordSetInfo
     QString busyProjectId;
     int busyProjectTasks = 0;
     int busyProjectMeetings = 0;
+    // The person listed as attendee by the most active meetings, and how
+    // many: the longest list a person card's Meetings tab shows.
+    QString busiestAttendeeId;
+    int busiestAttendeeMeetings = 0;
     double seconds = 0;
 };
 

@@ -2,6 +2,13 @@
 
 #include "app/icons.h"
 #include "records/person.h"
+#include "views/meetings_view.h"
+#include "views/person_form.h"
+#include "widgets/views/notes_view.h"
+#include "widgets/views/record_tabs.h"
+
+#include <QScrollArea>
+#include <QTabWidget>
 
 PersonView::PersonView(bool expanded, std::shared_ptr<Person> person, QWidget *parent)
     : RecordView(expanded, Icons::person, QStringLiteral("Person"), parent), _person(std::move(person))
@@ -13,5 +20,24 @@ PersonView::PersonView(bool expanded, std::shared_ptr<Person> person, QWidget *p
 
 QWidget *PersonView::buildContent()
 {
-    return pendingEditorContent(typeLabel());
+    auto *tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("PersonTabs"));
+    tabs->setDocumentMode(true);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("PersonFormScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(new PersonForm(_person));
+    tabs->addTab(scroll, QStringLiteral("Person"));
+    // The callbacks hold the person itself rather than the card, which
+    // rebuilds its content each time it expands.
+    tabs->addTab(new NotesView(
+                     _person->notes(), [person = _person](const QString &json) { person->setNotes(json); },
+                     _person->id()),
+                 QStringLiteral("Notes"));
+    tabs->addTab(new MeetingsView(_person), QStringLiteral("Meetings"));
+    tabs->addTab(makeAttachmentsTab(_person), QStringLiteral("Attachments"));
+    tabs->addTab(makeLinksTab(_person), QStringLiteral("Links"));
+    tabs->setCurrentIndex(0);
+    return tabs;
 }

@@ -6,7 +6,9 @@
 
 class Person;
 
-// The card of a person.
+// The card of a person: the contact form, the notes, the meetings attended,
+// the attachments and the links, in five tabs. The title is made from the
+// names and cannot be typed.
 class PersonView : public RecordView
 {
     Q_OBJECT

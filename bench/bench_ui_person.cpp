@@ -1,0 +1,242 @@
+// How fast a person card opens and how its Meetings tab behaves on the
+// busiest attendee of a generated record set: the card on its form with the
+// manager's name and a large picture in place, the first screenful of the
+// Meetings tab, and the longest turn of the event loop while scrolling it.
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "bench_common.h"
+#include "record_set_generator.h"
+#include "records/person.h"
+#include "store/store.h"
+#include "views/meetings_view.h"
+#include "views/person_form.h"
+#include "views/person_view.h"
+#include "widgets/dd_image/drag_and_drop_image.h"
+#include "widgets/dd_image/picture_cache.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+struct Fixture
+{
+    bench::RecordSetInfo info;
+    std::shared_ptr<Store> store;
+    qsizetype pictureBytes = 0;
+};
+
+// A photograph-like JPEG of about the size asked: noise compresses badly,
+// as the fine detail of a real photo does.
+QByteArray largeJpeg(qsizetype wanted)
+{
+    QImage image(3000, 2200, QImage::Format_RGB32);
+    QRandomGenerator rng(11);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x / 7 + y / 5) % 256, static_cast<int>(rng.bounded(256)), (x * y / 97) % 256);
+    }
+    QByteArray bytes;
+    for (int quality = 95; quality >= 40; quality -= 5) {
+        bytes.clear();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", quality);
+        if (bytes.size() <= wanted)
+            break;
+    }
+    return bytes;
+}
+
+Fixture &fixture(int n)
+{
+    static std::map<int, Fixture> fixtures;
+    auto it = fixtures.find(n);
+    if (it != fixtures.end())
+        return it->second;
+    const QString dir = bench::scratchDir(QStringLiteral("person-%1").arg(n));
+    Fixture f;
+    f.info = bench::generateRecordSet(dir + QStringLiteral("/set"), dir + QStringLiteral("/index.db"), n, 7);
+    f.store = std::make_shared<Store>(f.info.dir, f.info.indexDbPath);
+    f.store->init();
+    AppState::instance().setStore(f.store);
+
+    // The busiest attendee gets a manager, when the set gave none, and a
+    // picture of about 5 MB.
+    auto person = std::dynamic_pointer_cast<Person>(f.store->getRecord(f.info.busiestAttendeeId));
+    if (person && person->getLinkByTag(LinkTag::Manager)->recordId().isEmpty()) {
+        const auto people = f.store->getRecordsByTypeAndTitle(QStringLiteral("%"), RecordType::Person);
+        for (const SearchRecord &row : people) {
+            if (row.id == person->id())
+                continue;
+            auto link = std::make_shared<KSRecordLink>();
+            link->setRecordId(row.id);
+            link->setRecordType(row.type);
+            link->addTag(LinkTag::Manager);
+            person->assignLinks({link});
+            f.store->storeRecord(*person);
+            break;
+        }
+    }
+    const QByteArray picture = largeJpeg(5 * 1024 * 1024);
+    f.pictureBytes = picture.size();
+    f.store->storeAttachment(f.info.busiestAttendeeId, QString::fromLatin1(picture.toBase64()));
+    return fixtures.emplace(n, f).first->second;
+}
+
+// Runs the event loop until condition holds, waking as soon as an event
+// arrives (QTest::qWaitFor sleeps in steps of 10 ms, too coarse here).
+bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake;
+    wake.start(2);
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+PersonForm *formOf(PersonView *card)
+{
+    auto *tabs = qobject_cast<QTabWidget *>(card->body());
+    auto *scroll = tabs ? qobject_cast<QScrollArea *>(tabs->widget(0)) : nullptr;
+    return scroll ? qobject_cast<PersonForm *>(scroll->widget()) : nullptr;
+}
+
+// From making the card to its form drawn with the manager's name and the
+// picture shown. range(1): 0 decodes the picture afresh, 1 finds it cached.
+void BM_PersonCardOpen(benchmark::State &state)
+{
+    Fixture &f = fixture(static_cast<int>(state.range(0)));
+    AppState::instance().setStore(f.store);
+    const bool cached = state.range(1) != 0;
+    auto person = std::dynamic_pointer_cast<Person>(f.store->getRecord(f.info.busiestAttendeeId));
+    if (!person) {
+        state.SkipWithError("no busiest attendee");
+        return;
+    }
+    QWidget window;
+    window.resize(1000, 800);
+    auto *column = new QVBoxLayout(&window);
+    window.show();
+    bool managerShown = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!cached)
+            PictureCache::clear();
+        state.ResumeTiming();
+        auto *card = new PersonView(true, person, &window);
+        column->addWidget(card);
+        PersonForm *form = nullptr;
+        const bool ready = spinUntil([&] {
+            form = form ? form : formOf(card);
+            return form && form->loaded() && form->picture()->shows() == DragAndDropImage::Shows::Picture;
+        });
+        window.repaint();
+        state.PauseTiming();
+        if (!ready) {
+            state.SkipWithError("the card did not finish loading");
+            break;
+        }
+        managerShown = managerShown && form && !form->manager()->text().isEmpty();
+        delete card;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["picture_mb"] = static_cast<double>(f.pictureBytes) / (1024.0 * 1024.0);
+    state.counters["manager_shown"] = managerShown ? 1 : 0;
+}
+
+// From choosing the Meetings tab to its first screenful drawn, then the
+// longest event-loop turn while paging through the whole table.
+void BM_MeetingsTab(benchmark::State &state)
+{
+    Fixture &f = fixture(static_cast<int>(state.range(0)));
+    AppState::instance().setStore(f.store);
+    auto person = std::dynamic_pointer_cast<Person>(f.store->getRecord(f.info.busiestAttendeeId));
+    if (!person) {
+        state.SkipWithError("no busiest attendee");
+        return;
+    }
+    QWidget window;
+    window.resize(1000, 800);
+    auto *column = new QVBoxLayout(&window);
+    window.show();
+    qint64 longestScrollUs = 0;
+    qint64 firstScreenUs = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto *card = new PersonView(true, person, &window);
+        column->addWidget(card);
+        spinUntil([&] { return formOf(card) && formOf(card)->loaded(); });
+        auto *tabs = qobject_cast<QTabWidget *>(card->body());
+        state.ResumeTiming();
+
+        QElapsedTimer first;
+        first.start();
+        tabs->setCurrentIndex(2);
+        auto *meetings = qobject_cast<MeetingsView *>(tabs->widget(2));
+        window.repaint();
+        firstScreenUs = std::max(firstScreenUs, first.nsecsElapsed() / 1000);
+
+        state.PauseTiming();
+        rows = meetings->model()->rowCount();
+        QScrollBar *bar = meetings->table()->verticalScrollBar();
+        while (bar->value() < bar->maximum()) {
+            QElapsedTimer turn;
+            turn.start();
+            bar->setValue(bar->value() + bar->pageStep());
+            meetings->table()->viewport()->repaint();
+            QCoreApplication::processEvents();
+            longestScrollUs = std::max(longestScrollUs, turn.nsecsElapsed() / 1000);
+        }
+        delete card;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["meetings"] = rows;
+    state.counters["first_screen_ms"] = static_cast<double>(firstScreenUs) / 1000.0;
+    state.counters["longest_scroll_turn_ms"] = static_cast<double>(longestScrollUs) / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    setConsoleOutput(ConsoleOutput::None);
+    benchmark::RegisterBenchmark("BM_PersonCardOpen", BM_PersonCardOpen)
+        ->ArgNames({"records", "cached"})
+        ->Args({100000, 0})
+        ->Args({100000, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("BM_MeetingsTab", BM_MeetingsTab)
+        ->ArgName("records")
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    return bench::runSpecifiedBenchmarks(argc, argv);
+}

@@ -1,0 +1,420 @@
+#include "views/person_form.h"
+
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "app/app_themes.h"
+#include "app/icons.h"
+#include "records/person.h"
+#include "records/index_record.h"
+#include "store/store.h"
+#include "util/errors.h"
+#include "util/guard.h"
+#include "widgets/dd_image/drag_and_drop_image.h"
+#include "widgets/dd_image/drag_and_drop_image_controller.h"
+#include "widgets/dialogs/record_view_dialog.h"
+#include "widgets/dialogs/search_record_dialog.h"
+#include "widgets/message_bar.h"
+
+#include <QCalendarWidget>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Glyphs of the icon font beyond the shared set.
+constexpr char16_t openInNewGlyph = 0xe89e;
+constexpr char16_t calendarTodayGlyph = 0xe935;
+
+const QString loggerName = QStringLiteral("PersonForm");
+const QString birthdayFormat = QStringLiteral("yyyy-MM-dd");
+
+// A caption above its field (and an optional hint below it).
+QWidget *labelled(const QString &caption, QWidget *field, QLabel *hint = nullptr)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *label = new QLabel(caption, box);
+    label->setObjectName(QStringLiteral("FieldCaption"));
+    column->addWidget(label);
+    column->addWidget(field);
+    if (hint)
+        column->addWidget(hint);
+    return box;
+}
+
+// A field with its buttons in a row.
+QWidget *withButtons(QLineEdit *field, std::initializer_list<QToolButton *> buttons)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(field, 1);
+    for (QToolButton *button : buttons)
+        layout->addWidget(button);
+    return row;
+}
+
+QToolButton *iconButton(char16_t glyph, const QString &tip, const QString &objectName)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(20, 20));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(materialIcon(glyph, themeData(AppState::instance().themeName()).scheme.onSurfaceVariant, 20));
+    button->setProperty("glyph", static_cast<int>(glyph));
+    return button;
+}
+
+QLabel *nameHint(const QString &objectName)
+{
+    auto *hint = new QLabel(QStringLiteral("Required: the person is saved once both names are filled in"));
+    hint->setObjectName(objectName);
+    hint->setWordWrap(true);
+    return hint;
+}
+
+} // namespace
+
+PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidget(parent), _person(std::move(person))
+{
+    setObjectName(QStringLiteral("PersonForm"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("PersonFormCard"));
+    card->setProperty("card", true);
+    auto *grid = new QVBoxLayout(card);
+    grid->setContentsMargins(16, 12, 16, 12);
+    grid->setSpacing(10);
+
+    const auto field = [this](QLineEdit *&target, const QString &objectName) {
+        target = new QLineEdit(this);
+        target->setObjectName(objectName);
+        return target;
+    };
+
+    _firstNameHint = nameHint(QStringLiteral("FirstNameHint"));
+    _lastNameHint = nameHint(QStringLiteral("LastNameHint"));
+    auto *row1 = new QHBoxLayout;
+    row1->addWidget(labelled(QStringLiteral("First Name"), field(_firstName, QStringLiteral("FirstName")),
+                             _firstNameHint),
+                    1, Qt::AlignTop);
+    row1->addWidget(labelled(QStringLiteral("Middle Name"), field(_middleName, QStringLiteral("MiddleName"))), 1,
+                    Qt::AlignTop);
+    row1->addWidget(labelled(QStringLiteral("Last Name"), field(_lastName, QStringLiteral("LastName")),
+                             _lastNameHint),
+                    1, Qt::AlignTop);
+    grid->addLayout(row1);
+
+    grid->addWidget(labelled(QStringLiteral("Work Title"), field(_workTitle, QStringLiteral("WorkTitle"))));
+
+    field(_manager, QStringLiteral("Manager"))->setReadOnly(true);
+    _manager->setCursor(Qt::PointingHandCursor);
+    _manager->setToolTip(QStringLiteral("Open the manager"));
+    _manager->installEventFilter(this);
+    _managerSearch = iconButton(Icons::search, QStringLiteral("Choose the manager"), QStringLiteral("ManagerSearch"));
+    _managerClear = iconButton(Icons::close, QStringLiteral("Remove the manager"), QStringLiteral("ManagerClear"));
+    auto *row3 = new QHBoxLayout;
+    row3->addWidget(labelled(QStringLiteral("Manager"), withButtons(_manager, {_managerSearch, _managerClear})), 1);
+    row3->addWidget(labelled(QStringLiteral("Company"), field(_company, QStringLiteral("Company"))), 1);
+    grid->addLayout(row3);
+
+    field(_email, QStringLiteral("Email"))->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    grid->addWidget(labelled(QStringLiteral("Email Address"), _email));
+
+    field(_workPhone, QStringLiteral("WorkPhone"))->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    field(_mobilePhone, QStringLiteral("MobilePhone"))->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    auto *row5 = new QHBoxLayout;
+    row5->addWidget(labelled(QStringLiteral("Work Phone"), _workPhone), 1);
+    row5->addWidget(labelled(QStringLiteral("Mobile Phone"), _mobilePhone), 1);
+    grid->addLayout(row5);
+
+    field(_website, QStringLiteral("Website"))->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+    _websiteButton = iconButton(openInNewGlyph, QStringLiteral("Open in the browser"), QStringLiteral("OpenWebsite"));
+    field(_birthday, QStringLiteral("Birthday"))->setReadOnly(true);
+    _birthdayButton =
+        iconButton(calendarTodayGlyph, QStringLiteral("Pick the birthday"), QStringLiteral("PickBirthday"));
+    auto *stack = new QVBoxLayout;
+    stack->setSpacing(10);
+    stack->addWidget(labelled(QStringLiteral("Website"), withButtons(_website, {_websiteButton})));
+    stack->addWidget(labelled(QStringLiteral("Birthday"), withButtons(_birthday, {_birthdayButton})));
+    stack->addStretch(1);
+    _pictureController = new DragAndDropImageController(this);
+    _picture = new DragAndDropImage(_pictureController, this);
+    _picture->setFixedSize(pictureSize, pictureSize);
+    auto *row6 = new QHBoxLayout;
+    row6->addLayout(stack, 1);
+    row6->addSpacing(16);
+    row6->addWidget(_picture, 0, Qt::AlignTop);
+    grid->addLayout(row6);
+
+    outer->addWidget(card, 0, Qt::AlignTop | Qt::AlignLeft);
+    outer->addStretch(1);
+    card->setMinimumWidth(640);
+
+    // Filled before the change actions are attached, so filling writes nothing.
+    _firstName->setText(_person->firstName());
+    _middleName->setText(_person->middleName());
+    _lastName->setText(_person->lastName());
+    _workTitle->setText(_person->workTitle());
+    _company->setText(_person->company());
+    _email->setText(_person->email());
+    _workPhone->setText(_person->workPhone());
+    _mobilePhone->setText(_person->mobilePhone());
+    _website->setText(_person->website());
+    _birthday->setText(_person->birthday());
+    for (QLineEdit *edit : {_firstName, _middleName, _lastName, _workTitle, _company, _email, _workPhone,
+                            _mobilePhone, _website, _birthday})
+        edit->setCursorPosition(0);
+
+    _bind(_firstName, &Person::setFirstName);
+    _bind(_middleName, &Person::setMiddleName);
+    _bind(_lastName, &Person::setLastName);
+    _bind(_workTitle, &Person::setWorkTitle);
+    _bind(_company, &Person::setCompany);
+    _bind(_email, &Person::setEmail);
+    _bind(_workPhone, &Person::setWorkPhone);
+    _bind(_mobilePhone, &Person::setMobilePhone);
+    _bind(_website, &Person::setWebsite);
+    _bind(_birthday, &Person::setBirthday);
+    connect(_firstName, &QLineEdit::textChanged, this, [this] { _updateNameHints(); });
+    connect(_lastName, &QLineEdit::textChanged, this, [this] { _updateNameHints(); });
+    _updateNameHints();
+
+    connect(_managerSearch, &QToolButton::clicked, this, guard(loggerName, [this] { _chooseManager(); }));
+    connect(_managerClear, &QToolButton::clicked, this, guard(loggerName, [this] { _clearManager(); }));
+    connect(_websiteButton, &QToolButton::clicked, this, guard(loggerName, [this] { _openWebsite(); }));
+    connect(_birthdayButton, &QToolButton::clicked, this, guard(loggerName, [this] { _pickBirthday(); }));
+    connect(_pictureController, &DragAndDropImageController::changed, this,
+            guard(loggerName, [this] { _storePicture(); }));
+    // A picture dropped before the person could be stored follows the
+    // person's first save.
+    connect(_person.get(), &KSRecord::changed, this, guard(loggerName, [this] {
+                if (_picturePending)
+                    _storePicture();
+            }));
+
+    AppState::instance().addThemeListener(guard(loggerName, [this] {
+                                              const QColor color = themeData(AppState::instance().themeName())
+                                                                       .scheme.onSurfaceVariant;
+                                              for (QToolButton *button : findChildren<QToolButton *>()) {
+                                                  const int glyph = button->property("glyph").toInt();
+                                                  if (glyph)
+                                                      button->setIcon(
+                                                          materialIcon(static_cast<char16_t>(glyph), color, 20));
+                                              }
+                                              _updateNameHints();
+                                          }),
+                                          this);
+}
+
+PersonForm::~PersonForm()
+{
+    if (_picker)
+        delete _picker;
+}
+
+QCalendarWidget *PersonForm::birthdayPicker() const
+{
+    return _picker.data();
+}
+
+QString PersonForm::key() const
+{
+    return _person->id() + QStringLiteral("_person_form");
+}
+
+void PersonForm::_bind(QLineEdit *edit, void (Person::*setter)(const QString &))
+{
+    // Only edits write: the field holds the property's value, so a change of
+    // the text is a change of the property. (Moving the caret is not an edit
+    // and must not make the person look updated.)
+    connect(edit, &QLineEdit::textChanged, this,
+            guard(loggerName, [person = _person, setter](const QString &text) { ((*person).*setter)(text); }));
+}
+
+void PersonForm::_updateNameHints()
+{
+    const QColor error = themeData(AppState::instance().themeName()).scheme.error;
+    const QString style = QStringLiteral("color: %1; font-size: 11px;").arg(cssColor(error));
+    _firstNameHint->setStyleSheet(style);
+    _lastNameHint->setStyleSheet(style);
+    _firstNameHint->setVisible(_firstName->text().isEmpty());
+    _lastNameHint->setVisible(_lastName->text().isEmpty());
+}
+
+void PersonForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_loadScheduled)
+        return;
+    _loadScheduled = true;
+    // After the first frame, so the card is up before the store is asked.
+    QTimer::singleShot(0, this, guard(loggerName, [this] { _load(); }));
+}
+
+void PersonForm::_load()
+{
+    if (_loaded)
+        return;
+    Store &store = AppState::instance().store();
+    const KSRecordLinkPtr link = _person->getLinkByTag(LinkTag::Manager);
+    if (!link->recordId().isEmpty()) {
+        if (const std::shared_ptr<IndexRecord> row = store.getIndexRecord(link->recordId()))
+            _setManagerTitle(row->title());
+    }
+    // The form counts as loaded only after the stored picture is in: loading
+    // it must not store it again.
+    if (const std::optional<QString> picture = store.getAttachment(_person->id())) {
+        try {
+            _pictureController->setValue(*picture);
+        } catch (const FormatError &) {
+            getLogger(loggerName).warning(QStringLiteral("The stored picture of ") + _person->title() +
+                                          QStringLiteral(" is not valid Base64; it is not shown"));
+        }
+    }
+    _loaded = true;
+}
+
+void PersonForm::_setManagerTitle(const QString &title)
+{
+    _manager->setText(title);
+    _manager->setCursorPosition(0);
+}
+
+void PersonForm::_storePicture()
+{
+    if (!_loaded)
+        return;
+    const std::optional<QString> value = _pictureController->value();
+    if (!value)
+        return;
+    Store &store = AppState::instance().store();
+    if (!store.getIndexRecord(_person->id())) {
+        // The store keeps pictures only of people it knows; this one follows
+        // the person's first save.
+        if (!_picturePending)
+            MessageBar::show(window(), QStringLiteral("The picture is stored once the person has a first and last name"));
+        _picturePending = true;
+        return;
+    }
+    _picturePending = false;
+    store.storeAttachment(_person->id(), *value);
+}
+
+void PersonForm::_chooseManager()
+{
+    QPointer<PersonForm> self(this);
+    SearchRecordDialog::show(
+        RecordType::Person,
+        [self, person = _person](std::optional<SearchRecord> row) {
+            if (!row)
+                return;
+            guarded(loggerName, [&] {
+                if (self)
+                    self->_setManagerTitle(row->title);
+                const KSRecordLinkPtr previous = person->getLinkByTag(LinkTag::Manager);
+                if (!previous->recordId().isEmpty())
+                    person->removeLink(previous->recordId());
+                auto link = std::make_shared<KSRecordLink>();
+                link->setRecordId(row->id);
+                link->setRecordType(row->type);
+                link->addTag(LinkTag::Manager);
+                person->setLink(link);
+            });
+        },
+        this);
+}
+
+void PersonForm::_clearManager()
+{
+    _manager->clear();
+    const KSRecordLinkPtr previous = _person->getLinkByTag(LinkTag::Manager);
+    if (!previous->recordId().isEmpty())
+        _person->removeLink(previous->recordId());
+}
+
+void PersonForm::_openManager()
+{
+    const KSRecordLinkPtr link = _person->getLinkByTag(LinkTag::Manager);
+    if (link->recordId().isEmpty())
+        return;
+    RecordViewDialog::show(link->recordId(), this);
+}
+
+QString PersonForm::websiteAddress(const QString &text)
+{
+    if (text.startsWith(QStringLiteral("http://")) || text.startsWith(QStringLiteral("https://")))
+        return text;
+    return QStringLiteral("https://") + text;
+}
+
+void PersonForm::_openWebsite()
+{
+    const QString text = _website->text().trimmed();
+    if (text.isEmpty()) {
+        MessageBar::show(window(), QStringLiteral("Invalid URL"));
+        return;
+    }
+    const QString address = websiteAddress(text);
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !QDesktopServices::openUrl(url)) {
+        getLogger(loggerName).info(QStringLiteral("Could not launch ") + address);
+        MessageBar::show(window(), QStringLiteral("Could not launch ") + address);
+    }
+}
+
+void PersonForm::_pickBirthday()
+{
+    if (_picker)
+        _picker->close();
+    auto *picker = new QCalendarWidget(this);
+    picker->setObjectName(QStringLiteral("BirthdayPicker"));
+    picker->setWindowFlags(Qt::Popup);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setMinimumDate(QDate(1900, 1, 1));
+    picker->setMaximumDate(QDate(2100, 1, 1));
+    // The birthday already set, else today.
+    const QDate current = QDate::fromString(_birthday->text(), birthdayFormat);
+    picker->setSelectedDate(current.isValid() ? current : QDate::currentDate());
+    picker->installEventFilter(this);
+    const auto pick = guard(loggerName, [this, picker](QDate date) {
+        _birthday->setText(date.toString(birthdayFormat));
+        picker->close();
+    });
+    connect(picker, &QCalendarWidget::clicked, this, pick);
+    connect(picker, &QCalendarWidget::activated, this, pick);
+    picker->adjustSize();
+    picker->move(_birthdayButton->mapToGlobal(QPoint(0, _birthdayButton->height())));
+    _picker = picker;
+    picker->show();
+}
+
+bool PersonForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _manager && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        guarded(loggerName, [this] { _openManager(); });
+    } else if (watched == _picker.data() && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        _picker->close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class DragAndDropImage;
+class DragAndDropImageController;
+class Person;
+class QCalendarWidget;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+// The "Person" tab of a person card: the contact form. Each field writes its
+// property of the shared person as it is edited; the manager is a link
+// chosen through the person search; the picture is the "image" entry of the
+// person's record file, stored as soon as it changes.
+class PersonForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // The picture field's size inside the form.
+    static constexpr int pictureSize = 100;
+
+    explicit PersonForm(std::shared_ptr<Person> person, QWidget *parent = nullptr);
+    ~PersonForm() override;
+
+    const std::shared_ptr<Person> &person() const { return _person; }
+    // The form's identity: the person's id and "_person_form".
+    QString key() const;
+    // Set once the manager's name and the picture have been loaded.
+    bool loaded() const { return _loaded; }
+
+    QLineEdit *firstName() const { return _firstName; }
+    QLineEdit *middleName() const { return _middleName; }
+    QLineEdit *lastName() const { return _lastName; }
+    QLineEdit *workTitle() const { return _workTitle; }
+    QLineEdit *manager() const { return _manager; }
+    QLineEdit *company() const { return _company; }
+    QLineEdit *email() const { return _email; }
+    QLineEdit *workPhone() const { return _workPhone; }
+    QLineEdit *mobilePhone() const { return _mobilePhone; }
+    QLineEdit *website() const { return _website; }
+    QLineEdit *birthday() const { return _birthday; }
+    QToolButton *managerSearchButton() const { return _managerSearch; }
+    QToolButton *managerClearButton() const { return _managerClear; }
+    QToolButton *websiteButton() const { return _websiteButton; }
+    QToolButton *birthdayButton() const { return _birthdayButton; }
+    DragAndDropImage *picture() const { return _picture; }
+    DragAndDropImageController *pictureController() const { return _pictureController; }
+    // The hints under the name fields, shown while that name is empty.
+    QLabel *firstNameHint() const { return _firstNameHint; }
+    QLabel *lastNameHint() const { return _lastNameHint; }
+    // The date picker while it is open, else null.
+    QCalendarWidget *birthdayPicker() const;
+
+    // The loading step that runs once after the first frame: the manager's
+    // name and the picture.
+    void _load();
+    void _chooseManager();
+    void _clearManager();
+    void _openManager();
+    void _openWebsite();
+    void _pickBirthday();
+
+    // The address the website button opens for the text typed: "https://"
+    // in front unless it starts with "http://" or "https://".
+    static QString websiteAddress(const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *_field(QLineEdit *&field, const QString &name, const QString &objectName);
+    void _bind(QLineEdit *field, void (Person::*setter)(const QString &));
+    void _updateNameHints();
+    void _storePicture();
+    void _setManagerTitle(const QString &title);
+
+    std::shared_ptr<Person> _person;
+    bool _loaded = false;
+    bool _loadScheduled = false;
+    // A picture that could not be stored yet because the person is not in
+    // the index; it is stored after the person's first save.
+    bool _picturePending = false;
+
+    QLineEdit *_firstName = nullptr;
+    QLineEdit *_middleName = nullptr;
+    QLineEdit *_lastName = nullptr;
+    QLineEdit *_workTitle = nullptr;
+    QLineEdit *_manager = nullptr;
+    QLineEdit *_company = nullptr;
+    QLineEdit *_email = nullptr;
+    QLineEdit *_workPhone = nullptr;
+    QLineEdit *_mobilePhone = nullptr;
+    QLineEdit *_website = nullptr;
+    QLineEdit *_birthday = nullptr;
+    QToolButton *_managerSearch = nullptr;
+    QToolButton *_managerClear = nullptr;
+    QToolButton *_websiteButton = nullptr;
+    QToolButton *_birthdayButton = nullptr;
+    QLabel *_firstNameHint = nullptr;
+    QLabel *_lastNameHint = nullptr;
+    DragAndDropImageController *_pictureController = nullptr;
+    DragAndDropImage *_picture = nullptr;
+    QPointer<QCalendarWidget> _picker;
+};

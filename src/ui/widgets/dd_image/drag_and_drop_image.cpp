@@ -1,0 +1,280 @@
+#include "widgets/dd_image/drag_and_drop_image.h"
+
+#include "app/app_logger.h"
+#include "util/guard.h"
+#include "widgets/dd_image/drag_and_drop_image_controller.h"
+#include "widgets/dd_image/picture_cache.h"
+#include "widgets/message_bar.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+// The placeholder lives in the core library's assets, which a static library
+// must register by hand, outside any namespace.
+static void initPlaceholderAsset()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace {
+
+const QString loggerName = QStringLiteral("DragAndDropImage");
+const QString placeholderPath = QStringLiteral(":/images/person.png");
+
+constexpr int borderWidth = 2;
+constexpr qreal cornerRadius = 8;
+
+const QByteArray &placeholderBytes()
+{
+    static const QByteArray bytes = [] {
+        initPlaceholderAsset();
+        QFile file(placeholderPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return bytes;
+}
+
+// The local files of a drag, in the order dragged.
+QStringList localFiles(const QMimeData *mime)
+{
+    QStringList files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl &url : mime->urls()) {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+} // namespace
+
+struct DragAndDropImage::ReadResult
+{
+    QByteArray bytes;
+    // Empty when the bytes can be used.
+    QString error;
+};
+
+DragAndDropImage::DragAndDropImage(DragAndDropImageController *controller, QWidget *parent)
+    : QFrame(parent), _controller(controller)
+{
+    setObjectName(QStringLiteral("DragAndDropImage"));
+    setAcceptDrops(true);
+    setMinimumSize(32, 32);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setToolTip(QStringLiteral("Drop a picture file here"));
+    if (_controller)
+        connect(_controller, &DragAndDropImageController::changed, this,
+                guard(loggerName, [this] { _onControllerChanged(); }));
+}
+
+DragAndDropImage::~DragAndDropImage() = default;
+
+DragAndDropImageController *DragAndDropImage::controller() const
+{
+    return _controller.data();
+}
+
+QSize DragAndDropImage::_box() const
+{
+    const int side = std::max(1, std::min(width(), height()) - 2 * borderWidth);
+    const int pixels = static_cast<int>(std::ceil(side * devicePixelRatioF()));
+    return {pixels, pixels};
+}
+
+void DragAndDropImage::_onControllerChanged()
+{
+    // Before the field is shown its size is not known yet; the first show
+    // decodes at the size it gets.
+    _dirty = true;
+    if (isVisible())
+        _refresh();
+}
+
+void DragAndDropImage::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (_dirty || _box() != _decodedBox)
+        guarded(loggerName, [this] { _refresh(); });
+}
+
+void DragAndDropImage::_refresh()
+{
+    _dirty = false;
+    const quint64 generation = ++_decodeGeneration;
+    const QSize box = _box();
+    const bool hasBytes = _controller && _controller->imageData();
+    const QByteArray bytes = hasBytes ? *_controller->imageData() : placeholderBytes();
+    const auto shown = [this, hasBytes](const QImage &image) {
+        _image = image;
+        _shows = !hasBytes ? Shows::Placeholder : image.isNull() ? Shows::Nothing : Shows::Picture;
+        update();
+        Q_EMIT pictureShown();
+    };
+    _decodedBox = box;
+    if (std::optional<QImage> cached = PictureCache::find(bytes, box)) {
+        shown(*cached);
+        return;
+    }
+    if (!hasBytes) {
+        // The placeholder is small: decoded at once.
+        const QImage image = PictureCache::decode(bytes, box);
+        PictureCache::insert(bytes, box, image);
+        shown(image);
+        return;
+    }
+    // A picture of several megabytes takes longer to decode than a frame
+    // lasts: the worker decodes it while the old picture stays up.
+    _shows = Shows::Loading;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this,
+            guard(loggerName, [this, watcher, generation, bytes, box, shown] {
+                watcher->deleteLater();
+                const QImage image = watcher->result();
+                PictureCache::insert(bytes, box, image);
+                if (generation == _decodeGeneration)
+                    shown(image);
+            }));
+    watcher->setFuture(QtConcurrent::run([bytes, box] { return PictureCache::decode(bytes, box); }));
+}
+
+void DragAndDropImage::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (isVisible() && _box() != _decodedBox)
+        guarded(loggerName, [this] { _refresh(); });
+}
+
+void DragAndDropImage::_setHighlight(bool on)
+{
+    if (_highlight == on)
+        return;
+    _highlight = on;
+    update();
+}
+
+void DragAndDropImage::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (localFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    _setHighlight(true);
+}
+
+void DragAndDropImage::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (localFiles(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void DragAndDropImage::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    QFrame::dragLeaveEvent(event);
+    _setHighlight(false);
+}
+
+void DragAndDropImage::dropEvent(QDropEvent *event)
+{
+    const QStringList files = localFiles(event->mimeData());
+    _setHighlight(false);
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Only the first file is used; the others are ignored.
+    guarded(loggerName, [&] { readFile(files.first()); });
+}
+
+void DragAndDropImage::readFile(const QString &path)
+{
+    const quint64 generation = ++_readGeneration;
+    ++_reading;
+    auto *watcher = new QFutureWatcher<ReadResult>(this);
+    connect(watcher, &QFutureWatcher<ReadResult>::finished, this,
+            guard(loggerName, [this, watcher, generation] {
+                watcher->deleteLater();
+                --_reading;
+                _finishRead(generation, watcher->result());
+            }));
+    watcher->setFuture(QtConcurrent::run([path]() -> ReadResult {
+        const QString name = QFileInfo(path).fileName();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {{}, QStringLiteral("Could not read the picture %1: %2").arg(name, file.errorString())};
+        const qint64 size = file.size();
+        if (size > maxFileBytes)
+            return {{},
+                    QStringLiteral("The picture %1 is too large: %2 MB, at most %3 MB")
+                        .arg(name)
+                        .arg(static_cast<double>(size) / (1024.0 * 1024.0), 0, 'f', 1)
+                        .arg(maxFileBytes / (1024 * 1024))};
+        // Read one byte more than allowed, for a file that grows meanwhile
+        // or a device that reports no size.
+        QByteArray bytes = file.read(maxFileBytes + 1);
+        if (file.error() != QFileDevice::NoError)
+            return {{}, QStringLiteral("Could not read the picture %1: %2").arg(name, file.errorString())};
+        if (bytes.size() > maxFileBytes)
+            return {{}, QStringLiteral("The picture %1 is too large: more than %2 MB")
+                            .arg(name)
+                            .arg(maxFileBytes / (1024 * 1024))};
+        if (bytes.isEmpty())
+            return {{}, QStringLiteral("The picture %1 is empty").arg(name)};
+        return {bytes, {}};
+    }));
+}
+
+void DragAndDropImage::_finishRead(quint64 generation, const ReadResult &result)
+{
+    // A later drop replaces an earlier one still being read.
+    if (generation != _readGeneration)
+        return;
+    if (!result.error.isEmpty()) {
+        getLogger(loggerName).warning(result.error);
+        MessageBar::show(window(), result.error);
+        Q_EMIT fileRefused(result.error);
+        return;
+    }
+    if (_controller)
+        _controller->setImageData(result.bytes);
+}
+
+void DragAndDropImage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(borderWidth / 2.0, borderWidth / 2.0, -borderWidth / 2.0,
+                                                 -borderWidth / 2.0);
+    const QRect inner = rect().adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth);
+    if (!_image.isNull() && (_shows == Shows::Picture || _shows == Shows::Placeholder || _shows == Shows::Loading)) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(inner), cornerRadius - borderWidth, cornerRadius - borderWidth);
+        painter.setClipPath(clip);
+        QSizeF size = QSizeF(_image.size()) / devicePixelRatioF();
+        size = size.scaled(QSizeF(inner.size()), Qt::KeepAspectRatio);
+        QRectF target(QPointF(0, 0), size);
+        target.moveCenter(QRectF(inner).center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, _image);
+        painter.setClipping(false);
+    }
+    QPen pen(_highlight ? QColor(0x21, 0x96, 0xF3) : QColor(0x9E, 0x9E, 0x9E), borderWidth);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frame, cornerRadius, cornerRadius);
+}

@@ -1,0 +1,133 @@
+// Pictures of the person and organisation cards, in a light and a dark
+// theme, written when TESSARY_SHOTS names a folder.
+#include "card_fixture.h"
+
+#include "records/meeting.h"
+#include "records/note.h"
+#include "records/organization.h"
+#include "views/meetings_view.h"
+#include "views/organization_tab.h"
+#include "views/person_form.h"
+#include "widgets/dd_image/drag_and_drop_image.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
+
+using namespace cardtest;
+
+namespace {
+
+// A made-up portrait: a gradient backdrop with a head and shoulders.
+QByteArray portrait()
+{
+    QImage image(600, 800, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 0, 800);
+    sky.setColorAt(0, QColor(0x5B, 0x8D, 0xB8));
+    sky.setColorAt(1, QColor(0xD9, 0xA4, 0x6B));
+    p.fillRect(image.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3A, 0x2E, 0x2A));
+    p.drawEllipse(QPointF(300, 330), 140, 170);
+    p.drawRoundedRect(QRectF(90, 560, 420, 400), 160, 160);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+class CardShots : public CardTest
+{
+protected:
+    void shoot(RecordView *card, const QString &name)
+    {
+        _window.repaint();
+        QTest::qWait(50);
+        card->grab().save(_dir.filePath(name + QStringLiteral(".png")));
+    }
+    QDir _dir;
+};
+
+} // namespace
+
+TEST_F(CardShots, PersonAndOrganisationCardsInLightAndDark)
+{
+    const QString target = qEnvironmentVariable("TESSARY_SHOTS");
+    if (target.isEmpty())
+        GTEST_SKIP() << "set TESSARY_SHOTS to write the pictures";
+    _dir = QDir(target);
+    _window.resize(1000, 660);
+
+    auto anna = addPerson(QStringLiteral("Anna"), QStringLiteral("Smith"));
+    auto carl = addPerson(QStringLiteral("Carl"), QStringLiteral("Brown"));
+    auto zoe = addPerson(QStringLiteral("Zoe"), QStringLiteral("Adams"));
+    anna->setWorkTitle(QStringLiteral("Head of Research"));
+    anna->setCompany(QStringLiteral("Acme Labs"));
+    anna->setEmail(QStringLiteral("anna.smith@example.com"));
+    anna->setWorkPhone(QStringLiteral("+44 20 7946 0018"));
+    anna->setMobilePhone(QStringLiteral("+44 7700 900123"));
+    anna->setWebsite(QStringLiteral("example.com/anna"));
+    anna->setBirthday(QStringLiteral("1984-02-29"));
+    anna->setLink(link(*carl, LinkTag::Manager));
+    store().storeRecord(*anna);
+    store().storeAttachment(anna->id(), QString::fromLatin1(portrait().toBase64()));
+    const QStringList meetings = {QStringLiteral("Kickoff"), QStringLiteral("Weekly planning"),
+                                  QStringLiteral("Budget review"), QStringLiteral("Design review"),
+                                  QStringLiteral("Retrospective")};
+    for (int i = 0; i < 40; ++i) {
+        auto m = std::make_shared<Meeting>();
+        m->assignTitle(meetings[i % meetings.size()] + QStringLiteral(" %1").arg(i + 1));
+        m->assignCreated(QDateTime(QDate(2024, 1, 8).addDays(i * 7), QTime(10, 0)).toMSecsSinceEpoch());
+        m->assignLinks({link(*anna, LinkTag::Attendee)});
+        store().storeRecord(*m);
+    }
+
+    auto holding = add<Organization>(QStringLiteral("Acme Holding"));
+    auto org = std::make_shared<Organization>();
+    org->assignTitle(QStringLiteral("Acme Labs"));
+    org->setDescription(QStringLiteral("Research arm of Acme.\nBuilds the prototypes and runs the test bench."));
+    org->assignLinks({link(*holding, LinkTag::ParentOrg), link(*anna, LinkTag::Member),
+                      link(*carl, LinkTag::Member), link(*zoe, LinkTag::Member)});
+    store().storeRecord(*org);
+    for (const QString &title : {QStringLiteral("Acme Labs East"), QStringLiteral("Acme Labs West")}) {
+        auto child = std::make_shared<Organization>();
+        child->assignTitle(title);
+        child->assignLinks({link(*org, LinkTag::ParentOrg)});
+        store().storeRecord(*child);
+    }
+
+    auto blank = std::make_shared<Person>();
+    for (const QString &theme : {QStringLiteral("blue"), QStringLiteral("dark")}) {
+        AppState::instance().setThemeData(theme);
+        applyTheme(themeData(theme));
+
+        RecordView *person = openCard(anna);
+        auto *form = qobject_cast<PersonForm *>(
+            qobject_cast<QScrollArea *>(tabsOf(person)->widget(0))->widget());
+        ASSERT_TRUE(waitFor([&] { return form->picture()->shows() == DragAndDropImage::Shows::Picture; }));
+        shoot(person, QStringLiteral("person-form-") + theme);
+        tabsOf(person)->setCurrentIndex(2);
+        shoot(person, QStringLiteral("person-meetings-") + theme);
+        delete person;
+
+        RecordView *empty = openCard(blank);
+        shoot(empty, QStringLiteral("person-new-") + theme);
+        delete empty;
+
+        RecordView *orgCard = openCard(org);
+        const QStringList names = {QStringLiteral("organization"), QStringLiteral("notes"),
+                                   QStringLiteral("attachments"), QStringLiteral("links")};
+        for (int i = 0; i < names.size(); ++i) {
+            tabsOf(orgCard)->setCurrentIndex(i);
+            QTest::qWait(0);
+            shoot(orgCard, QStringLiteral("org-") + names[i] + QLatin1Char('-') + theme);
+        }
+        delete orgCard;
+    }
+}
