@@ -4,6 +4,7 @@
 #include "app/quit_signals.h"
 #include "app/tessary.h"
 #include "app/tessary_application.h"
+#include "records/ks_record.h"
 #include "util/local_time_zone.h"
 
 #include <QMessageBox>
@@ -66,10 +67,12 @@ int main(int argc, char **argv)
     }
 
     // A logout, a shutdown or Ctrl+C ends the program as closing its window
-    // does: the windows close (a dialog open at the time included), the event
-    // loop ends, and the window is destroyed below, its records writing their
-    // pending saves as they go.
-    QuitSignals quitSignals([]() { QApplication::closeAllWindows(); });
+    // does: every pending save is written, the windows close (a dialog open at
+    // the time included) and the event loop ends.
+    QuitSignals quitSignals([]() {
+        KSRecord::flushAllPendingSaves();
+        QApplication::closeAllWindows();
+    });
 
     window->show();
     // The title is set once the window is ready to be shown.
@@ -77,6 +80,9 @@ int main(int argc, char **argv)
         w->setWindowTitle(QStringLiteral("Tessary(Beta) - ") + AppConfig::currentRecordSet().name);
     });
     const int status = QApplication::exec();
+    // Edits still waiting for their save timer are written before the cards
+    // that hold them go away.
+    KSRecord::flushAllPendingSaves();
     window.reset();
     return status;
 }
