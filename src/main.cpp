@@ -67,10 +67,12 @@ int main(int argc, char **argv)
     }
 
     // A logout, a shutdown or Ctrl+C ends the program as closing its window
-    // does: the windows close (a dialog open at the time included), the event
-    // loop ends, and the window is destroyed below, its records writing their
-    // pending saves as they go.
-    QuitSignals quitSignals([]() { QApplication::closeAllWindows(); });
+    // does: every pending save is written, the windows close (a dialog open at
+    // the time included) and the event loop ends.
+    QuitSignals quitSignals([]() {
+        KSRecord::flushAllPendingSaves();
+        QApplication::closeAllWindows();
+    });
 
     window->show();
     // The title is set once the window is ready to be shown.

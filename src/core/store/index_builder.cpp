@@ -266,7 +266,12 @@ IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &
             throw IoError(QStringLiteral("Cannot delete the unfinished index ") + newPath);
         {
             Index fresh;
-            fresh.init(newPath, IndexTuning::forBulkLoad());
+            // Written once and never read back through a map: a memory map
+            // and a large page cache would only add to the peak memory.
+            IndexTuning tuning = IndexTuning::forBulkLoad();
+            tuning.mmapBytes = 0;
+            tuning.cacheSizeKiB = 16384;
+            fresh.init(newPath, tuning);
             report = buildIndex(recordDir, fresh, progress, cancel);
             fresh.close();
         }
@@ -311,7 +316,10 @@ void IndexBuilder::_putInForce(const QString &newPath, const QString &dbPath)
 {
     if (mayBeDatabase(dbPath)) {
         Index live;
-        live.init(dbPath);
+        IndexTuning tuning;
+        tuning.mmapBytes = 0;
+        tuning.cacheSizeKiB = 16384;
+        live.init(dbPath, tuning);
         live.replaceContentsWith(newPath);
         live.close();
         return;
