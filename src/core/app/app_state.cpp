@@ -7,6 +7,7 @@
 #include "store/store.h"
 #include "util/errors.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -72,9 +73,11 @@ void AppState::updateStore()
     const RecordSet &set = AppConfig::currentRecordSet();
     // The id names the index database file: it must not lead out of the
     // indexes folder.
-    RecordPaths::checkId(AppConfig::currentRecordSetId());
-    const QString dbPath = AppConfig::indexDBDir() + QLatin1Char('/') + AppConfig::currentRecordSetId()
-                           + QStringLiteral(".db");
+    const QString dbPath = RecordPaths::indexDbPath(AppConfig::indexDBDir(), AppConfig::currentRecordSetId());
+    // A relative folder would depend on where the program was started from.
+    if (!QDir::isAbsolutePath(set.path))
+        throw PathError(QStringLiteral("The folder \"%1\" of record set \"%2\" is not an absolute path")
+                            .arg(set.path, set.name));
     auto store = std::make_shared<Store>(set.path, dbPath);
     store->setThemeHandler([this](const QString &name) { setThemeData(name); });
     // The new store is current before it opens, so a theme it names is

@@ -50,6 +50,11 @@ public:
     // Where the record of that type and id lives. Throws PathError for a type
     // that is not one of the six names or an id that is not a safe file name.
     QString recordFilePath(const QString &type, const QString &id) const;
+    // The record file's path as a person reads it in a message, relative to
+    // the record set's folder: "records/note/<id>.dat".
+    QString displayFilePath(const QString &type, const QString &id) const;
+    // "Cannot read note <id> (records/note/<id>.dat): <reason>".
+    QString readErrorText(const QString &type, const QString &id, const QString &reason) const;
     Index &index() { return *_index; }
 
     // An open record file for the record (only its type and id are used); the
@@ -90,6 +95,8 @@ public:
     IndexBuildJob *buildIndex();
 
 private:
+    QString _recordDirText() const;
+    void _checkWritable(const QString &type, const QString &id) const;
     std::shared_ptr<KSRecord> _readRecord(const QString &id, const QString &type);
     std::vector<std::shared_ptr<KSRecord>> _loadRows(const std::vector<std::pair<QString, QString>> &rows);
     void _writeConfig();

@@ -208,6 +208,8 @@ void TextFileSystem::loadIndex()
         throw DecodeError(QStringLiteral("The header of record file %1 is not valid UTF-8").arg(_path));
     const QString text = decoded->trimmed();
 
+    // Errors name the line, never its text: a record file reached through a
+    // link may be any file, and its bytes must not end up in a message.
     Entries loaded;
     if (!text.isEmpty()) {
         const QList<QStringView> lines = QStringView(text).split(u'\n');
@@ -218,15 +220,15 @@ void TextFileSystem::loadIndex()
             const QList<QStringView> fields = line.split(u':');
             if (fields.size() < 3)
                 throw RangeError(
-                    QStringLiteral("Header line %1 of record file %2 has fewer than three fields: %3")
-                        .arg(QString::number(i + 1), _path, line.toString()));
+                    QStringLiteral("Header line %1 of record file %2 has fewer than three fields")
+                        .arg(QString::number(i + 1), _path));
             const std::optional<qint64> offset = parseDecimal(fields[1]);
             const std::optional<qint64> length = parseDecimal(fields[2]);
             if (!offset || !length)
                 throw FormatError(
                     QStringLiteral("Header line %1 of record file %2 has an offset or length that is not a "
-                                   "decimal integer: %3")
-                        .arg(QString::number(i + 1), _path, line.toString()));
+                                   "decimal integer")
+                        .arg(QString::number(i + 1), _path));
 
             loaded.set(fields[0].toString(), Entry{*offset, *length});
         }
