@@ -4,6 +4,7 @@
 #include "app/missing_folder_sheet.h"
 #include "app/tessary.h"
 #include "app/tessary_application.h"
+#include "records/ks_record.h"
 #include "util/local_time_zone.h"
 
 #include <QMessageBox>
@@ -89,9 +90,15 @@ int main(int argc, char **argv)
             }
             QApplication::setQuitOnLastWindowClosed(true);
         });
-        return QApplication::exec();
+        const int status = QApplication::exec();
+        KSRecord::flushAllPendingSaves();
+        return status;
     }
     if (!openWindow())
         return 1;
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Edits still waiting for their save timer are written before the cards
+    // that hold them go away.
+    KSRecord::flushAllPendingSaves();
+    return status;
 }

@@ -45,15 +45,19 @@ TEST(UntrustedRecordFiles, ReadErrorsNameTheRecordAndItsFile)
 {
     TempStore temp;
     Store &store = temp.store();
-    const auto task = storedTask(store, QStringLiteral("Plan"));
-    const QString path = store.recordFilePath(task->type(), task->id());
-    const QString where = QStringLiteral("task %1 (records/task/%1.dat): ").arg(task->id());
+    auto task = storedTask(store, QStringLiteral("Plan"));
+    const QString id = task->id();
+    const QString path = store.recordFilePath(task->type(), id);
+    const QString where = QStringLiteral("task %1 (records/task/%1.dat): ").arg(id);
+    const QString stored = task->toJson();
+    // Released, so that reads go to the file and not to the live object.
+    task.reset();
 
-    Json json = Json::parse(toStd(task->toJson()));
+    Json json = Json::parse(toStd(stored));
     json["priority"] = "high";
     testsupport::writeRecordFileByHand(path, QByteArray::fromStdString(json.dump()));
     try {
-        store.getRecord(task->id());
+        store.getRecord(id);
         ADD_FAILURE() << "a text priority was read";
     } catch (const TypeError &e) {
         EXPECT_EQ(QString::fromUtf8(e.what()),
@@ -73,7 +77,7 @@ TEST(UntrustedRecordFiles, ReadErrorsNameTheRecordAndItsFile)
         {"broken JSON", "{\"_title\": tru", "not valid JSON (at byte"},
     };
     for (const Case &c : cases) {
-        Json damaged = Json::parse(toStd(task->toJson()));
+        Json damaged = Json::parse(toStd(stored));
         const Json patch = Json::parse(c.json.toStdString(), nullptr, false);
         QByteArray bytes = c.json;
         if (!patch.is_discarded()) {
@@ -81,7 +85,7 @@ TEST(UntrustedRecordFiles, ReadErrorsNameTheRecordAndItsFile)
             bytes = QByteArray::fromStdString(damaged.dump());
         }
         testsupport::writeRecordFileByHand(path, bytes);
-        const std::optional<std::string> failure = readFailure(store, task->id());
+        const std::optional<std::string> failure = readFailure(store, id);
         ASSERT_TRUE(failure) << c.what;
         EXPECT_NE(failure->find(QString(QStringLiteral("Cannot read ") + where).toStdString()), std::string::npos)
             << c.what << ": " << *failure;
@@ -101,7 +105,7 @@ TEST(UntrustedRecordFiles, WritesNeverFollowLinks)
     writeAll(victim, secret);
 
     // The record file itself is a link.
-    const auto task = storedTask(store, QStringLiteral("Linked"));
+    auto task = storedTask(store, QStringLiteral("Linked"));
     const QString path = store.recordFilePath(task->type(), task->id());
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::link(victim, path));
@@ -118,7 +122,9 @@ TEST(UntrustedRecordFiles, WritesNeverFollowLinks)
     EXPECT_THROW(store.storeAttachment(task->id(), QStringLiteral("picture")), IoError);
     EXPECT_EQ(readAll(victim), secret);
     // Reading through the link is allowed; its error does not quote the file.
-    const std::optional<std::string> failure = readFailure(store, task->id());
+    const QString taskId = task->id();
+    task.reset();
+    const std::optional<std::string> failure = readFailure(store, taskId);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->find("root:x"), std::string::npos) << *failure;
     EXPECT_EQ(failure->find("secret"), std::string::npos) << *failure;

@@ -2,6 +2,7 @@
 
 #include "app/app_config.h"
 #include "app/app_logger.h"
+#include "records/ks_record.h"
 #include "records/record_sink.h"
 #include "store/record_paths.h"
 #include "store/store.h"
@@ -78,6 +79,8 @@ void AppState::updateStore()
     if (!QDir::isAbsolutePath(set.path))
         throw PathError(QStringLiteral("The folder \"%1\" of record set \"%2\" is not an absolute path")
                             .arg(set.path, set.name));
+    // Edits still waiting for their save timer belong to the set being left.
+    KSRecord::flushAllPendingSaves();
     auto store = std::make_shared<Store>(set.path, dbPath);
     store->setThemeHandler([this](const QString &name) { setThemeData(name); });
     // The new store is current before it opens, so a theme it names is
