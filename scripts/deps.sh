@@ -24,6 +24,8 @@ PACKAGES=(
   fonts-dejavu-core
   xvfb
   xauth
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

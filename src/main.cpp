@@ -1,6 +1,7 @@
 #include "app/app_config.h"
 #include "app/app_logger.h"
 #include "app/app_state.h"
+#include "app/missing_folder_sheet.h"
 #include "app/quit_signals.h"
 #include "app/tessary.h"
 #include "app/tessary_application.h"
@@ -57,14 +58,23 @@ int main(int argc, char **argv)
 
     // The current record set is open before the first screen is shown.
     std::unique_ptr<Tessary> window;
-    try {
-        window.reset(Tessary::create());
-    } catch (const std::exception &e) {
-        log.error(QStringLiteral("Cannot open the record set: ") + QString::fromUtf8(e.what()));
-        return stopWith(QStringLiteral("Cannot open the record set \"%1\" at %2: %3")
-                            .arg(AppConfig::currentRecordSet().name, AppConfig::currentRecordSet().path,
-                                 QString::fromUtf8(e.what())));
-    }
+    const auto openWindow = [&]() -> bool {
+        try {
+            window.reset(Tessary::create());
+        } catch (const std::exception &e) {
+            log.error(QStringLiteral("Cannot open the record set: ") + QString::fromUtf8(e.what()));
+            stopWith(QStringLiteral("Cannot open the record set \"%1\" at %2: %3")
+                         .arg(AppConfig::currentRecordSet().name, AppConfig::currentRecordSet().path,
+                              QString::fromUtf8(e.what())));
+            return false;
+        }
+        window->show();
+        // The title is set once the window is ready to be shown.
+        QTimer::singleShot(0, window.get(), [w = window.get()]() {
+            w->setWindowTitle(QStringLiteral("Tessary(Beta) - ") + AppConfig::currentRecordSet().name);
+        });
+        return true;
+    };
 
     // A logout, a shutdown or Ctrl+C ends the program as closing its window
     // does: every pending save is written, the windows close (a dialog open at
@@ -74,11 +84,27 @@ int main(int argc, char **argv)
         QApplication::closeAllWindows();
     });
 
-    window->show();
-    // The title is set once the window is ready to be shown.
-    QTimer::singleShot(0, window.get(), [w = window.get()]() {
-        w->setWindowTitle(QStringLiteral("Tessary(Beta) - ") + AppConfig::currentRecordSet().name);
-    });
+    // A missing folder is asked about first: opening would start an empty
+    // set in its place.
+    if (MissingFolderSheet::folderIsMissing(AppConfig::currentRecordSet())) {
+        if (!canShowDialogs())
+            return stopWith(QStringLiteral("The folder %1 of record set \"%2\" does not exist")
+                                .arg(AppConfig::currentRecordSet().path, AppConfig::currentRecordSet().name));
+        // Closing the sheet must not end the program before the window opens.
+        QApplication::setQuitOnLastWindowClosed(false);
+        MissingFolderSheet::show(AppConfig::currentRecordSet(), [&openWindow](bool ready) {
+            if (!ready || !openWindow()) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            QApplication::setQuitOnLastWindowClosed(true);
+        });
+        const int status = QApplication::exec();
+        KSRecord::flushAllPendingSaves();
+        return status;
+    }
+    if (!openWindow())
+        return 1;
     const int status = QApplication::exec();
     // Edits still waiting for their save timer are written before the cards
     // that hold them go away.

@@ -12,6 +12,7 @@
 #include "records/record_sink.h"
 #include "store/index.h"
 #include "store/index_builder.h"
+#include "store/record_paths.h"
 #include "store/store.h"
 #include "store/store_file.h"
 
@@ -57,7 +58,9 @@ RecordSet chooseRecordSet(const std::optional<QString> &wanted)
 
 QString indexDbPathOf(const RecordSet &set)
 {
-    return AppConfig::indexDBDir() + QLatin1Char('/') + set.id + QStringLiteral(".db");
+    // The same check as the window's: the id names a file in the indexes
+    // folder and must not lead out of it.
+    return RecordPaths::indexDbPath(AppConfig::indexDBDir(), set.id);
 }
 
 void requireFolder(const RecordSet &set)
@@ -80,11 +83,6 @@ std::unique_ptr<Store> openStore(const RecordSet &set)
 ListedRecord listed(const KSRecord &record)
 {
     return {record.id(), record.type(), record.title()};
-}
-
-ListedRecord listed(const SearchRecord &record)
-{
-    return {record.id, record.type, record.title};
 }
 
 int listSets(const CliOptions &options)
@@ -110,34 +108,84 @@ int listSets(const CliOptions &options)
     return ExitOk;
 }
 
+// A listing shows every record it can and names each one it cannot on
+// standard error; any failure makes the exit code 1.
+class Listing
+{
+public:
+    explicit Listing(Store &store) : _store(store) {}
+
+    // An index row names its record file by type and id; a row that could
+    // not name a file safely is a bad record, not a line of the listing.
+    void addRow(const QString &id, const QString &type, const QString &title)
+    {
+        try {
+            RecordPaths::relativeFilePath(type, id);
+        } catch (const std::exception &e) {
+            _fail(_store.readErrorText(type, id, QString::fromUtf8(e.what())));
+            return;
+        }
+        _records.push_back({id, type, title});
+    }
+
+    // Reads the record behind an index row, for listings that show records.
+    void addRecord(const IndexRecord &row)
+    {
+        try {
+            if (const std::shared_ptr<KSRecord> record = _store.readIndexedRecord(row.id(), row.type()))
+                _records.push_back(listed(*record));
+        } catch (const std::exception &e) {
+            _fail(QString::fromUtf8(e.what()));
+        }
+    }
+
+    std::vector<ListedRecord> &records() { return _records; }
+    bool failed() const { return _failed; }
+
+    int print(bool json)
+    {
+        printRecords(_records, json);
+        return _failed ? ExitFailure : ExitOk;
+    }
+
+private:
+    void _fail(const QString &message)
+    {
+        _failed = true;
+        std::fflush(stdout);
+        reportError(message);
+    }
+
+    Store &_store;
+    std::vector<ListedRecord> _records;
+    bool _failed = false;
+};
+
 int listDay(const CliOptions &options, Store &store)
 {
     const QDate date =
         options.args.isEmpty() ? QDate::currentDate() : QDate::fromString(options.args.first(), Qt::ISODate);
-    std::vector<ListedRecord> records;
-    for (const auto &record : store.getRecordsByDate(date.year(), date.month(), date.day()))
-        records.push_back(listed(*record));
-    printRecords(records, options.json);
-    return ExitOk;
+    Listing listing(store);
+    for (const auto &row : store.getIndexRecordsByDate(date.year(), date.month(), date.day()))
+        listing.addRecord(*row);
+    return listing.print(options.json);
 }
 
 int listType(const CliOptions &options, Store &store)
 {
     // The index rows hold all a listing shows; no record file is opened.
-    std::vector<ListedRecord> records;
+    Listing listing(store);
     for (const SearchRecord &row : store.index().getRecordsByType(options.args.first()))
-        records.push_back(listed(row));
-    printRecords(records, options.json);
-    return ExitOk;
+        listing.addRow(row.id, row.type, row.title);
+    return listing.print(options.json);
 }
 
 int search(const CliOptions &options, Store &store)
 {
-    std::vector<ListedRecord> records;
+    Listing listing(store);
     for (const SearchRecord &row : store.searchRecordsByTitle(options.args.first(), options.inactive ? 0 : 1))
-        records.push_back(listed(row));
-    printRecords(records, options.json);
-    return ExitOk;
+        listing.addRow(row.id, row.type, row.title);
+    return listing.print(options.json);
 }
 
 int show(const CliOptions &options, Store &store)
@@ -159,27 +207,29 @@ int show(const CliOptions &options, Store &store)
     }
     if (!text)
         throw Failure(QStringLiteral("The record file %1 holds no record").arg(path));
-    // Strict UTF-8 decoding makes this the entry's bytes exactly.
-    writeOut(text->toUtf8() + '\n');
+    // Strict UTF-8 decoding makes this the entry's bytes exactly. Valid JSON
+    // holds no raw control characters but line breaks and tabs; any other in
+    // a damaged entry is shown as \xNN rather than sent to the terminal.
+    writeOut(escapeControls(*text, true).toUtf8() + '\n');
     return ExitOk;
 }
 
 int links(const CliOptions &options, Store &store)
 {
     const QString &id = options.args.first();
-    std::vector<ListedRecord> records;
+    Listing listing(store);
     for (const auto &row : store.getLinksBySourceAndTargetId(id))
-        records.push_back(listed(*row));
+        listing.addRow(row->id(), row->type(), row->title());
+    std::vector<ListedRecord> &records = listing.records();
     // Links to a record outlive its row, so a missing row alone is no error;
     // with no links either, the id is most likely mistyped.
-    if (records.empty() && !store.getIndexRecord(id))
+    if (records.empty() && !listing.failed() && !store.getIndexRecord(id))
         throw Failure(QStringLiteral("No record with the id %1").arg(id));
     // The index gives no order; a stable one makes the output comparable.
     std::sort(records.begin(), records.end(), [](const ListedRecord &a, const ListedRecord &b) {
         return a.title != b.title ? a.title < b.title : a.id < b.id;
     });
-    printRecords(records, options.json);
-    return ExitOk;
+    return listing.print(options.json);
 }
 
 int add(const CliOptions &options, Store &store)

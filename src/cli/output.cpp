@@ -18,13 +18,41 @@ void writeOutLine(const QString &line)
 
 void writeErrLine(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    const QByteArray bytes = escapeControls(line, true).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
 }
 
 void reportError(const QString &message)
 {
     writeErrLine(QStringLiteral("tessary-cli: ") + message);
+}
+
+namespace {
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+QString escaped(char16_t c)
+{
+    return QStringLiteral("\\x") + QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(2, u'0');
+}
+
+} // namespace
+
+QString escapeControls(const QString &text, bool keepLineBreaks)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (isControl(u) && !(keepLineBreaks && (u == u'\n' || u == u'\t' || u == u'\r')))
+            result += escaped(u);
+        else
+            result += c;
+    }
+    return result;
 }
 
 QString lineField(const QString &text)
@@ -35,7 +63,9 @@ QString lineField(const QString &text)
             c == QChar::ParagraphSeparator)
             c = u' ';
     }
-    return field;
+    // What is left of the control characters (escape, NUL, ...) would reach
+    // the terminal as commands; they are shown as \xNN instead.
+    return escapeControls(field);
 }
 
 void printRecords(const std::vector<ListedRecord> &records, bool json)

@@ -23,8 +23,12 @@ void writeErrLine(const QString &line);
 void reportError(const QString &message);
 
 // A field of a tab-separated line: tabs and line breaks inside it would
-// split the line, so they become blanks.
+// split the line, so they become blanks; other control characters become
+// "\xNN".
 QString lineField(const QString &text);
+// Control characters (C0, DEL, C1) as "\xNN", so that text from a file never
+// drives the terminal; line breaks and tabs stay when keepLineBreaks is set.
+QString escapeControls(const QString &text, bool keepLineBreaks = false);
 
 // id TAB type TAB title per record, or a JSON array of {"id","type","title"}.
 void printRecords(const std::vector<ListedRecord> &records, bool json);

@@ -14,6 +14,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace cli {
 
@@ -24,6 +27,18 @@ const QString recordEntry = QStringLiteral("record");
 QString errorText(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
+}
+
+QString missingFileProblem(const QString &fullPath)
+{
+    const QFileInfo info(fullPath);
+    if (!info.isSymLink())
+        return QStringLiteral("the file disappeared during the check");
+    struct stat target;
+    const QByteArray name = QFile::encodeName(fullPath);
+    if (::stat(name.constData(), &target) != 0 && errno == ELOOP)
+        return QStringLiteral("the file is a symbolic link in a loop of links");
+    return QStringLiteral("the file is a symbolic link to %1, which does not exist").arg(info.symLinkTarget());
 }
 
 } // namespace
@@ -54,7 +69,7 @@ QString RecordCheck::recordDirOf(const QString &recordSetPath)
             recordDir = toQString(value->get<std::string>());
         }
     }
-    return recordSetPath + QLatin1Char('/') + recordDir;
+    return RecordPaths::recordDirectory(recordSetPath, recordDir);
 }
 
 void RecordCheck::run()
@@ -71,9 +86,10 @@ void RecordCheck::_checkFile(const QString &fullPath, const QString &relative)
     const auto problem = [&](const QString &text) { _problems.push_back({relative, text}); };
 
     // A record file object creates a missing file; one that vanished since
-    // the listing must stay vanished.
+    // the listing must stay vanished. A link whose target cannot be reached
+    // looks the same to exists(), so it is named for what it is.
     if (!QFileInfo::exists(fullPath)) {
-        problem(QStringLiteral("the file disappeared during the check"));
+        problem(missingFileProblem(fullPath));
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/error_banner.h"
 #include "app/main_screen.h"
+#include "app/missing_folder_sheet.h"
 #include "app/record_set_dialog.h"
 #include "app/tessary.h"
 #include "frames/coming_frame.h"
@@ -12,12 +13,14 @@
 #include "records/task.h"
 #include "store/store.h"
 #include "test_support.h"
+#include "util/errors.h"
 #include "views/record_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
@@ -216,6 +219,85 @@ TEST_F(MainWindowTest, SwitchingTheRecordSetRetitlesAndReloads)
     EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("In the second set")});
 }
 
+// Opening a set whose folder is gone would start an empty set in its place;
+// the window asks first, and dismissing the question keeps the open set.
+TEST_F(MainWindowTest, SwitchingToASetWhoseFolderIsMissingAsksFirst)
+{
+    const QString firstPath = store().path();
+    const QString firstId = AppConfig::currentRecordSetId();
+    const QString titleBefore = _window->windowTitle();
+    RecordSet gone{newUuid(), QStringLiteral("Gone"), AppConfig::configPath() + QStringLiteral("/records/gone")};
+    AppConfig::setRecordSet(gone);
+    QTemporaryDir moved;
+    MissingFolderSheet::directoryPickerForTesting = [&] { return std::optional<QString>(moved.path()); };
+
+    const auto choose = [&]() -> MissingFolderSheet * {
+        QTest::mouseClick(screen()->recordSetButton(), Qt::LeftButton);
+        auto *dialog = qobject_cast<RecordSetDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return nullptr;
+        const int index = dialog->selector()->findData(gone.id);
+        dialog->selector()->setCurrentIndex(index);
+        Q_EMIT dialog->selector()->activated(index);
+        return qobject_cast<MissingFolderSheet *>(ModalSheet::current());
+    };
+
+    struct Case
+    {
+        const char *answer;
+        QPushButton *(MissingFolderSheet::*button)() const;
+        QString expectedPath; // empty: the first set stays open
+    };
+    const std::vector<Case> cases = {
+        {"cancel", &MissingFolderSheet::cancelButton, QString()},
+        {"choose", &MissingFolderSheet::chooseButton, QDir::cleanPath(moved.path())},
+        {"create", &MissingFolderSheet::createButton, gone.path},
+    };
+    for (const Case &c : cases) {
+        if (c.expectedPath == gone.path) {
+            // Back to a missing folder for the last answer.
+            AppConfig::setRecordSet(gone);
+            AppConfig::setCurrentRecordSet(firstId);
+            AppState::instance().updateStore();
+        }
+        MissingFolderSheet *sheet = choose();
+        ASSERT_NE(sheet, nullptr) << c.answer;
+        EXPECT_TRUE(sheet->messageLabel()->text().contains(QStringLiteral("\"Gone\" is missing"))) << c.answer;
+        EXPECT_FALSE(QFileInfo::exists(gone.path)) << c.answer;
+        EXPECT_EQ(store().path(), firstPath) << c.answer;
+
+        QTest::mouseClick((sheet->*c.button)(), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return ModalSheet::current() == nullptr; })) << c.answer;
+        if (c.expectedPath.isEmpty()) {
+            EXPECT_EQ(store().path(), firstPath) << c.answer;
+            EXPECT_EQ(AppConfig::currentRecordSetId(), firstId) << c.answer;
+            EXPECT_EQ(configJson()["currentRecordSet"], toStd(firstId)) << c.answer;
+            EXPECT_EQ(_window->windowTitle(), titleBefore) << c.answer;
+            EXPECT_FALSE(QFileInfo::exists(gone.path)) << c.answer;
+        } else {
+            EXPECT_EQ(store().path(), c.expectedPath) << c.answer;
+            EXPECT_EQ(AppConfig::currentRecordSetId(), gone.id) << c.answer;
+            EXPECT_EQ(AppConfig::findRecordSet(gone.id)->path, c.expectedPath) << c.answer;
+            EXPECT_TRUE(QFileInfo::exists(c.expectedPath + QStringLiteral("/store.json"))) << c.answer;
+            EXPECT_EQ(_window->windowTitle(), QStringLiteral("Tessary - Gone")) << c.answer;
+        }
+    }
+    MissingFolderSheet::directoryPickerForTesting = nullptr;
+}
+
+// A relative folder would be found relative to wherever the program started.
+TEST_F(MainWindowTest, RelativeRecordSetFolderIsRefused)
+{
+    const QString firstPath = store().path();
+    RecordSet relative{newUuid(), QStringLiteral("Relative"), QStringLiteral("some/relative/folder")};
+    AppConfig::setRecordSet(relative);
+    AppConfig::setCurrentRecordSet(relative.id);
+    EXPECT_THROW(AppState::instance().updateStore(), PathError);
+    EXPECT_FALSE(MissingFolderSheet::folderIsMissing(relative));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("some"))));
+    EXPECT_EQ(store().path(), firstPath);
+}
+
 TEST_F(MainWindowTest, JournalPagesDaysAndLeavesOutProjectTasks)
 {
     const QDate today = QDate::currentDate();
@@ -339,6 +421,10 @@ TEST_F(MainWindowTest, CorruptRecordFileInTheDayGivesTheBanner)
     QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return _window->errorBanner()->isVisible(); }));
     EXPECT_TRUE(_window->errorMessage().contains(QStringLiteral("[error] [JournalFrame]")));
+    // The banner says which record and which file, relative to the set's folder.
+    EXPECT_TRUE(_window->errorMessage().contains(
+        QStringLiteral("Cannot read note %1 (records/note/%1.dat): ").arg(note->id())))
+        << _window->errorMessage().toStdString();
     // Only the bad file's card is missing; the rest of the day still shows.
     ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
     EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("Readable")});

@@ -8,6 +8,7 @@
 #include "store/store.h"
 #include "util/errors.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -73,9 +74,11 @@ void AppState::updateStore()
     const RecordSet &set = AppConfig::currentRecordSet();
     // The id names the index database file: it must not lead out of the
     // indexes folder.
-    RecordPaths::checkId(AppConfig::currentRecordSetId());
-    const QString dbPath = AppConfig::indexDBDir() + QLatin1Char('/') + AppConfig::currentRecordSetId()
-                           + QStringLiteral(".db");
+    const QString dbPath = RecordPaths::indexDbPath(AppConfig::indexDBDir(), AppConfig::currentRecordSetId());
+    // A relative folder would depend on where the program was started from.
+    if (!QDir::isAbsolutePath(set.path))
+        throw PathError(QStringLiteral("The folder \"%1\" of record set \"%2\" is not an absolute path")
+                            .arg(set.path, set.name));
     // Edits still waiting for their save timer belong to the set being left.
     KSRecord::flushAllPendingSaves();
     auto store = std::make_shared<Store>(set.path, dbPath);

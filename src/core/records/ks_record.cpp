@@ -45,9 +45,28 @@ QString quoted(const char *key)
     return QLatin1Char('"') + QString::fromUtf8(key) + QLatin1Char('"');
 }
 
+// What a stored value is, in the words a person uses for it.
 QString kindOf(const Json &value)
 {
-    return QString::fromUtf8(value.type_name());
+    switch (value.type()) {
+    case Json::value_t::string:
+        return QStringLiteral("text");
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return QStringLiteral("an integer");
+    case Json::value_t::number_float:
+        return QStringLiteral("a decimal number");
+    case Json::value_t::boolean:
+        return QStringLiteral("true or false");
+    case Json::value_t::array:
+        return QStringLiteral("a list");
+    case Json::value_t::object:
+        return QStringLiteral("an object");
+    case Json::value_t::null:
+        return QStringLiteral("null");
+    default:
+        return QString::fromUtf8(value.type_name());
+    }
 }
 
 [[noreturn]] void throwWrongKind(const char *key, const char *expected, const Json &value)
@@ -418,7 +437,9 @@ Json KSRecord::parseObject(const QString &text)
         const QByteArray utf8 = text.toUtf8();
         object = Json::parse(utf8.constData(), utf8.constData() + utf8.size());
     } catch (const Json::parse_error &e) {
-        throw FormatError(QStringLiteral("The record is not valid JSON: ") + QString::fromUtf8(e.what()));
+        // The parser's own text quotes the bytes it last read; a record file
+        // reached through a link may be any file, so only the place is named.
+        throw FormatError(QStringLiteral("The record is not valid JSON (at byte %1)").arg(e.byte));
     }
     JsonField::requireObject(object, "A record");
     return object;

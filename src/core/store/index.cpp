@@ -112,7 +112,7 @@ const char *slotSql(Slot slot)
         return TESSARY_SELECT_SEARCH_ROWS "WHERE _type = ?1 AND _active = 1 ORDER BY _createDate ASC";
     case SelectByTypeAndTitle:
         return TESSARY_SELECT_SEARCH_ROWS
-            "WHERE _type = ?2 AND _title LIKE ?1 AND _active = 1 ORDER BY _createDate ASC";
+            "WHERE _type = ?2 AND _title LIKE ?1 ESCAPE '\\' AND _active = 1 ORDER BY _createDate ASC";
     case SelectByTitle:
         // A leading wildcard defeats the title index for the match, and
         // walking the index for its order costs a random table lookup per
@@ -120,7 +120,7 @@ const char *slotSql(Slot slot)
         // twice as fast; an empty text, which lists everything, is about 10 %
         // slower this way.
         return "SELECT _id, _title, _type FROM records NOT INDEXED "
-               "WHERE _title LIKE ?2 AND _active = ?1 ORDER BY _title ASC";
+               "WHERE _title LIKE ?2 ESCAPE '\\' AND _active = ?1 ORDER BY _title ASC";
     case SelectLinked:
         return TESSARY_SELECT_RECORDS "WHERE _active = 1 AND _id IN ("
                                       "SELECT _targetId FROM links WHERE _sourceId = ?1 "
@@ -510,6 +510,18 @@ std::vector<SearchRecord> readSearchRecords(SQLite::Statement &query)
 
 } // namespace
 
+QString Index::escapeLike(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 std::shared_ptr<IndexRecord> Index::getRecord(const QString &id)
 {
     Impl &d = open();
@@ -561,7 +573,7 @@ std::vector<SearchRecord> Index::searchRecordsByTitle(int active, const QString 
     return translated([&] {
         StatementUse q(d.statement(SelectByTitle));
         q->bind(1, active);
-        q->bind(2, utf8(QLatin1Char('%') + text + QLatin1Char('%')));
+        q->bind(2, utf8(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%')));
         return readSearchRecords(*q);
     });
 }

@@ -92,12 +92,16 @@ public:
     // Active records of the type, oldest first.
     std::vector<SearchRecord> getRecordsByType(const QString &type);
     // Active records of the type whose title matches the LIKE pattern; the
-    // caller supplies the wildcards. Oldest first.
+    // caller supplies the wildcards, with "\" as the escape character (see
+    // escapeLike). Oldest first.
     std::vector<SearchRecord> getRecordsByTypeAndTitle(const QString &pattern, const QString &type);
     // Records whose active flag equals active (1 or 0) and whose title
-    // contains text ("%" and "_" in text act as wildcards), by title in byte
-    // order.
+    // contains text, taken literally ("%" and "_" match themselves), by title
+    // in byte order.
     std::vector<SearchRecord> searchRecordsByTitle(int active, const QString &text);
+    // text with "%", "_" and "\" escaped by "\", for a LIKE pattern that
+    // must match the text itself.
+    static QString escapeLike(const QString &text);
 
     // Active records linked to or from id (each once, in no defined order),
     // optionally only through links carrying tag.

@@ -8,6 +8,7 @@
 #include "store/store_file.h"
 #include "util/atomic_file.h"
 #include "util/errors.h"
+#include "util/rethrow.h"
 #include "util/uuid.h"
 
 #include <QDir>
@@ -63,6 +64,8 @@ void Store::init()
         const auto recordDirValue = config.find("record_dir");
         if (recordDirValue != config.end() && !recordDirValue->is_string())
             throw TypeError(configPath + QStringLiteral(": \"record_dir\" must be a text"));
+        if (recordDirValue != config.end())
+            RecordPaths::recordDirectory(_path, toQString(recordDirValue->get<std::string>()));
         _config = std::move(config);
 
         const auto theme = _config.find("theme");
@@ -109,12 +112,26 @@ void Store::_writeConfig()
     writeFileAtomically(_path + QLatin1Char('/') + configFileName, _config.dump());
 }
 
-QString Store::recordDir() const
+QString Store::_recordDirText() const
 {
     const auto it = _config.find("record_dir");
-    const QString dir = it != _config.end() && it->is_string() ? toQString(it->get<std::string>())
-                                                                : QStringLiteral("./records");
-    return _path + QLatin1Char('/') + dir;
+    return it != _config.end() && it->is_string() ? toQString(it->get<std::string>()) : QStringLiteral("./records");
+}
+
+QString Store::recordDir() const
+{
+    return RecordPaths::recordDirectory(_path, _recordDirText());
+}
+
+QString Store::displayFilePath(const QString &type, const QString &id) const
+{
+    return RecordPaths::displayRecordDir(_recordDirText()) + QLatin1Char('/') + type + QLatin1Char('/') + id +
+           QStringLiteral(".dat");
+}
+
+void Store::_checkWritable(const QString &type, const QString &id) const
+{
+    RecordPaths::checkWritable(recordDir(), type, recordFilePath(type, id));
 }
 
 QString Store::recordFilePath(const QString &type, const QString &id) const
@@ -139,6 +156,7 @@ void Store::storeRecord(KSRecord &record)
     // The JSON is made before the file is opened, so a record that cannot be
     // written (a person without a first name) leaves no trace on disk.
     const QString json = record.toJson();
+    _checkWritable(record.type(), record.id());
     {
         // A new record's file appears only with its entry in it, so a failed
         // store leaves no empty file behind.
@@ -190,19 +208,40 @@ std::shared_ptr<KSRecord> Store::_readRecord(const QString &id, const QString &t
 {
     if (std::shared_ptr<KSRecord> live = liveRecord(id))
         return live;
-    std::optional<QString> text;
-    {
-        std::unique_ptr<TextFileSystem> file = loadFile(type, id);
-        FileCloser closer{*file};
-        text = file->readEntry(recordEntry);
+    try {
+        std::optional<QString> text;
+        {
+            std::unique_ptr<TextFileSystem> file = loadFile(type, id);
+            FileCloser closer{*file};
+            text = file->readEntry(recordEntry);
+        }
+        if (!text)
+            return nullptr;
+        std::shared_ptr<KSRecord> record = KSRecord::getRecord(*text, type);
+        if (!record)
+            throw TypeError(QStringLiteral("Unknown record type \"%1\"").arg(type));
+        _adopt(record);
+        return record;
+    } catch (const std::exception &e) {
+        rethrowWithMessage(readErrorText(type, id, QString::fromUtf8(e.what())));
     }
-    if (!text)
-        return nullptr;
-    std::shared_ptr<KSRecord> record = KSRecord::getRecord(*text, type);
-    if (!record)
-        throw TypeError(QStringLiteral("Unknown record type \"%1\" for record %2").arg(type, id));
-    _adopt(record);
-    return record;
+}
+
+QString Store::readErrorText(const QString &type, const QString &id, const QString &reason) const
+{
+    // The reason comes from deep in the reader as a sentence of its own;
+    // here it follows a colon.
+    QString why = reason;
+    if (why.size() > 1 && why.at(0).isUpper() && why.at(1).isLower())
+        why[0] = why.at(0).toLower();
+    QString where;
+    try {
+        RecordPaths::relativeFilePath(type, id);
+        where = QStringLiteral(" (") + displayFilePath(type, id) + QLatin1Char(')');
+    } catch (const std::exception &) {
+        // An unsafe type or id names no file; the reason says why.
+    }
+    return QStringLiteral("Cannot read %1 %2%3: %4").arg(type, id, where, why);
 }
 
 std::shared_ptr<IndexRecord> Store::getIndexRecord(const QString &id)
@@ -286,6 +325,7 @@ void Store::storeAttachment(const QString &recordId, const QString &text)
     const std::shared_ptr<IndexRecord> row = _index->getRecord(recordId);
     if (!row)
         return;
+    _checkWritable(row->type(), row->id());
     TextFileSystem file(recordFilePath(row->type(), row->id()), TextFileSystem::OpenMode::CreateOnStore);
     FileCloser closer{file};
     file.addOrUpdateEntry(imageEntry, text);

@@ -56,6 +56,11 @@ public:
     // Where the record of that type and id lives. Throws PathError for a type
     // that is not one of the six names or an id that is not a safe file name.
     QString recordFilePath(const QString &type, const QString &id) const;
+    // The record file's path as a person reads it in a message, relative to
+    // the record set's folder: "records/note/<id>.dat".
+    QString displayFilePath(const QString &type, const QString &id) const;
+    // "Cannot read note <id> (records/note/<id>.dat): <reason>".
+    QString readErrorText(const QString &type, const QString &id, const QString &reason) const;
     Index &index() { return *_index; }
 
     // An open record file for the record (only its type and id are used); the
@@ -101,6 +106,8 @@ public:
     IndexBuildJob *buildIndex();
 
 private:
+    QString _recordDirText() const;
+    void _checkWritable(const QString &type, const QString &id) const;
     // Makes the record the live object of its id, saving into this store.
     void _adopt(const std::shared_ptr<KSRecord> &record);
     std::shared_ptr<KSRecord> _readRecord(const QString &id, const QString &type);

@@ -89,6 +89,8 @@ TextFileSystem::Entries parseIndex(const QByteArray &bytes, const QString &path)
         throw DecodeError(QStringLiteral("The header of record file %1 is not valid UTF-8").arg(path));
     const QString text = decoded->trimmed();
 
+    // Errors name the line, never its text: a record file reached through a
+    // link may be any file, and its bytes must not end up in a message.
     TextFileSystem::Entries loaded;
     if (text.isEmpty())
         return loaded;
@@ -99,14 +101,14 @@ TextFileSystem::Entries parseIndex(const QByteArray &bytes, const QString &path)
             break;
         const QList<QStringView> fields = line.split(u':');
         if (fields.size() < 3)
-            throw RangeError(QStringLiteral("Header line %1 of record file %2 has fewer than three fields: %3")
-                                 .arg(QString::number(i + 1), path, line.toString()));
+            throw RangeError(QStringLiteral("Header line %1 of record file %2 has fewer than three fields")
+                                 .arg(QString::number(i + 1), path));
         const std::optional<qint64> offset = parseDecimal(fields[1]);
         const std::optional<qint64> length = parseDecimal(fields[2]);
         if (!offset || !length)
             throw FormatError(QStringLiteral("Header line %1 of record file %2 has an offset or length that is "
-                                             "not a decimal integer: %3")
-                                  .arg(QString::number(i + 1), path, line.toString()));
+                                             "not a decimal integer")
+                                  .arg(QString::number(i + 1), path));
         loaded.set(fields[0].toString(), TextFileSystem::Entry{*offset, *length});
     }
     return loaded;

@@ -2,10 +2,12 @@
 
 #include "app/app_config.h"
 #include "app/app_state.h"
+#include "app/missing_folder_sheet.h"
 #include "util/guard.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 RecordSetDialog::RecordSetDialog(QWidget *parent) : QDialog(parent)
@@ -57,15 +59,37 @@ void RecordSetDialog::_loadRecordSets()
 void RecordSetDialog::_onRecordSetChanged(const QString &id)
 {
     _selectedRecordSetId = id;
+    const QString previousId = AppConfig::currentRecordSetId();
+    const QString previousTitle = parentWidget() ? parentWidget()->window()->windowTitle() : QString();
     AppConfig::setCurrentRecordSet(id);
     QString name;
     if (const auto set = AppConfig::findRecordSet(id))
         name = set->name;
-    QWidget *top = parentWidget() ? parentWidget()->window() : nullptr;
+    QPointer<QWidget> top = parentWidget() ? parentWidget()->window() : nullptr;
     // The title and the dialog follow the choice even if the record set then
     // fails to open; that failure reaches the error banner.
     if (top)
         top->setWindowTitle(QStringLiteral("Tessary - ") + name);
     accept();
-    guarded(QStringLiteral("Main"), [] { AppState::instance().updateStore(); });
+
+    const RecordSet set = AppConfig::currentRecordSet();
+    if (!MissingFolderSheet::folderIsMissing(set)) {
+        guarded(QStringLiteral("Main"), [] { AppState::instance().updateStore(); });
+        return;
+    }
+    // Opening would make an empty set in place of the missing folder; the
+    // person decides. Dismissing the question keeps the set that is open.
+    MissingFolderSheet::show(
+        set,
+        [top, previousId, previousTitle](bool ready) {
+            if (ready) {
+                AppState::instance().updateStore();
+                return;
+            }
+            if (AppConfig::findRecordSet(previousId))
+                AppConfig::setCurrentRecordSet(previousId);
+            if (top)
+                top->setWindowTitle(previousTitle);
+        },
+        top);
 }

@@ -5,6 +5,7 @@
 #include "app/app_themes.h"
 #include "app/icons.h"
 #include "records/search_record.h"
+#include "store/index.h"
 #include "util/guard.h"
 #include "widgets/dialogs/modal_sheet.h"
 #include "widgets/dialogs/search_record_dialog.h"
@@ -76,7 +77,8 @@ QIcon SearchRows::iconFor(const QString &type)
 
 QString SearchRows::titlePattern(const QString &text)
 {
-    return QLatin1Char('%') + text + QLatin1Char('%');
+    // What a person types is searched for as it stands, "%" and "_" included.
+    return QLatin1Char('%') + Index::escapeLike(text) + QLatin1Char('%');
 }
 
 std::optional<std::vector<SearchRecord>>
