@@ -11,7 +11,8 @@
 #include "widgets/editor/editor_text_edit.h"
 #include "widgets/editor/find_bar.h"
 #include "widgets/editor/simple_editor.h"
-#include "widgets/views/coming_tab.h"
+#include "widgets/views/attachments_view.h"
+#include "widgets/views/links_view.h"
 #include "widgets/views/notes_view.h"
 
 #include <gtest/gtest.h>
@@ -124,12 +125,13 @@ TEST_F(NoteCardTest, CardHasNotesAttachmentsAndLinksTabsWithNotesFirst)
     EXPECT_EQ(t->tabText(1), QStringLiteral("Attachments"));
     EXPECT_EQ(t->tabText(2), QStringLiteral("Links"));
     EXPECT_EQ(t->currentIndex(), 0);
-    for (int i : {1, 2}) {
-        auto *coming = qobject_cast<ComingTab *>(t->widget(i));
-        ASSERT_NE(coming, nullptr);
-        EXPECT_EQ(coming->titleLabel()->text(), t->tabText(i));
-        EXPECT_FALSE(coming->line()->text().isEmpty());
-    }
+    // The shared tabs, bound to this note.
+    auto *attachments = qobject_cast<AttachmentsView *>(t->widget(1));
+    ASSERT_NE(attachments, nullptr);
+    EXPECT_TRUE(attachments->attachmentsDir().endsWith(QStringLiteral("/attachments/note/") + note->id()));
+    auto *links = qobject_cast<LinksView *>(t->widget(2));
+    ASSERT_NE(links, nullptr);
+    EXPECT_EQ(links->record(), note);
 
     NotesView *notes = notesTab(card);
     ASSERT_NE(notes, nullptr);

@@ -501,6 +501,49 @@ TEST_F(CardTest, UncheckingActiveStoresTheRecordInactive)
     EXPECT_FALSE(again.activeBox()->isChecked());
 }
 
+// The open panel follows its record's change notifications: the update time
+// of each save, links added or removed elsewhere, and the active flag.
+TEST_F(CardTest, RecordInfoRefreshesWhenItsRecordIsSaved)
+{
+    auto target = std::make_shared<Project>();
+    target->assignTitle(QStringLiteral("Website relaunch"));
+    store().storeRecord(*target);
+    auto note = std::make_shared<Note>();
+    note->assignTitle(QStringLiteral("Plans"));
+    note->assignLastUpdateDate(localNoon(2023, 12, 31));
+    store().storeRecord(*note);
+    Host host;
+    auto *info = host.add(new RecordInfo(note));
+    ASSERT_EQ(info->lastUpdatedLabel()->text(), QStringLiteral("Last Updated: 31/Dec/2023"));
+    ASSERT_EQ(info->linkMessage()->text(), QStringLiteral("No links found."));
+
+    const QString today =
+        QStringLiteral("Last Updated: ") + RecordInfo::formatDate(QDateTime::currentMSecsSinceEpoch());
+    // Ticking the box elsewhere in the panel saves after the delay.
+    QTest::mouseClick(info->activeBox(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return info->lastUpdatedLabel()->text() == today; }))
+        << info->lastUpdatedLabel()->text().toStdString();
+
+    // A link added by another tab shows without reopening the panel.
+    auto link = std::make_shared<KSRecordLink>();
+    link->setRecordId(target->id());
+    link->setRecordType(target->type());
+    link->addTag(LinkTag::Link);
+    note->addLink(link);
+    ASSERT_EQ(info->linkList()->count(), 1);
+    EXPECT_EQ(info->linkList()->item(0)->text(), QStringLiteral("Website relaunch"));
+    EXPECT_TRUE(info->linkMessage()->isHidden());
+
+    note->removeLink(target->id());
+    EXPECT_EQ(info->linkList()->count(), 0);
+    EXPECT_EQ(info->linkMessage()->text(), QStringLiteral("No links found."));
+
+    // The flag changed by another card shows too, without saving again.
+    note->setActive(true);
+    EXPECT_TRUE(waitFor([&] { return info->activeBox()->isChecked(); }));
+    EXPECT_TRUE(note->active());
+}
+
 // Writes pictures of a few cards when TESSARY_SHOTS names a directory.
 TEST_F(CardTest, Screenshots)
 {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,8 +34,7 @@ QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(
-        QStringLiteral("background: transparent; font-size: %1px;").arg(pixelSize));
+    label->setStyleSheet(QStringLiteral("background: transparent; font-size: %1px;").arg(pixelSize));
     return label;
 }
 
@@ -85,15 +85,17 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
 
     const QString id = _record ? _record->id() : QString();
     const QString created = _record ? formatDate(_record->createDate()) : QString();
-    const QString updated = _record ? formatDate(_record->lastUpdateDate()) : QString();
     const QStringList lines = {QStringLiteral("Record ID: ") + id, QStringLiteral("Date Created: ") + created,
-                               QStringLiteral("Last Updated: ") + updated, QStringLiteral("Outbound Links:")};
+                               QString(), QStringLiteral("Outbound Links:")};
     for (const QString &line : lines) {
         column->addSpacing(gap);
         QLabel *label = textLabel(line, 18, this);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(label);
+        if (line.isEmpty())
+            _lastUpdated = label;
     }
+    _showLastUpdated();
 
     _linkList = new QListWidget(this);
     _linkList->setObjectName(QStringLiteral("LinkList"));
@@ -101,9 +103,8 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
     // Rows only show the targets; choosing one does nothing.
     _linkList->setSelectionMode(QAbstractItemView::NoSelection);
     _linkList->setFocusPolicy(Qt::NoFocus);
-    _linkList->setStyleSheet(
-        QStringLiteral("QListWidget { background: transparent; font-size: 16px; }"
-                       "QListWidget::item { padding: 8px 0px; }"));
+    _linkList->setStyleSheet(QStringLiteral("QListWidget { background: transparent; font-size: 16px; }"
+                                            "QListWidget::item { padding: 8px 0px; }"));
     _linkMessage = textLabel(QString(), 18, this);
     _linkMessage->setAlignment(Qt::AlignCenter);
     _linkMessage->setWordWrap(true);
@@ -111,6 +112,29 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
     column->addWidget(_linkList, 1);
     column->addWidget(_linkMessage, 1);
 
+    _loadLinks();
+
+    // The panel follows its record: each save brings a new update time, and
+    // link changes a new list; the active flag may be changed elsewhere.
+    if (_record) {
+        connect(_record.get(), &KSRecord::changed, this, guard(loggerName, [this] { _onRecordChanged(); }));
+    }
+}
+
+void RecordInfo::_showLastUpdated()
+{
+    _lastUpdated->setText(QStringLiteral("Last Updated: ") +
+                          (_record ? formatDate(_record->lastUpdateDate()) : QString()));
+}
+
+void RecordInfo::_onRecordChanged()
+{
+    _showLastUpdated();
+    if (_record->active() != _isActive) {
+        _isActive = _record->active();
+        const QSignalBlocker block(_activeBox);
+        _activeBox->setChecked(_isActive);
+    }
     _loadLinks();
 }
 

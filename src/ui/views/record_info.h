@@ -34,13 +34,17 @@ public:
     QListWidget *linkList() const { return _linkList; }
     // "No links found." or "Error: ..." in place of the list.
     QLabel *linkMessage() const { return _linkMessage; }
+    QLabel *lastUpdatedLabel() const { return _lastUpdated; }
 
 private:
     void _loadLinks();
+    void _showLastUpdated();
+    void _onRecordChanged();
 
     std::shared_ptr<KSRecord> _record;
     bool _isActive = true;
     QCheckBox *_activeBox = nullptr;
     QListWidget *_linkList = nullptr;
     QLabel *_linkMessage = nullptr;
+    QLabel *_lastUpdated = nullptr;
 };

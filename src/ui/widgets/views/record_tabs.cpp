@@ -1,13 +1,14 @@
 #include "widgets/views/record_tabs.h"
 
-#include "widgets/views/coming_tab.h"
+#include "widgets/views/attachments_view.h"
+#include "widgets/views/links_view.h"
 
-QWidget *makeAttachmentsTab(const std::shared_ptr<KSRecord> &)
+QWidget *makeAttachmentsTab(const std::shared_ptr<KSRecord> &record)
 {
-    return new ComingTab(QStringLiteral("Attachments"));
+    return new AttachmentsView(record);
 }
 
-QWidget *makeLinksTab(const std::shared_ptr<KSRecord> &)
+QWidget *makeLinksTab(const std::shared_ptr<KSRecord> &record)
 {
-    return new ComingTab(QStringLiteral("Links"));
+    return new LinksView(record);
 }

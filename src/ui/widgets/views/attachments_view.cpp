@@ -1,0 +1,435 @@
+#include "widgets/views/attachments_view.h"
+
+#include "app/app_config.h"
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "app/app_themes.h"
+#include "records/ks_record.h"
+#include "store/record_paths.h"
+#include "util/errors.h"
+#include "util/file_copy_queue.h"
+#include "util/guard.h"
+#include "widgets/views/row_action_delegate.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString loggerName = QStringLiteral("AttachmentsView");
+
+constexpr int rowHeight = 36;
+
+bool onlyLocalFiles(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
+        return false;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile())
+            return false;
+    }
+    return true;
+}
+
+QString baseName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+} // namespace
+
+void AttachmentsModel::setEntries(std::vector<Entry> entries)
+{
+    beginResetModel();
+    _entries = std::move(entries);
+    endResetModel();
+}
+
+int AttachmentsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_entries.size());
+}
+
+int AttachmentsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant AttachmentsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= static_cast<int>(_entries.size()))
+        return {};
+    const Entry &entry = _entries[static_cast<size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return index.column() == NameColumn ? QVariant(entry.name) : QVariant();
+    case Qt::ToolTipRole:
+        if (index.column() == NameColumn)
+            return entry.isFolder ? entry.name + QStringLiteral(" (folder)") : entry.name;
+        return QStringLiteral("Delete");
+    case Qt::ForegroundRole:
+        if (index.column() == NameColumn)
+            return themeData(AppState::instance().themeName()).scheme.primary;
+        return {};
+    case NameRole:
+        return entry.name;
+    case RowActionDelegate::ActionRole:
+        return index.column() == ActionsColumn;
+    default:
+        return {};
+    }
+}
+
+QVariant AttachmentsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == NameColumn)
+        return QStringLiteral("File Name");
+    if (section == ActionsColumn)
+        return QStringLiteral("Actions");
+    return {};
+}
+
+Qt::ItemFlags AttachmentsModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+AttachmentsTable::AttachmentsTable(QWidget *parent) : QTableView(parent)
+{
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setDropIndicatorShown(false);
+}
+
+void AttachmentsTable::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!onlyLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    _setHighlight(true);
+}
+
+void AttachmentsTable::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!onlyLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void AttachmentsTable::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    _setHighlight(false);
+    event->accept();
+}
+
+void AttachmentsTable::dropEvent(QDropEvent *event)
+{
+    _setHighlight(false);
+    if (!onlyLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        paths.append(url.toLocalFile());
+    // The dropped files stay where they were: this is a copy.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    Q_EMIT filesDropped(paths);
+}
+
+void AttachmentsTable::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (!_highlight)
+        return;
+    QPainter painter(viewport());
+    QColor tint(Qt::blue);
+    tint.setAlphaF(0.4f);
+    painter.fillRect(viewport()->rect(), tint);
+}
+
+void AttachmentsTable::_setHighlight(bool on)
+{
+    if (_highlight == on)
+        return;
+    _highlight = on;
+    viewport()->update();
+}
+
+AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *parent)
+    : QWidget(parent), _record(std::move(record))
+{
+    setObjectName(QStringLiteral("AttachmentsView"));
+    // Fixed when the tab is made: a later switch of record set does not move it.
+    if (_record) {
+        try {
+            RecordPaths::checkType(_record->type());
+            RecordPaths::checkId(_record->id());
+            _attachmentsDir = AppConfig::currentRecordSet().path + QStringLiteral("/attachments/") +
+                              _record->type() + QLatin1Char('/') + _record->id();
+        } catch (const std::exception &e) {
+            getLogger(loggerName)
+                .warning(QStringLiteral("No attachments folder for this record: ") +
+                         QString::fromUtf8(e.what()));
+        }
+    }
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("AttachmentsCard"));
+    card->setProperty("card", true);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+
+    _title = new QLabel(QStringLiteral("Attachments (Drag and Drop)"), card);
+    _title->setObjectName(QStringLiteral("AttachmentsTitle"));
+    QFont font = _title->font();
+    font.setPointSize(18);
+    font.setBold(true);
+    _title->setFont(font);
+    column->addWidget(_title);
+
+    _model = new AttachmentsModel(this);
+    _table = new AttachmentsTable(card);
+    _table->setObjectName(QStringLiteral("AttachmentsTable"));
+    _table->setModel(_model);
+    _table->setItemDelegateForColumn(AttachmentsModel::ActionsColumn, new RowActionDelegate(_table));
+    _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setFocusPolicy(Qt::NoFocus);
+    _table->setShowGrid(false);
+    _table->setWordWrap(false);
+    _table->setMouseTracking(true);
+    _table->setFrameShape(QFrame::NoFrame);
+    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
+    QHeaderView *rows = _table->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(rowHeight);
+    QHeaderView *columns = _table->horizontalHeader();
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setSectionResizeMode(AttachmentsModel::NameColumn, QHeaderView::Stretch);
+    columns->setSectionResizeMode(AttachmentsModel::ActionsColumn, QHeaderView::Fixed);
+    columns->resizeSection(AttachmentsModel::ActionsColumn, RowActionDelegate::buttonWidth + 24);
+    column->addWidget(_table, 1);
+
+    auto *progressRow = new QHBoxLayout;
+    progressRow->setSpacing(8);
+    _progressLabel = new QLabel(card);
+    _progressLabel->setObjectName(QStringLiteral("AttachmentsProgressLabel"));
+    _progressLabel->setTextFormat(Qt::PlainText);
+    progressRow->addWidget(_progressLabel);
+    _progress = new QProgressBar(card);
+    _progress->setObjectName(QStringLiteral("AttachmentsProgress"));
+    _progress->setRange(0, 1000);
+    _progress->setTextVisible(false);
+    _progress->setFixedHeight(6);
+    progressRow->addWidget(_progress, 1);
+    column->addLayout(progressRow);
+    _showProgress(false);
+
+    _status = new QLabel(card);
+    _status->setObjectName(QStringLiteral("AttachmentsStatus"));
+    _status->setTextFormat(Qt::PlainText);
+    _status->setWordWrap(false);
+    _status->hide();
+    column->addWidget(_status);
+
+    outer->addWidget(card, 1);
+
+    _queue = new FileCopyQueue(this);
+    _progressDelay = new QTimer(this);
+    _progressDelay->setSingleShot(true);
+    _progressDelay->setInterval(progressDelayMs);
+    connect(_progressDelay, &QTimer::timeout, this, [this] {
+        if (_queue->isBusy())
+            _showProgress(true);
+    });
+
+    connect(_table, &AttachmentsTable::filesDropped, this,
+            guard(loggerName, [this](const QStringList &paths) { _handleFileDrop(paths); }));
+    connect(_table, &QTableView::clicked, this,
+            guard(loggerName, [this](const QModelIndex &index) { _onClicked(index); }));
+
+    connect(_queue, &FileCopyQueue::started, this, [this](const QString &source) {
+        _progress->setValue(0);
+        _progressLabel->setText(QStringLiteral("Copying \"%1\"").arg(baseName(source)));
+        // A copy that ends within a moment shows nothing.
+        if (!_progress->isVisible())
+            _progressDelay->start();
+    });
+    connect(_queue, &FileCopyQueue::progress, this, [this](const QString &, qint64 done, qint64 total) {
+        _progress->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+    });
+    connect(_queue, &FileCopyQueue::failed, this,
+            guard(loggerName, [this](const QString &source, const QString &why) {
+                const QString line =
+                    QStringLiteral("\"%1\" was not attached: %2.").arg(baseName(source), why);
+                getLogger(loggerName).warning(line + QStringLiteral(" (") + source + QLatin1Char(')'));
+                _showStatus(line);
+            }));
+    connect(_queue, &FileCopyQueue::batchFinished, this, guard(loggerName, [this] { _fetchAttachments(); }));
+    connect(_queue, &FileCopyQueue::idle, this, [this] {
+        _progressDelay->stop();
+        _showProgress(false);
+    });
+}
+
+AttachmentsView::~AttachmentsView()
+{
+    if (_queue && _queue->isBusy())
+        getLogger(loggerName)
+            .warning(QStringLiteral("Copy of \"%1\" stopped: its card was closed")
+                         .arg(baseName(_queue->currentSource())));
+}
+
+bool AttachmentsView::isCopying() const
+{
+    return _queue->isBusy();
+}
+
+void AttachmentsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Every time the tab shows, so files put there by hand turn up.
+    guarded(loggerName, [this] {
+        _getAttachmentsDirectory();
+        _fetchAttachments();
+    });
+}
+
+void AttachmentsView::_getAttachmentsDirectory()
+{
+    if (_attachmentsDir.isEmpty())
+        throw IoError(QStringLiteral("This record has no attachments folder"));
+    if (!QDir().mkpath(_attachmentsDir))
+        throw IoError(QStringLiteral("Could not make the attachments folder ") + _attachmentsDir);
+}
+
+void AttachmentsView::_fetchAttachments()
+{
+    std::vector<AttachmentsModel::Entry> entries;
+    if (!_attachmentsDir.isEmpty()) {
+        const QFileInfoList infos =
+            QDir(_attachmentsDir)
+                .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                               QDir::NoSort);
+        for (const QFileInfo &info : infos) {
+            // A copy under way, not an attachment yet.
+            if (info.fileName().startsWith(FileCopy::partialPrefix))
+                continue;
+            entries.push_back({info.fileName(), info.isDir() && !info.isSymLink()});
+        }
+    }
+    _model->setEntries(std::move(entries));
+}
+
+void AttachmentsView::_handleFileDrop(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    _showStatus(QString());
+    _getAttachmentsDirectory();
+    _queue->enqueue(paths, _attachmentsDir);
+}
+
+QString AttachmentsView::_entryPath(const QString &name) const
+{
+    if (_attachmentsDir.isEmpty() || name.isEmpty() || name == QStringLiteral(".") ||
+        name == QStringLiteral("..") || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QChar(0)))
+        return {};
+    const QString path = _attachmentsDir + QLatin1Char('/') + name;
+    // The entry itself must sit directly in the folder (a link is the link,
+    // not what it points to).
+    if (QFileInfo(path).absolutePath() != QFileInfo(_attachmentsDir).absoluteFilePath())
+        return {};
+    return path;
+}
+
+bool AttachmentsView::_openFile(const QString &name)
+{
+    const QString path = _entryPath(name);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        getLogger(loggerName)
+            .error(QStringLiteral("Error opening file: \"%1\" is not in the attachments folder").arg(name));
+        return false;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        getLogger(loggerName).error(QStringLiteral("Error opening file: no application opened ") + path);
+        return false;
+    }
+    return true;
+}
+
+bool AttachmentsView::_deleteEntry(const QString &name)
+{
+    const QString path = _entryPath(name);
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    bool removed = false;
+    if (info.isDir() && !info.isSymLink())
+        removed = QDir().rmdir(path); // only when empty
+    else
+        removed = QFile::remove(path);
+    if (!removed)
+        _showStatus(QStringLiteral("\"%1\" could not be deleted.").arg(name));
+    _fetchAttachments();
+    return removed;
+}
+
+void AttachmentsView::_onClicked(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const QString name = index.data(AttachmentsModel::NameRole).toString();
+    if (index.column() == AttachmentsModel::NameColumn)
+        _openFile(name);
+    else if (index.column() == AttachmentsModel::ActionsColumn)
+        _deleteEntry(name);
+}
+
+void AttachmentsView::_showStatus(const QString &text)
+{
+    const ThemeData &theme = themeData(AppState::instance().themeName());
+    _status->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.scheme.error)));
+    _status->setText(text);
+    _status->setToolTip(text);
+    _status->setVisible(!text.isEmpty());
+}
+
+void AttachmentsView::_showProgress(bool on)
+{
+    _progress->setVisible(on);
+    _progressLabel->setVisible(on);
+}

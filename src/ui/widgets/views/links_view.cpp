@@ -1,0 +1,317 @@
+#include "widgets/views/links_view.h"
+
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "app/app_themes.h"
+#include "records/index_record.h"
+#include "records/ks_record.h"
+#include "records/person.h"
+#include "records/search_record.h"
+#include "store/store.h"
+#include "util/guard.h"
+#include "widgets/dialogs/record_view_dialog.h"
+#include "widgets/dialogs/search_record_dialog.h"
+#include "widgets/views/row_action_delegate.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString loggerName = QStringLiteral("LinksView");
+
+constexpr int rowHeight = 36;
+
+} // namespace
+
+std::vector<LinkRow> LinksModel::buildRows(const std::vector<std::shared_ptr<IndexRecord>> &indexRows,
+                                           const KSRecord &record)
+{
+    // The first link to each target, in link order.
+    QHash<QString, const KSRecordLink *> firstLink;
+    firstLink.reserve(static_cast<qsizetype>(record.links().size()));
+    for (const KSRecordLinkPtr &link : record.links()) {
+        if (!firstLink.contains(link->recordId()))
+            firstLink.insert(link->recordId(), link.get());
+    }
+    std::vector<LinkRow> rows;
+    rows.reserve(indexRows.size());
+    for (const std::shared_ptr<IndexRecord> &indexRow : indexRows) {
+        LinkRow row;
+        row.id = indexRow->id();
+        row.title = indexRow->title();
+        row.type = indexRow->type();
+        row.createDate = indexRow->createDate();
+        if (const KSRecordLink *link = firstLink.value(row.id, nullptr)) {
+            row.tags = link->tags();
+            row.deletable = link->hasTag(LinkTag::Link);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QString LinksModel::formatDate(qint64 msSinceEpoch)
+{
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime).toString(QStringLiteral("MM/dd/yyyy"));
+}
+
+void LinksModel::setRows(std::vector<LinkRow> rows)
+{
+    beginResetModel();
+    _rows = std::move(rows);
+    endResetModel();
+}
+
+int LinksModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+}
+
+int LinksModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant LinksModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= static_cast<int>(_rows.size()))
+        return {};
+    const LinkRow &row = _rows[static_cast<size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case TitleColumn:
+            return row.title;
+        case TagsColumn:
+            return row.tags.join(QStringLiteral(", "));
+        case CreatedColumn:
+            // Formatted for the rows on screen only.
+            return formatDate(row.createDate);
+        default:
+            return {};
+        }
+    case Qt::ToolTipRole:
+        if (index.column() == TitleColumn)
+            return row.title;
+        if (index.column() == ActionsColumn && row.deletable)
+            return QStringLiteral("Delete link");
+        return {};
+    case Qt::ForegroundRole:
+        if (index.column() == TitleColumn)
+            return themeData(AppState::instance().themeName()).scheme.primary;
+        return {};
+    case IdRole:
+        return row.id;
+    case RowActionDelegate::ActionRole:
+        return index.column() == ActionsColumn && row.deletable;
+    default:
+        return {};
+    }
+}
+
+QVariant LinksModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case TitleColumn:
+        return QStringLiteral("Title");
+    case TagsColumn:
+        return QStringLiteral("Tags");
+    case CreatedColumn:
+        return QStringLiteral("Created");
+    case ActionsColumn:
+        return QStringLiteral("Actions");
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags LinksModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+LinksView::LinksView(std::shared_ptr<KSRecord> record, QWidget *parent)
+    : QWidget(parent), _record(std::move(record))
+{
+    setObjectName(QStringLiteral("LinksView"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("LinksCard"));
+    card->setProperty("card", true);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+
+    auto *top = new QHBoxLayout;
+    _title = new QLabel(QStringLiteral("Links"), card);
+    _title->setObjectName(QStringLiteral("LinksTitle"));
+    QFont font = _title->font();
+    font.setPointSize(18);
+    font.setBold(true);
+    _title->setFont(font);
+    top->addWidget(_title);
+    top->addStretch(1);
+    _addButton = new QPushButton(QStringLiteral("Add"), card);
+    _addButton->setObjectName(QStringLiteral("LinksAddButton"));
+    _addButton->setFlat(true);
+    _addButton->setCursor(Qt::PointingHandCursor);
+    _addButton->setAccessibleName(QStringLiteral("Add link"));
+    top->addWidget(_addButton);
+    column->addLayout(top);
+
+    _model = new LinksModel(this);
+    _table = new QTableView(card);
+    _table->setObjectName(QStringLiteral("LinksTable"));
+    _table->setModel(_model);
+    _table->setItemDelegateForColumn(LinksModel::ActionsColumn, new RowActionDelegate(_table));
+    _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setFocusPolicy(Qt::NoFocus);
+    _table->setShowGrid(false);
+    _table->setWordWrap(false);
+    _table->setMouseTracking(true);
+    _table->setFrameShape(QFrame::NoFrame);
+    _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
+    // Fixed row heights and column modes: nothing measures every row.
+    QHeaderView *rows = _table->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(rowHeight);
+    QHeaderView *columns = _table->horizontalHeader();
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setSectionResizeMode(LinksModel::TitleColumn, QHeaderView::Stretch);
+    columns->setSectionResizeMode(LinksModel::TagsColumn, QHeaderView::Interactive);
+    columns->setSectionResizeMode(LinksModel::CreatedColumn, QHeaderView::Fixed);
+    columns->setSectionResizeMode(LinksModel::ActionsColumn, QHeaderView::Fixed);
+    columns->resizeSection(LinksModel::TagsColumn, 160);
+    columns->resizeSection(LinksModel::CreatedColumn, 110);
+    columns->resizeSection(LinksModel::ActionsColumn, RowActionDelegate::buttonWidth + 24);
+    column->addWidget(_table, 1);
+
+    _notice = new QLabel(card);
+    _notice->setObjectName(QStringLiteral("LinksNotice"));
+    _notice->setTextFormat(Qt::PlainText);
+    _notice->setWordWrap(true);
+    _notice->hide();
+    column->addWidget(_notice);
+
+    outer->addWidget(card, 1);
+
+    connect(_addButton, &QPushButton::clicked, this, guard(loggerName, [this] { _onAdd(); }));
+    connect(_table, &QTableView::clicked, this,
+            guard(loggerName, [this](const QModelIndex &index) { _onClicked(index); }));
+}
+
+void LinksView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_shownOnce || !_record)
+        return;
+    _shownOnce = true;
+    // The record notifies after each store; the view as context removes the
+    // listener when the tab goes away.
+    connect(_record.get(), &KSRecord::changed, this, guard(loggerName, [this] { _onRecordChanged(); }));
+    _fetchLogged();
+}
+
+void LinksView::_fetchLinks()
+{
+    if (!_record)
+        return;
+    const auto indexRows = AppState::instance().store().getLinksBySourceAndTargetId(_record->id());
+    _model->setRows(LinksModel::buildRows(indexRows, *_record));
+}
+
+void LinksView::_fetchLogged()
+{
+    try {
+        _fetchLinks();
+    } catch (const std::exception &e) {
+        getLogger(loggerName).error(QStringLiteral("Error fetching links: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void LinksView::_onRecordChanged()
+{
+    // The record has been stored, and with it any link the notice spoke of.
+    _showNotice(QString());
+    _fetchLogged();
+}
+
+void LinksView::_onAdd()
+{
+    QPointer<LinksView> self(this);
+    SearchRecordDialog::show(
+        std::nullopt,
+        [self](std::optional<SearchRecord> row) {
+            if (!row || !self)
+                return;
+            guarded(loggerName, [&] { self->_addLink(*row); });
+        },
+        this);
+}
+
+void LinksView::_addLink(const SearchRecord &row)
+{
+    if (!_record)
+        return;
+    getLogger(loggerName).info(QStringLiteral("Selected ID: ") + row.id);
+    auto link = std::make_shared<KSRecordLink>();
+    link->setRecordId(row.id);
+    link->setRecordType(row.type);
+    link->addTag(LinkTag::Link);
+    _record->addLink(link);
+    // A person without both names is not stored, so the index never hears of
+    // the link: say so rather than leave the user wondering where it went.
+    const auto *person = dynamic_cast<const Person *>(_record.get());
+    if (person && (person->firstName().isEmpty() || person->lastName().isEmpty()))
+        _showNotice(QStringLiteral("The link to \"%1\" is kept once this person has a first and a last name.")
+                        .arg(row.title));
+    else
+        _showNotice(QString());
+    _fetchLogged();
+}
+
+void LinksView::_deleteLink(const QString &recordId)
+{
+    if (!_record)
+        return;
+    _record->removeLink(recordId);
+    _fetchLogged();
+}
+
+void LinksView::_onClicked(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const QString id = index.data(LinksModel::IdRole).toString();
+    if (index.column() == LinksModel::TitleColumn)
+        RecordViewDialog::show(id, this);
+    else if (index.column() == LinksModel::ActionsColumn &&
+             index.data(RowActionDelegate::ActionRole).toBool())
+        _deleteLink(id);
+}
+
+void LinksView::_showNotice(const QString &text)
+{
+    _notice->setText(text);
+    _notice->setVisible(!text.isEmpty());
+}

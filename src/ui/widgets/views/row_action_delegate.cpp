@@ -1,0 +1,50 @@
+#include "widgets/views/row_action_delegate.h"
+
+#include "app/app_state.h"
+#include "app/app_themes.h"
+#include "app/icons.h"
+
+#include <QApplication>
+#include <QPainter>
+
+QRect RowActionDelegate::buttonRect(const QRect &cell)
+{
+    QRect button(0, 0, buttonWidth, buttonHeight);
+    button.moveCenter(cell.center());
+    return button;
+}
+
+void RowActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    // The row's background (hover, alternate colours) as any cell has it.
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+    if (!index.data(ActionRole).toBool())
+        return;
+    const ThemeData &theme = themeData(AppState::instance().themeName());
+    const QRect button = buttonRect(option.rect);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_MouseOver) {
+        QColor hover = theme.scheme.onSurface;
+        hover.setAlphaF(0.08f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(hover);
+        painter->drawRoundedRect(button, buttonHeight / 2.0, buttonHeight / 2.0);
+    }
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QPixmap glyph = materialPixmap(QStringLiteral("delete"), iconColorFor(theme), 20, ratio);
+    QRect glyphRect(0, 0, 20, 20);
+    glyphRect.moveCenter(button.center());
+    painter->drawPixmap(glyphRect, glyph);
+    painter->restore();
+}
+
+QSize RowActionDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return {buttonWidth + 16, buttonHeight + 8};
+}

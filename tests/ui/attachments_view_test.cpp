@@ -1,0 +1,508 @@
+#include "widgets/views/attachments_view.h"
+
+#include "app/app_config.h"
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "app/app_themes.h"
+#include "records/note.h"
+#include "records/organization.h"
+#include "records/person.h"
+#include "test_support.h"
+#include "url_catcher.h"
+#include "util/file_copy_queue.h"
+#include "widgets/views/row_action_delegate.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition, int ms = 5000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+QByteArray patterned(qint64 size, char seed)
+{
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(seed + i * 7 + i / 251);
+    return bytes;
+}
+
+enum class DropEnd { Drop, Leave };
+
+// Drags the files over the table as the platform would, with real drag and
+// drop events; returns whether the table took the drop.
+bool dragFiles(AttachmentsTable *table, const QList<QUrl> &urls, DropEnd end = DropEnd::Drop)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QWidget *target = table->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (end == DropEnd::Leave) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(target, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+QList<QUrl> urlsOf(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    return urls;
+}
+
+// A record's Attachments tab in a window, over a temporary profile whose
+// record set is the default one; dropped files come from a source folder.
+class AttachmentsViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppState::instance().updateStore();
+        applyTheme(themeData(AppState::instance().themeName()));
+        _window.resize(700, 500);
+        _column = new QVBoxLayout(&_window);
+    }
+
+    AttachmentsView *show(const std::shared_ptr<KSRecord> &record)
+    {
+        auto *view = new AttachmentsView(record, &_window);
+        _column->addWidget(view);
+        _window.show();
+        QApplication::setActiveWindow(&_window);
+        QTest::qWait(0);
+        return view;
+    }
+
+    QString source(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = _sources.filePath(name);
+        testsupport::writeAll(path, bytes);
+        return path;
+    }
+
+    static QStringList listed(AttachmentsView *view)
+    {
+        QStringList names;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            names << view->model()->index(r, AttachmentsModel::NameColumn).data().toString();
+        names.sort();
+        return names;
+    }
+
+    static QStringList onDisk(AttachmentsView *view)
+    {
+        QStringList names =
+            QDir(view->attachmentsDir())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        names.sort();
+        return names;
+    }
+
+    static bool settled(AttachmentsView *view)
+    {
+        return waitFor([&] { return !view->isCopying(); });
+    }
+
+    static void clickCell(AttachmentsView *view, const QString &name, int column)
+    {
+        QAbstractItemModel *model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, column);
+            if (model->index(r, 0).data().toString() != name)
+                continue;
+            const QRect rect = view->table()->visualRect(index);
+            QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, rect.center());
+            return;
+        }
+        ADD_FAILURE() << "no row " << name.toStdString();
+    }
+
+    testsupport::TempProfile _profile;
+    QTemporaryDir _sources;
+    QWidget _window;
+    QVBoxLayout *_column = nullptr;
+};
+
+} // namespace
+
+TEST_F(AttachmentsViewTest, ShowingTheTabMakesTheRecordsFolderInsideTheRecordSet)
+{
+    auto org = std::make_shared<Organization>();
+    AttachmentsView *view = new AttachmentsView(org, &_window);
+    const QString expected =
+        AppConfig::currentRecordSet().path + QStringLiteral("/attachments/org/") + org->id();
+    EXPECT_EQ(view->attachmentsDir(), expected);
+    EXPECT_FALSE(QFileInfo::exists(expected));
+
+    _column->addWidget(view);
+    _window.show();
+    QTest::qWait(0);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Attachments (Drag and Drop)"));
+    EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("File Name"));
+    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Actions"));
+    EXPECT_TRUE(view->progressBar()->isHidden());
+    EXPECT_TRUE(view->statusLabel()->isHidden());
+}
+
+TEST_F(AttachmentsViewTest, DroppedFilesAreCopiedInWholeAndListed)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {"one file", {QStringLiteral("report.pdf")}},
+        {"three files", {QStringLiteral("a.txt"), QStringLiteral("b b.png"), QStringLiteral("Ünïcode.docx")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto note = std::make_shared<Note>();
+        AttachmentsView *view = show(note);
+        QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QStringList paths;
+        std::map<QString, QByteArray> contents;
+        char seed = 1;
+        for (const QString &name : c.files) {
+            contents[name] = patterned(3000 + seed * 100000, seed);
+            paths << source(name, contents[name]);
+            ++seed;
+        }
+        QSignalSpy started(view->copyQueue(), &FileCopyQueue::started);
+        QSignalSpy copied(view->copyQueue(), &FileCopyQueue::copied);
+        ASSERT_TRUE(dragFiles(view->table(), urlsOf(paths)));
+        ASSERT_TRUE(settled(view));
+
+        QStringList expected = c.files;
+        expected.sort();
+        EXPECT_EQ(listed(view), expected);
+        EXPECT_EQ(onDisk(view), expected);
+        for (const QString &name : c.files) {
+            EXPECT_EQ(testsupport::readAll(view->attachmentsDir() + QLatin1Char('/') + name), contents[name]);
+            // The dropped file stays where it was.
+            EXPECT_TRUE(QFileInfo::exists(_sources.filePath(name)));
+        }
+        // In the order dropped, each finished before the next began.
+        ASSERT_EQ(started.count(), c.files.size());
+        ASSERT_EQ(copied.count(), c.files.size());
+        for (int i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(started.at(i).at(0).toString(), paths[i]);
+            EXPECT_EQ(copied.at(i).at(0).toString(), paths[i]);
+        }
+        EXPECT_TRUE(view->statusLabel()->isHidden());
+        delete view;
+    }
+}
+
+TEST_F(AttachmentsViewTest, ASecondFileOfTheSameNameReplacesTheFirst)
+{
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    const QString first = source(QStringLiteral("plan.txt"), "first version");
+    ASSERT_TRUE(dragFiles(view->table(), urlsOf({first})));
+    ASSERT_TRUE(settled(view));
+
+    QTemporaryDir elsewhere;
+    const QString second = elsewhere.filePath(QStringLiteral("plan.txt"));
+    testsupport::writeAll(second, patterned(2 << 20, 9));
+    ASSERT_TRUE(dragFiles(view->table(), urlsOf({second})));
+    ASSERT_TRUE(settled(view));
+    EXPECT_EQ(onDisk(view), QStringList{QStringLiteral("plan.txt")});
+    EXPECT_EQ(testsupport::readAll(view->attachmentsDir() + QStringLiteral("/plan.txt")),
+              patterned(2 << 20, 9));
+}
+
+TEST_F(AttachmentsViewTest, AFailedCopyKeepsTheEarlierFileAndLeavesNoHalfFile)
+{
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    const QString earlier = source(QStringLiteral("contract.pdf"), "signed copy");
+    ASSERT_TRUE(dragFiles(view->table(), urlsOf({earlier})));
+    ASSERT_TRUE(settled(view));
+
+    // The disk fills after 1 MiB of a 3 MiB copy of the same name.
+    QTemporaryDir elsewhere;
+    const QString bigger = elsewhere.filePath(QStringLiteral("contract.pdf"));
+    testsupport::writeAll(bigger, patterned(3 << 20, 4));
+    FileCopy::Tuning tuning;
+    tuning.chunkBytes = 256 << 10;
+    tuning.failAfterBytes = 1 << 20;
+    view->copyQueue()->setTuning(tuning);
+    ASSERT_TRUE(dragFiles(view->table(), urlsOf({bigger})));
+    ASSERT_TRUE(settled(view));
+
+    EXPECT_EQ(onDisk(view), QStringList{QStringLiteral("contract.pdf")});
+    EXPECT_EQ(testsupport::readAll(view->attachmentsDir() + QStringLiteral("/contract.pdf")),
+              QByteArray("signed copy"));
+    EXPECT_FALSE(view->statusLabel()->isHidden());
+    EXPECT_TRUE(view->statusLabel()->text().startsWith(QStringLiteral("\"contract.pdf\" was not attached: ")))
+        << view->statusLabel()->text().toStdString();
+    EXPECT_TRUE(view->statusLabel()->text().contains(QStringLiteral("No space left")));
+}
+
+TEST_F(AttachmentsViewTest, AnItemThatCannotBeCopiedEndsTheDropThereAndIsNamed)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<QString(const QString &dir)> makeBadItem;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [](const QString &dir) -> QString {
+             QDir(dir).mkpath(QStringLiteral("Photos"));
+             return dir + QStringLiteral("/Photos");
+         },
+         QStringLiteral("\"Photos\" was not attached: it is a folder.")},
+        {"a file that has gone",
+         [](const QString &dir) -> QString { return dir + QStringLiteral("/vanished.txt"); },
+         QStringLiteral("\"vanished.txt\" was not attached: it does not exist.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto note = std::make_shared<Note>();
+        AttachmentsView *view = show(note);
+        QTemporaryDir dir;
+        const QString before = dir.filePath(QStringLiteral("before.txt"));
+        const QString after = dir.filePath(QStringLiteral("after.txt"));
+        testsupport::writeAll(before, "copied");
+        testsupport::writeAll(after, "never copied");
+        const QString bad = c.makeBadItem(dir.path());
+        QSignalSpy failed(view->copyQueue(), &FileCopyQueue::failed);
+
+        ASSERT_TRUE(dragFiles(view->table(), urlsOf({before, bad, after})));
+        ASSERT_TRUE(settled(view));
+        EXPECT_EQ(onDisk(view), QStringList{QStringLiteral("before.txt")});
+        // The items before it are listed at once.
+        EXPECT_EQ(listed(view), QStringList{QStringLiteral("before.txt")});
+        EXPECT_EQ(view->statusLabel()->text(), c.reason);
+        EXPECT_FALSE(view->statusLabel()->isHidden());
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed.at(0).at(0).toString(), bad);
+
+        // A later drop goes ahead and clears the line.
+        ASSERT_TRUE(dragFiles(view->table(), urlsOf({after})));
+        ASSERT_TRUE(settled(view));
+        EXPECT_EQ(onDisk(view), (QStringList{QStringLiteral("after.txt"), QStringLiteral("before.txt")}));
+        EXPECT_TRUE(view->statusLabel()->isHidden());
+        delete view;
+    }
+}
+
+TEST_F(AttachmentsViewTest, DraggingFilesTintsTheTableUntilTheyLeaveOrDrop)
+{
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    const QString file = source(QStringLiteral("a.txt"), "a");
+
+    QMimeData mime;
+    mime.setUrls(urlsOf({file}));
+    QWidget *target = view->table()->viewport();
+    QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(view->table()->highlighted());
+    // The tint is blue at 40 % over the table.
+    const QColor tinted = target->grab().toImage().pixelColor(target->width() / 2, target->height() - 5);
+    EXPECT_GT(tinted.blue(), tinted.red() + 50);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
+    EXPECT_FALSE(view->table()->highlighted());
+    const QColor plain = target->grab().toImage().pixelColor(target->width() / 2, target->height() - 5);
+    EXPECT_LT(plain.blue(), plain.red() + 50);
+
+    ASSERT_TRUE(dragFiles(view->table(), urlsOf({file})));
+    EXPECT_FALSE(view->table()->highlighted());
+    ASSERT_TRUE(settled(view));
+    EXPECT_FALSE(dragFiles(view->table(), urlsOf({file}), DropEnd::Leave));
+    EXPECT_FALSE(view->table()->highlighted());
+
+    // Web addresses are not files to copy.
+    EXPECT_FALSE(dragFiles(view->table(), {QUrl(QStringLiteral("https://example.com/a.txt"))}));
+    EXPECT_FALSE(view->table()->highlighted());
+}
+
+TEST_F(AttachmentsViewTest, DeletingRemovesTheEntryAndOnlyEntriesOfTheFolder)
+{
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    const QString dir = view->attachmentsDir();
+    testsupport::writeAll(dir + QStringLiteral("/keep.txt"), "keep");
+    testsupport::writeAll(dir + QStringLiteral("/drop.txt"), "drop");
+    QDir(dir).mkpath(QStringLiteral("full/inner"));
+    // Beside the folder, where a crafted name could reach.
+    const QString outside = QFileInfo(dir).absolutePath() + QStringLiteral("/victim.txt");
+    testsupport::writeAll(outside, "not yours");
+    view->_fetchAttachments();
+    ASSERT_EQ(listed(view),
+              (QStringList{QStringLiteral("drop.txt"), QStringLiteral("full"), QStringLiteral("keep.txt")}));
+
+    clickCell(view, QStringLiteral("drop.txt"), AttachmentsModel::ActionsColumn);
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/drop.txt")));
+    EXPECT_EQ(listed(view), (QStringList{QStringLiteral("full"), QStringLiteral("keep.txt")}));
+
+    // A folder that is not empty stays.
+    clickCell(view, QStringLiteral("full"), AttachmentsModel::ActionsColumn);
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/full/inner")).isDir());
+    EXPECT_EQ(listed(view), (QStringList{QStringLiteral("full"), QStringLiteral("keep.txt")}));
+    EXPECT_TRUE(view->statusLabel()->text().contains(QStringLiteral("\"full\" could not be deleted")));
+
+    for (const QString &name : {QStringLiteral("../victim.txt"), QStringLiteral(".."), QString()})
+        EXPECT_FALSE(view->_deleteEntry(name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_TRUE(QFileInfo(dir).isDir());
+}
+
+TEST_F(AttachmentsViewTest, TappingANameOpensThatFileAndNothingOutsideTheFolder)
+{
+    testsupport::UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    const QString dir = view->attachmentsDir();
+    testsupport::writeAll(dir + QStringLiteral("/minutes.odt"), "m");
+    testsupport::writeAll(QFileInfo(dir).absolutePath() + QStringLiteral("/other.txt"), "o");
+    view->_fetchAttachments();
+
+    clickCell(view, QStringLiteral("minutes.odt"), AttachmentsModel::NameColumn);
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(dir + QStringLiteral("/minutes.odt")));
+
+    QTemporaryDir logDir;
+    setLogFilePath(logDir.filePath(QStringLiteral("log.txt")));
+    EXPECT_FALSE(view->_openFile(QStringLiteral("../other.txt")));
+    setLogFilePath(QString());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(catcher.urls.size(), 1);
+    const QString log = QString::fromUtf8(testsupport::readAll(logDir.filePath(QStringLiteral("log.txt"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("[error] [AttachmentsView] Error opening file: ")))
+        << log.toStdString();
+}
+
+TEST_F(AttachmentsViewTest, AFileAddedByHandIsListedWhenTheTabShowsAgain)
+{
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    ASSERT_EQ(view->model()->rowCount(), 0);
+    testsupport::writeAll(view->attachmentsDir() + QStringLiteral("/by hand.txt"), "x");
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    view->hide();
+    view->show();
+    EXPECT_EQ(listed(view), QStringList{QStringLiteral("by hand.txt")});
+}
+
+TEST_F(AttachmentsViewTest, ALongCopyShowsProgressWhileTheWindowKeepsWorking)
+{
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    const QByteArray bytes = patterned(48 << 10, 3);
+    const QString big = source(QStringLiteral("video.mp4"), bytes);
+    FileCopy::Tuning slow;
+    slow.chunkBytes = 4096;
+    slow.chunkDelayMs = 100; // about 1.2 s in all
+    view->copyQueue()->setTuning(slow);
+    ASSERT_TRUE(dragFiles(view->table(), urlsOf({big})));
+    // Events are handled while the copy runs: the bar appears and moves.
+    ASSERT_TRUE(waitFor([&] { return view->progressBar()->isVisible(); }));
+    EXPECT_EQ(view->progressLabel()->text(), QStringLiteral("Copying \"video.mp4\""));
+    EXPECT_TRUE(view->isCopying());
+    EXPECT_TRUE(waitFor([&] { return view->progressBar()->value() > 0; }));
+    // Nothing of the copy shows in the list while it runs.
+    view->_fetchAttachments();
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    ASSERT_TRUE(settled(view));
+    EXPECT_TRUE(view->progressBar()->isHidden());
+    EXPECT_EQ(listed(view), QStringList{QStringLiteral("video.mp4")});
+    EXPECT_EQ(testsupport::readAll(view->attachmentsDir() + QStringLiteral("/video.mp4")), bytes);
+
+    // A quick copy shows no bar at all.
+    view->copyQueue()->setTuning({});
+    const QString small = source(QStringLiteral("small.txt"), "s");
+    ASSERT_TRUE(dragFiles(view->table(), urlsOf({small})));
+    ASSERT_TRUE(settled(view));
+    EXPECT_TRUE(view->progressBar()->isHidden());
+}
+
+TEST_F(AttachmentsViewTest, ClosingTheCardDuringACopyLeavesNoHalfFile)
+{
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    const QString dir = view->attachmentsDir();
+    testsupport::writeAll(dir + QStringLiteral("/data.bin"), "earlier");
+    const QString big = source(QStringLiteral("data.bin"), patterned(64 << 10, 5));
+    FileCopy::Tuning slow;
+    slow.chunkBytes = 4096;
+    slow.chunkDelayMs = 50;
+    view->copyQueue()->setTuning(slow);
+    QSignalSpy started(view->copyQueue(), &FileCopyQueue::started);
+    ASSERT_TRUE(dragFiles(view->table(), urlsOf({big})));
+    ASSERT_EQ(started.count(), 1);
+    QTest::qWait(120);
+    delete view;
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("data.bin")});
+    EXPECT_EQ(testsupport::readAll(dir + QStringLiteral("/data.bin")), QByteArray("earlier"));
+}
+
+// Writes a picture of the tab after a real drop when TESSARY_SHOTS names a
+// directory.
+TEST_F(AttachmentsViewTest, Screenshot)
+{
+    const QString target = qEnvironmentVariable("TESSARY_SHOTS");
+    if (target.isEmpty())
+        GTEST_SKIP() << "set TESSARY_SHOTS to write the picture";
+    auto org = std::make_shared<Organization>();
+    AttachmentsView *view = show(org);
+    _window.resize(700, 420);
+    const QStringList paths = {source(QStringLiteral("Quarterly report.pdf"), patterned(40000, 1)),
+                               source(QStringLiteral("Org chart.png"), patterned(9000, 2)),
+                               source(QStringLiteral("Contract draft.docx"), patterned(7000, 3))};
+    QDir(_sources.path()).mkpath(QStringLiteral("Photos"));
+    ASSERT_TRUE(
+        dragFiles(view->table(), urlsOf(paths + QStringList{_sources.filePath(QStringLiteral("Photos"))})));
+    ASSERT_TRUE(settled(view));
+    QTest::qWait(50);
+    EXPECT_TRUE(view->grab().save(target + QStringLiteral("/attachments_tab.png")));
+}
