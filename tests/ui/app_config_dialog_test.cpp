@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -294,6 +295,59 @@ TEST_F(SettingsDialogTest, ClickBehindDoesNotCloseWhileItsOwnPickerIsOpen)
     QCoreApplication::processEvents();
     EXPECT_TRUE(_dialog && _dialog->isVisible());
     picker->close();
+}
+
+// The click on the gear may activate the window behind only after the
+// dialog has opened (the window was not active before): that is no click
+// outside, and the dialog stays open. Once the dialog has been active, an
+// activation of the window behind still closes it.
+TEST_F(SettingsDialogTest, ActivationOfTheWindowBehindWhileOpeningKeepsItOpen)
+{
+    _host = std::make_unique<HostWindow>();
+    _host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(_host.get()));
+    QCursor::setPos(_host->mapToGlobal(QPoint(10, _host->height() - 10)));
+
+    _dialog = new AppConfigDialog(_host.get());
+    _dialog->setAttribute(Qt::WA_DeleteOnClose);
+    _dialog->open();
+    // Before the dialog's own activation has been delivered.
+    QEvent early(QEvent::WindowActivate);
+    QApplication::sendEvent(_host.get(), &early);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(_dialog.isNull());
+    EXPECT_TRUE(_dialog->isVisible());
+
+    QApplication::setActiveWindow(_dialog);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return _dialog && _dialog->isActiveWindow(); }));
+    QEvent later(QEvent::WindowActivate);
+    QApplication::sendEvent(_host.get(), &later);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return _dialog.isNull() || !_dialog->isVisible(); }));
+}
+
+// The colour a theme icon is drawn in: its most opaque pixel.
+static QRgb iconColour(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(QSize(24, 24), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb best = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > qAlpha(best))
+                best = image.pixel(x, y);
+    return best | 0xFF000000u;
+}
+
+TEST_F(SettingsDialogTest, IconsOfTheOpenDialogFollowAThemeChange)
+{
+    AppConfigDialog *dialog = openDialog();
+    auto *close = dialog->findChild<QToolButton *>(QStringLiteral("CloseSettings"));
+    ASSERT_NE(close, nullptr);
+    for (const char *name : {"dark", "red", "blue"}) {
+        SCOPED_TRACE(name);
+        general()->themeSelector()->setCurrentIndex(general()->themeSelector()->findText(QString::fromLatin1(name)));
+        ASSERT_EQ(AppState::instance().themeName(), QString::fromLatin1(name));
+        EXPECT_EQ(iconColour(close->icon()), iconColorFor(themeData(QString::fromLatin1(name))).rgb());
+    }
 }
 
 // --- General tab: theme ---------------------------------------------------

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTest>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -144,9 +145,11 @@ TEST_F(MainWindowTest, ErrorBannerShowsClosesAndIsReplaced)
     getLogger(QStringLiteral("Store")).error(QStringLiteral("first failure"));
     EXPECT_TRUE(_window->errorBanner()->isVisible());
     EXPECT_TRUE(_window->errorMessage().endsWith(QStringLiteral("] [error] [Store] first failure")));
-    // The banner lies over the bottom edge across the whole width.
+    // The banner lies over the bottom edge across the whole page, leaving
+    // the rail's buttons free.
     EXPECT_EQ(_window->errorBanner()->geometry().bottom(), _window->height() - 1);
-    EXPECT_EQ(_window->errorBanner()->width(), _window->width());
+    EXPECT_EQ(_window->errorBanner()->geometry().right(), _window->width() - 1);
+    EXPECT_EQ(_window->errorBanner()->x(), screen()->pageArea()->mapTo(_window.get(), QPoint(0, 0)).x());
 
     getLogger(QStringLiteral("Store")).error(QStringLiteral("second failure"));
     EXPECT_TRUE(_window->errorMessage().endsWith(QStringLiteral("second failure")));
@@ -367,13 +370,14 @@ TEST_F(MainWindowTest, AddedRecordsBelongToTheDayShownAndRememberExpansion)
     const QDate shown = journal()->currentDate().date();
 
     QTest::mouseClick(journal()->addButton(), Qt::LeftButton);
-    QWidget *sheet = QApplication::activeModalWidget();
+    QPointer<AddRecordSheet> sheet = journal()->findChild<AddRecordSheet *>();
     ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
     auto *addNote = sheet->findChild<QPushButton *>(QStringLiteral("Add_note"));
     ASSERT_NE(addNote, nullptr);
     EXPECT_EQ(addNote->text(), QStringLiteral("Add Note"));
     QTest::mouseClick(addNote, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return sheet.isNull() || !sheet->isVisible(); }));
 
     ASSERT_EQ(journal()->recordViews().size(), 1u);
     RecordView *card = journal()->recordViews().back();
@@ -461,12 +465,13 @@ namespace {
 TEST_F(MainWindowTest, NoteTypedInTheJournalReachesItsRecordFile)
 {
     QTest::mouseClick(journal()->addButton(), Qt::LeftButton);
-    QWidget *sheet = QApplication::activeModalWidget();
+    QPointer<AddRecordSheet> sheet = journal()->findChild<AddRecordSheet *>();
     ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
     auto *addNote = sheet->findChild<QPushButton *>(QStringLiteral("Add_note"));
     ASSERT_NE(addNote, nullptr);
     QTest::mouseClick(addNote, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return sheet.isNull() || !sheet->isVisible(); }));
     ASSERT_EQ(journal()->recordViews().size(), 1u);
     RecordView *card = journal()->recordViews().back();
     const auto note = std::dynamic_pointer_cast<Note>(card->record());

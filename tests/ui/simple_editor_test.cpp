@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QScrollArea>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
@@ -507,12 +509,15 @@ TEST_F(EditorTest, ToolbarIsHiddenAtStartAndTheArrowsShowAndHideIt)
     EXPECT_FALSE(editor->toolbarVisible());
     EXPECT_FALSE(editor->toolbarRow()->isVisible());
     EXPECT_TRUE(show->isVisible());
-    // Text keeps a margin of 10 all round.
+    // Text keeps a margin of 10, and at the right it ends before the show
+    // button's gutter begins.
     const QRect area = text()->geometry();
     EXPECT_EQ(area.top(), 10);
     EXPECT_EQ(area.left(), 10);
-    EXPECT_EQ(editor->width() - area.right() - 1, 10);
+    EXPECT_LT(area.right(), show->geometry().left());
     EXPECT_EQ(editor->height() - area.bottom() - 1, 10);
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_EQ(editor->width() - text()->geometry().right() - 1, 10);
 }
 
 TEST_F(EditorTest, ToolbarHasExactlyTheFiveGroupsInOrder)
@@ -965,4 +970,196 @@ TEST_F(EditorTest, ColourPopupSetsAndRemovesColours)
         lastReport(),
         QStringLiteral(
             R"([{"insert":"one "},{"insert":"two","attributes":{"background":"#FF00FF00"}},{"insert":"\n"}])"));
+}
+
+namespace {
+
+// The attributes of the first insert holding the text, in a reported document.
+Json attributesOf(const QString &json, const std::string &text)
+{
+    for (const Json &op : Json::parse(json.toStdString())) {
+        if (op["insert"].is_string() && op["insert"].get<std::string>().find(text) != std::string::npos)
+            return op.value("attributes", Json::object());
+    }
+    ADD_FAILURE() << "no insert holds " << text << " in " << json.toStdString();
+    return Json::object();
+}
+
+// What a character looks like, as far as line formatting decides it.
+struct Look
+{
+    qreal size;
+    int weight;
+    QStringList families;
+    bool operator==(const Look &) const = default;
+};
+
+Look lookAt(QTextDocument &doc, int position)
+{
+    QTextCursor cursor(&doc);
+    cursor.setPosition(position);
+    const QFont font = cursor.charFormat().font();
+    return {font.pointSizeF(), font.weight(), font.families()};
+}
+
+} // namespace
+
+TEST_F(EditorTest, LineFormatChosenOnAnEmptyLineShowsWhileTyping)
+{
+    // Whatever the line control, the typed text must look as it will when
+    // the stored document is opened again.
+    struct Case
+    {
+        const char *name;
+        std::function<void(SimpleEditor *)> choose;
+    };
+    const std::vector<Case> cases = {
+        {"heading 1", [](SimpleEditor *e) { e->setHeading(1); }},
+        {"heading 3", [](SimpleEditor *e) { e->setHeading(3); }},
+        {"code block", [](SimpleEditor *e) { e->trigger(EditorControl::CodeBlock); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(QStringLiteral(R"([{"insert":"Intro\n\n"}])"));
+        select(6, 6);
+        c.choose(editor);
+        QTest::keyClicks(text(), QStringLiteral("Big"));
+        const QString stored = editor->json();
+        ASSERT_TRUE(stored.contains(QStringLiteral("Big")));
+
+        QTextDocument reopened;
+        reopened.setDefaultFont(editor->document()->defaultFont());
+        richtext::loadDocument(reopened, stored);
+        const Look shown = lookAt(*editor->document(), 7);
+        const Look expected = lookAt(reopened, 7);
+        EXPECT_EQ(shown.size, expected.size);
+        EXPECT_EQ(shown.weight, expected.weight);
+        EXPECT_EQ(shown.families, expected.families);
+        // And it differs from the body text above it.
+        EXPECT_FALSE(shown == lookAt(*editor->document(), 1));
+    }
+}
+
+TEST_F(EditorTest, NewLinesAndPastedPlainTextDoNotContinueALink)
+{
+    const QString linkAtEnd = QStringLiteral(
+        R"([{"insert":"see "},{"insert":"docs","attributes":{"link":"https://example.com/d"}},{"insert":"\n"}])");
+    const QString redAtEnd =
+        QStringLiteral(R"([{"insert":"see "},{"insert":"red","attributes":{"color":"#FFFF0000"}},{"insert":"\n"}])");
+    const auto paste = [this](const QString &plain) {
+        QApplication::clipboard()->setText(plain);
+        QTest::keyClick(text(), Qt::Key_V, Qt::ControlModifier);
+    };
+    struct Case
+    {
+        const char *name;
+        QString document;
+        int caret;
+        std::function<void()> act;
+        std::string probe;
+        // The attribute expected on the probe, or none at all when empty.
+        std::string attribute;
+    };
+    const std::vector<Case> cases = {
+        {"typed after Return", linkAtEnd, 8,
+         [this] {
+             QTest::keyClick(text(), Qt::Key_Return);
+             QTest::keyClicks(text(), QStringLiteral("next"));
+         },
+         "next", ""},
+        {"pasted after Return", linkAtEnd, 8,
+         [&] {
+             QTest::keyClick(text(), Qt::Key_Return);
+             paste(QStringLiteral("one\ntwo"));
+         },
+         "two", ""},
+        {"pasted right after the link", linkAtEnd, 8, [&] { paste(QStringLiteral(" more")); }, " more", ""},
+        // Text colour carries on to the new line, as in word processors.
+        {"colour after Return", redAtEnd, 7,
+         [this] {
+             QTest::keyClick(text(), Qt::Key_Return);
+             QTest::keyClicks(text(), QStringLiteral("still"));
+         },
+         "still", "color"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.document);
+        select(c.caret, c.caret);
+        c.act();
+        const Json attributes = attributesOf(editor->json(), c.probe);
+        EXPECT_FALSE(attributes.contains("link")) << editor->json().toStdString();
+        if (!c.attribute.empty()) {
+            EXPECT_TRUE(attributes.contains(c.attribute)) << editor->json().toStdString();
+        }
+        // The link itself stays.
+        if (c.document == linkAtEnd) {
+            EXPECT_EQ(attributesOf(editor->json(), "docs").value("link", ""), "https://example.com/d");
+        }
+    }
+}
+
+TEST_F(EditorTest, ShowToolbarButtonCoversNoOtherControl)
+{
+    QString lines;
+    for (int i = 0; i < 80; ++i)
+        lines += QStringLiteral("line %1\\n").arg(i);
+    load(QStringLiteral(R"([{"insert":")") + lines + QStringLiteral(R"("}])"));
+    editor->openFindBar();
+    QTest::qWait(0);
+    ASSERT_TRUE(editor->findBar()->isVisible());
+    ASSERT_TRUE(text()->verticalScrollBar()->isVisible());
+
+    // Every control answers a click at its centre and at its top corners.
+    QList<QWidget *> controls;
+    for (QAbstractButton *b : editor->findChildren<QAbstractButton *>())
+        controls.append(b);
+    controls.append(text()->verticalScrollBar());
+    for (QWidget *control : controls) {
+        if (!control->isVisibleTo(editor) || control == editor->showToolbarButton())
+            continue;
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QRect r(control->mapTo(editor, QPoint(0, 0)), control->size());
+        for (const QPoint &p : {r.center(), r.topLeft() + QPoint(2, 2), r.topRight() + QPoint(-2, 2)}) {
+            QWidget *hit = editor->childAt(p);
+            EXPECT_TRUE(hit == control || control->isAncestorOf(hit))
+                << "covered by " << (hit ? hit->objectName().toStdString() : "nothing");
+        }
+    }
+    QTest::mouseClick(editor->findBar()->findChild<QToolButton *>(QStringLiteral("FindClose")), Qt::LeftButton);
+    EXPECT_FALSE(editor->findBar()->isVisible());
+}
+
+TEST(EditorFocus, ShowingAndHidingTheToolbarKeepsTheCaretInTheText)
+{
+    applyTheme(themeData(AppState::instance().themeName()));
+    // Inside a scroll area, as in a card of the journal: a click that gives
+    // the focus away would hand it to the scroll area.
+    QWidget window;
+    window.resize(900, 500);
+    auto *column = new QVBoxLayout(&window);
+    auto *scroll = new QScrollArea(&window);
+    scroll->setWidgetResizable(true);
+    column->addWidget(scroll);
+    auto *editor = new SimpleEditor;
+    editor->setMinimumHeight(400);
+    scroll->setWidget(editor);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    editor->textEdit()->setFocus();
+    QTest::keyClicks(editor->textEdit(), QStringLiteral("abc"));
+
+    QTest::mouseClick(editor->showToolbarButton(), Qt::LeftButton);
+    ASSERT_TRUE(editor->toolbarVisible());
+    EXPECT_EQ(QApplication::focusWidget(), editor->textEdit());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+
+    QTest::mouseClick(editor->hideToolbarButton(), Qt::LeftButton);
+    ASSERT_FALSE(editor->toolbarVisible());
+    EXPECT_EQ(QApplication::focusWidget(), editor->textEdit());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Y"));
+    EXPECT_EQ(editor->document()->toPlainText(), QStringLiteral("abcXY"));
 }

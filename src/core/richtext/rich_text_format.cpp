@@ -214,6 +214,11 @@ template <typename Change> void changeLines(QTextCursor &cursor, Change change)
         LineAttributes before;
         LineAttributes after;
     };
+    // What the caret would type, in the look of its line before the change.
+    const bool caretOnly = !cursor.hasSelection();
+    const QTextCharFormat caretFormat = cursor.charFormat();
+    const LineLook caretLookBefore = lookOf(cursor.block());
+
     std::vector<Item> items;
     for (QTextBlock block = regionStart;; block = block.next()) {
         const LineAttributes before = readLineAttributes(block);
@@ -284,6 +289,13 @@ template <typename Change> void changeLines(QTextCursor &cursor, Change change)
             styledCharFormat(blockChars, readCharAttributes(blockChars, before), after));
     }
     cursor.endEditBlock();
+    // The caret may carry a format of its own (the last one typed), which
+    // the next typed text takes: it must show the line's new look too, or
+    // the editor shows body text on a heading line until it is reopened.
+    const LineLook caretLookAfter = lookOf(cursor.block());
+    if (caretOnly && caretLookAfter != caretLookBefore)
+        cursor.setCharFormat(
+            styledCharFormat(caretFormat, readCharAttributes(caretFormat, caretLookBefore), caretLookAfter));
 }
 
 // Whether every selected line satisfies the predicate.
@@ -372,6 +384,16 @@ void removeLink(QTextCursor &cursor)
         applyLink(range, QString());
     else
         applyLink(cursor, QString());
+}
+
+QTextCharFormat withoutLink(const QTextCharFormat &format, const QTextBlock &block)
+{
+    const LineLook look = lookOf(block);
+    CharAttributes attributes = readCharAttributes(format, look);
+    if (attributes.link.isEmpty())
+        return format;
+    attributes.link.clear();
+    return styledCharFormat(format, attributes, look);
 }
 
 void clearFormatting(QTextCursor &cursor)

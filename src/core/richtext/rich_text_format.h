@@ -5,6 +5,7 @@
 class QColor;
 class QString;
 class QTextBlock;
+class QTextCharFormat;
 class QTextCursor;
 
 // The editor toolbar's formatting operations. Each keeps the document in the
@@ -32,6 +33,10 @@ void setBackgroundColor(QTextCursor &cursor, const QColor &color);
 void setLink(QTextCursor &cursor, const QString &href);
 // Without a selection: unlinks the whole link around the caret.
 void removeLink(QTextCursor &cursor);
+// The format with the same attributes but no link, for text on that line.
+// Text typed on a new line or pasted as plain text starts from it: a link
+// never carries on by itself.
+QTextCharFormat withoutLink(const QTextCharFormat &format, const QTextBlock &block);
 // Removes every character attribute, unknown ones and links included; line
 // attributes stay.
 void clearFormatting(QTextCursor &cursor);

@@ -113,7 +113,14 @@ AppConfigDialog::AppConfigDialog(QWidget *parent) : QDialog(parent)
     closeButton->setAutoRaise(true);
     closeButton->setToolTip(QStringLiteral("Close (Esc)"));
     closeButton->setIconSize(QSize(24, 24));
-    closeButton->setIcon(materialIcon(Icons::close, iconColorFor(themeData(AppState::instance().themeName())), 24));
+    closeButton->setAccessibleName(QStringLiteral("Close"));
+    // Every icon follows a theme chosen while the sheet is open.
+    const auto paintCloseIcon = [closeButton] {
+        closeButton->setIcon(
+            materialIcon(Icons::close, iconColorFor(themeData(AppState::instance().themeName())), 24));
+    };
+    paintCloseIcon();
+    AppState::instance().addThemeListener(paintCloseIcon, closeButton);
     connect(closeButton, &QToolButton::clicked, this, [this] { reject(); });
     titleRow->addWidget(closeButton);
     column->addWidget(titleBar);
@@ -164,8 +171,10 @@ bool AppConfigDialog::_isOutsideClick(QObject *watched, QEvent *event) const
     // Qt does not deliver clicks to a window blocked by a modal dialog, but on
     // some desktops the click still activates that window. The pointer must be
     // over that window and off the dialog, so switching windows with the
-    // keyboard while the pointer rests on the dialog leaves it open.
-    if (event->type() == QEvent::WindowActivate && watched == behind) {
+    // keyboard while the pointer rests on the dialog leaves it open. Only
+    // once the dialog has been active: the click on the gear that opened it
+    // may activate the window behind after the dialog is already shown.
+    if (event->type() == QEvent::WindowActivate && watched == behind && _wasActive) {
         const QPoint cursor = QCursor::pos();
         return behind->frameGeometry().contains(cursor) && !frameGeometry().contains(cursor);
     }
@@ -174,6 +183,8 @@ bool AppConfigDialog::_isOutsideClick(QObject *watched, QEvent *event) const
 
 bool AppConfigDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == this && event->type() == QEvent::WindowActivate)
+        _wasActive = true;
     if (_isOutsideClick(watched, event)) {
         reject();
         // The click only closes the dialog; it does not reach the window behind.
@@ -201,6 +212,7 @@ GeneralTab::GeneralTab(QWidget *parent) : QWidget(parent)
 
     _themeSelector = new QComboBox(this);
     _themeSelector->setObjectName(QStringLiteral("ThemeSelector"));
+    _themeSelector->setAccessibleName(QStringLiteral("Select Theme"));
     _themeSelector->setMinimumWidth(200);
     _themeSelector->addItems(AppState::themeNames());
     _themeSelector->setCurrentText(_selectedTheme);
@@ -313,6 +325,7 @@ RecordSetTab::RecordSetTab(QWidget *parent) : QWidget(parent)
 
     _selector = new QComboBox(this);
     _selector->setObjectName(QStringLiteral("RecordSetSelector"));
+    _selector->setAccessibleName(QStringLiteral("Select Record Set"));
     _selector->setMinimumWidth(240);
     _selector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(_selector, &QComboBox::currentIndexChanged, this, guard(loggerName(), [this](int index) {
@@ -325,6 +338,7 @@ RecordSetTab::RecordSetTab(QWidget *parent) : QWidget(parent)
     auto *nameLabel = new QLabel(QStringLiteral("Name"), this);
     _nameController = new QLineEdit(this);
     _nameController->setObjectName(QStringLiteral("NameField"));
+    _nameController->setAccessibleName(QStringLiteral("Name"));
     _nameController->setPlaceholderText(QStringLiteral("Name"));
     nameLabel->setBuddy(_nameController);
     column->addWidget(nameLabel);
@@ -335,11 +349,13 @@ RecordSetTab::RecordSetTab(QWidget *parent) : QWidget(parent)
     auto *pathLabel = new QLabel(QStringLiteral("Path"), this);
     _pathController = new QLineEdit(this);
     _pathController->setObjectName(QStringLiteral("PathField"));
+    _pathController->setAccessibleName(QStringLiteral("Path"));
     _pathController->setPlaceholderText(QStringLiteral("Path"));
     pathLabel->setBuddy(_pathController);
     _pickButton = new QToolButton(this);
     _pickButton->setObjectName(QStringLiteral("PickDirectoryButton"));
     _pickButton->setToolTip(QStringLiteral("Choose a directory"));
+    _pickButton->setAccessibleName(QStringLiteral("Choose a directory"));
     _pickButton->setAutoRaise(true);
     _pickButton->setIconSize(QSize(24, 24));
     _pickButton->setIcon(

@@ -41,6 +41,8 @@ private:
 
     QTabWidget *_tabs = nullptr;
     bool _watching = false;
+    // Whether the dialog has been the active window since it opened.
+    bool _wasActive = false;
 };
 
 // Chooses the theme and rebuilds the index of the open record set.

@@ -295,6 +295,27 @@ QString styleSheetFor(const ThemeData &theme)
              QStringLiteral("color: %1;").arg(cssColor(textOn(shade1))));
         rule(QStringLiteral("QLabel#CardTitle[shade=\"2\"], QLineEdit#CardTitleField[shade=\"2\"]"),
              QStringLiteral("color: %1;").arg(cssColor(textOn(shade2))));
+        // The header's buttons light up in the header's own text colour, so
+        // that the icon keeps its contrast under the pointer; the style's
+        // own raised panel is drawn in the theme's button colour, which on
+        // the dark theme hides a dark icon on a light row.
+        const QString headerButtons =
+            QStringLiteral("QToolButton#CardIconButton%1, QToolButton#CardExpandButton%1");
+        rule(headerButtons.arg(QString()),
+             QStringLiteral("border: none; border-radius: 6px; background: transparent; padding: 3px;"));
+        const struct
+        {
+            QString selector;
+            QColor background;
+        } shades[] = {{QString(), theme.titleBarBackground},
+                      {QStringLiteral("[shade=\"1\"]"), shade1},
+                      {QStringLiteral("[shade=\"2\"]"), shade2}};
+        for (const auto &shade : shades) {
+            rule(headerButtons.arg(shade.selector + QStringLiteral(":hover")),
+                 QStringLiteral("background-color: %1;").arg(cssColor(blend(shade.background, textOn(shade.background), 0.12))));
+            rule(headerButtons.arg(shade.selector + QStringLiteral(":pressed")),
+                 QStringLiteral("background-color: %1;").arg(cssColor(blend(shade.background, textOn(shade.background), 0.2))));
+        }
     }
 
     rule(QStringLiteral("QWidget#ErrorBanner"),

@@ -22,6 +22,7 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent)
 
     auto *icon = new QLabel(this);
     icon->setPixmap(materialIcon(Icons::error, Qt::red, 24).pixmap(24, 24));
+    icon->setAccessibleName(tr("Error"));
     row->addWidget(icon, 0, Qt::AlignTop);
 
     _text = new QLabel(this);
@@ -35,6 +36,7 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent)
     _close->setObjectName(QStringLiteral("ErrorClose"));
     _close->setIcon(materialIcon(Icons::close, QColor(0x42, 0x42, 0x42), 24));
     _close->setToolTip(tr("Close"));
+    _close->setAccessibleName(tr("Close the error"));
     _close->setAutoRaise(true);
     row->addWidget(_close, 0, Qt::AlignTop);
     connect(_close, &QToolButton::clicked, this, &ErrorBanner::_closeErrorView);

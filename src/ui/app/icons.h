@@ -27,6 +27,7 @@ inline constexpr char16_t settings = 0xe8b8; // gear
 inline constexpr char16_t folder = 0xe2c7;
 inline constexpr char16_t folderOpen = 0xe2c8;
 inline constexpr char16_t add = 0xe145; // plus
+inline constexpr char16_t calendarToday = 0xe935; // go to a date
 inline constexpr char16_t chevronLeft = 0xe5cb;
 inline constexpr char16_t chevronRight = 0xe5cc;
 inline constexpr char16_t expandMore = 0xe5cf;

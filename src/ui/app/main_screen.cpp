@@ -14,13 +14,16 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -103,6 +106,7 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
         button->setProperty("railItem", true);
         button->setText(_pages[static_cast<size_t>(i)].label);
         button->setToolTip(_pages[static_cast<size_t>(i)].label + QStringLiteral(" (Ctrl+%1)").arg(i + 1));
+        button->setAccessibleName(_pages[static_cast<size_t>(i)].label);
         button->setIconSize(QSize(24, 24));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setCheckable(true);
@@ -125,11 +129,13 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
     _settingsButton->setObjectName(QStringLiteral("SettingsButton"));
     _settingsButton->setIconSize(QSize(24, 24));
     _settingsButton->setToolTip(tr("Settings (Ctrl+,)"));
+    _settingsButton->setAccessibleName(tr("Settings"));
     _settingsButton->setAutoRaise(true);
     _recordSetButton = new QToolButton(rail);
     _recordSetButton->setObjectName(QStringLiteral("RecordSetButton"));
     _recordSetButton->setIconSize(QSize(24, 24));
     _recordSetButton->setToolTip(tr("Record set"));
+    _recordSetButton->setAccessibleName(tr("Record set"));
     _recordSetButton->setAutoRaise(true);
     buttons->addWidget(_settingsButton);
     buttons->addWidget(_recordSetButton);
@@ -144,6 +150,8 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
     row->addWidget(divider);
 
     auto *host = new QWidget(this);
+    host->setObjectName(QStringLiteral("PageArea"));
+    _pageArea = host;
     _pageHost = new QVBoxLayout(host);
     _pageHost->setContentsMargins(0, 0, 0, 0);
     row->addWidget(host, 1);
@@ -237,14 +245,37 @@ void MainScreen::restoreWindowSize(QWidget *window)
         const double w = jsonText(width).toDouble(&okW);
         const double h = jsonText(height).toDouble(&okH);
         if (okW && okH && w > 0 && h > 0) {
-            window->resize(static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
-            window->move(100, 100);
+            const QRect placed = fitToScreen(window, QSize(static_cast<int>(std::lround(w)),
+                                                           static_cast<int>(std::lround(h))));
+            window->resize(placed.size());
+            window->move(placed.topLeft());
         }
     }
     if (_watchedWindow)
         _watchedWindow->removeEventFilter(this);
     _watchedWindow = window;
     window->installEventFilter(this);
+}
+
+QRect MainScreen::fitToScreen(QWidget *window, QSize wanted)
+{
+    // A size remembered on another screen, or at another scale factor, may
+    // not fit this one: the window would open with its controls off-screen.
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    QRect available = screen ? screen->availableGeometry() : QRect(0, 0, wanted.width() + 100, wanted.height() + 100);
+    // Room for the window frame, which is not known before the window shows.
+    const QMargins frame = window->isVisible()
+                               ? QMargins(window->geometry().left() - window->frameGeometry().left(),
+                                          window->geometry().top() - window->frameGeometry().top(),
+                                          window->frameGeometry().right() - window->geometry().right(),
+                                          window->frameGeometry().bottom() - window->geometry().bottom())
+                               : QMargins();
+    available = available.marginsRemoved(frame);
+    const QSize size = wanted.boundedTo(available.size()).expandedTo(window->minimumSize());
+    QPoint origin(100, 100);
+    origin.setX(std::clamp(origin.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
+    origin.setY(std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
+    return {origin, size};
 }
 
 bool MainScreen::eventFilter(QObject *watched, QEvent *event)

@@ -20,11 +20,17 @@ public:
     explicit MainScreen(QWidget *parent = nullptr);
     ~MainScreen() override;
 
+    // Where a window of the wanted size opens: at 100, 100, with size and
+    // position kept inside the available area of its screen.
+    static QRect fitToScreen(QWidget *window, QSize wanted);
+
     // Applies the configuration's window size to the top-level window.
     void restoreWindowSize(QWidget *window);
 
     int selectedIndex() const { return _selectedIndex; }
     QWidget *currentPage() const { return _page; }
+    // Where the pages show, right of the rail.
+    QWidget *pageArea() const { return _pageArea; }
     QToolButton *railButton(int index) const;
     QToolButton *settingsButton() const { return _settingsButton; }
     QToolButton *recordSetButton() const { return _recordSetButton; }
@@ -59,6 +65,7 @@ private:
     std::vector<Destination> _pages;
     int _selectedIndex = 0;
     QWidget *_page = nullptr;
+    QWidget *_pageArea = nullptr;
     QVBoxLayout *_pageHost = nullptr;
     QButtonGroup *_railGroup = nullptr;
     QToolButton *_settingsButton = nullptr;

@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/missing_folder_sheet.h"
 #include "util/guard.h"
+#include "widgets/rounded_sheet.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,12 +17,19 @@ RecordSetDialog::RecordSetDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(tr("Record Set"));
     setModal(true);
     setFixedSize(350, 200);
+    setAccessibleName(tr("Select Record Set"));
+    // A rounded sheet over the dimmed window, like the settings dialog: a
+    // plain frameless panel would melt into the page behind it.
+    makeRoundedSheet(this, 16);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("RecordSetPanel"));
-    panel->setFixedSize(200, 150);
+    // 200 wide unless the title needs more: a headline cut at both ends
+    // ("elect Record S") is no title.
+    panel->setMinimumWidth(200);
+    panel->setFixedHeight(150);
     panel->setStyleSheet(QStringLiteral("QFrame#RecordSetPanel { border-radius: 4px; }"));
     outer->addWidget(panel, 0, Qt::AlignCenter);
 
@@ -35,6 +43,7 @@ RecordSetDialog::RecordSetDialog(QWidget *parent) : QDialog(parent)
     column->addWidget(title);
     _selector = new QComboBox(panel);
     _selector->setObjectName(QStringLiteral("RecordSetSelector"));
+    _selector->setAccessibleName(tr("Record set"));
     column->addWidget(_selector);
     column->addStretch(1);
 

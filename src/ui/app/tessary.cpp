@@ -30,6 +30,10 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_mainScreen);
 
+    // Below this the rail's labels and the frames' headers would run into
+    // each other; restoring a size keeps to it as well.
+    setMinimumSize(minimumWindowSize);
+
     _banner = new ErrorBanner(this);
     AppState::instance().addThemeListener([this] { guarded(QStringLiteral("Main"), [this] { _onThemeChanged(); }); },
                                           this);
@@ -100,8 +104,12 @@ void Tessary::_placeBanner()
 {
     if (!_banner->isVisible())
         return;
-    const int h = _banner->heightForWidth(width()) > 0 ? _banner->heightForWidth(width())
-                                                         : _banner->sizeHint().height();
-    _banner->setGeometry(0, height() - h, width(), h);
+    // Over the page only: the rail's settings and record-set buttons stay
+    // usable while an error shows.
+    QWidget *page = _mainScreen->pageArea();
+    const int left = page ? page->mapTo(this, QPoint(0, 0)).x() : 0;
+    const int w = width() - left;
+    const int h = _banner->heightForWidth(w) > 0 ? _banner->heightForWidth(w) : _banner->sizeHint().height();
+    _banner->setGeometry(left, height() - h, w, h);
     _banner->raise();
 }

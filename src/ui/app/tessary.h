@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 
 class ErrorBanner;
 class MainScreen;
@@ -13,6 +14,8 @@ class Tessary : public QMainWindow
     Q_OBJECT
 public:
     explicit Tessary(QWidget *parent = nullptr);
+
+    static constexpr QSize minimumWindowSize{720, 540};
 
     // Opens the current record set, then makes the root screen.
     static Tessary *create();

@@ -8,14 +8,17 @@
 #include "records/index_record.h"
 #include "store/store.h"
 #include "util/guard.h"
+#include "widgets/dialogs/modal_sheet.h"
 #include "views/record_view.h"
 #include "widgets/title_bar.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -28,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -69,8 +73,17 @@ QToolButton *makeIconButton(QWidget *parent, const QString &tooltip, const QStri
     button->setObjectName(name);
     button->setIconSize(QSize(28, 28));
     button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip.section(QStringLiteral(" ("), 0, 0));
     button->setAutoRaise(true);
     return button;
+}
+
+// Secondary text: the text colour laid over its background at 62 %.
+QColor toned(const QColor &background, const QColor &text)
+{
+    const auto mix = [](float under, float over) { return under + (over - under) * 0.62f; };
+    return QColor::fromRgbF(mix(background.redF(), text.redF()), mix(background.greenF(), text.greenF()),
+                            mix(background.blueF(), text.blueF()));
 }
 
 // Set by the start-up benchmark: report the first paint and quit.
@@ -82,10 +95,17 @@ bool startupTimingRequested()
 
 } // namespace
 
-AddRecordSheet::AddRecordSheet(QWidget *parent) : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
+AddRecordSheet::AddRecordSheet(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AddRecordSheet"));
-    setModal(true);
+    setAccessibleName(QStringLiteral("Add a record"));
+    setWindowTitle(QStringLiteral("Add a record"));
+    // A frameless window of its own rather than a popup: popups are left out
+    // of the accessibility tree, so a screen reader could not reach the rows.
+    // Not Qt-modal, like the other sheets: the barrier over the window keeps
+    // input away from it and turns a click on it into a close.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setWindowModality(Qt::NonModal);
     setAttribute(Qt::WA_StyledBackground, true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
@@ -94,10 +114,13 @@ AddRecordSheet::AddRecordSheet(QWidget *parent) : QDialog(parent, Qt::Popup | Qt
     for (const AddRow &row : addRows()) {
         auto *button = new QPushButton(materialIcon(row.icon, iconColor, 24), row.text, this);
         button->setObjectName(QStringLiteral("Add_") + row.type);
+        button->setAccessibleName(row.text);
         button->setFlat(true);
         button->setIconSize(QSize(24, 24));
         button->setMinimumHeight(48);
-        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 16px; font-size: 15px;"));
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 16px; font-size: 15px; }"
+                                             "QPushButton:focus { background-color: palette(alternate-base); }"));
+        button->installEventFilter(this);
         const QString type = row.type;
         connect(button, &QPushButton::clicked, this, [this, type] {
             // The sheet closes first, then the row's operation runs.
@@ -105,13 +128,77 @@ AddRecordSheet::AddRecordSheet(QWidget *parent) : QDialog(parent, Qt::Popup | Qt
             Q_EMIT chosen(type);
         });
         column->addWidget(button);
+        _rows.push_back(button);
     }
     if (parent) {
         QWidget *top = parent->window();
         const int width = top->width();
         resize(width, sizeHint().height());
         move(top->mapToGlobal(QPoint(0, top->height() - height())));
+        _barrier = new SheetBarrier(top, [this] { reject(); });
     }
+}
+
+AddRecordSheet::~AddRecordSheet()
+{
+    delete _barrier;
+}
+
+void AddRecordSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (_barrier) {
+        _barrier->show();
+        _barrier->raise();
+    }
+    raise();
+    activateWindow();
+    // The arrow keys move through the rows at once; Return picks one. Again
+    // once the window is active: activation hands the focus back to where
+    // it was before.
+    if (!_rows.empty()) {
+        _rows.front()->setFocus(Qt::PopupFocusReason);
+        QTimer::singleShot(0, this, [this] {
+            // The window exists on the screen only now.
+            activateWindow();
+            if (!std::any_of(_rows.begin(), _rows.end(), [](QPushButton *row) { return row->hasFocus(); }))
+                _rows.front()->setFocus(Qt::PopupFocusReason);
+        });
+    }
+}
+
+void AddRecordSheet::hideEvent(QHideEvent *event)
+{
+    if (_barrier)
+        _barrier->hide();
+    QDialog::hideEvent(event);
+}
+
+bool AddRecordSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const auto row = std::find(_rows.begin(), _rows.end(), watched);
+        if (row != _rows.end()) {
+            const auto count = static_cast<std::ptrdiff_t>(_rows.size());
+            const std::ptrdiff_t index = row - _rows.begin();
+            switch (key) {
+            case Qt::Key_Down:
+                _rows[static_cast<size_t>((index + 1) % count)]->setFocus(Qt::TabFocusReason);
+                return true;
+            case Qt::Key_Up:
+                _rows[static_cast<size_t>((index + count - 1) % count)]->setFocus(Qt::BacktabFocusReason);
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                (*row)->click();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDateTime::currentDateTime())
@@ -136,12 +223,20 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     barRow->addWidget(_dateLabel);
     _nextButton = makeIconButton(bar, tr("Next day (Alt+Right)"), QStringLiteral("NextDay"));
     barRow->addWidget(_nextButton);
+    _calendarButton = makeIconButton(bar, tr("Go to a date (Ctrl+G)"), QStringLiteral("GoToDate"));
+    barRow->addWidget(_calendarButton);
+    _previousButton->setAccessibleName(tr("Previous day"));
+    _nextButton->setAccessibleName(tr("Next day"));
+    _calendarButton->setAccessibleName(tr("Go to a date"));
+    _dateLabel->setAccessibleName(tr("Day shown"));
+    _dateLabel->setAccessibleDescription(tr("Click to show today"));
 
     _addButton = new QToolButton(bar);
     _addButton->setObjectName(QStringLiteral("AddButton"));
     _addButton->setIconSize(QSize(28, 28));
     _addButton->setFixedSize(44, 44);
     _addButton->setToolTip(tr("Add a record"));
+    _addButton->setAccessibleName(tr("Add a record"));
     barRow->addSpacing(8);
     barRow->addWidget(_addButton);
 
@@ -161,6 +256,13 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     _listLayout = new QVBoxLayout(_list);
     _listLayout->setContentsMargins(8, 0, 8, 8);
     _listLayout->setSpacing(0);
+    // Shown while the day has no cards: says so, and how to add one.
+    _emptyLine = new QLabel(tr("Nothing recorded on this day. Press + to add a record."), _list);
+    _emptyLine->setObjectName(QStringLiteral("EmptyDayLine"));
+    _emptyLine->setAlignment(Qt::AlignCenter);
+    _emptyLine->setContentsMargins(16, 32, 16, 16);
+    _emptyLine->hide();
+    _listLayout->addWidget(_emptyLine);
     _listLayout->addStretch(1);
     _scroll->setWidget(_list);
     bodyColumn->addWidget(_scroll);
@@ -170,6 +272,7 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     connect(_previousButton, &QToolButton::clicked, this, g([this] { _previousPage(); }));
     connect(_nextButton, &QToolButton::clicked, this, g([this] { _nextPage(); }));
     connect(_addButton, &QToolButton::clicked, this, g([this] { _showAddOptions(); }));
+    connect(_calendarButton, &QToolButton::clicked, this, g([this] { _showCalendar(); }));
 
     const struct
     {
@@ -179,6 +282,7 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
         {QKeySequence(Qt::ALT | Qt::Key_Left), [this] { _previousPage(); }},
         {QKeySequence(Qt::ALT | Qt::Key_Right), [this] { _nextPage(); }},
         {QKeySequence(Qt::ALT | Qt::Key_Home), [this] { _resetToCurrentDate(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_G), [this] { _showCalendar(); }},
     };
     for (const auto &s : shortcuts) {
         auto *shortcut = new QShortcut(s.keys, this);
@@ -212,6 +316,58 @@ void JournalFrame::_refreshIcons()
     _previousButton->setIcon(materialIcon(Icons::chevronLeft, iconColorFor(theme), 28));
     _nextButton->setIcon(materialIcon(Icons::chevronRight, iconColorFor(theme), 28));
     _addButton->setIcon(materialIcon(Icons::add, iconColorFor(theme, IconRole::AddButton), 28));
+    _calendarButton->setIcon(materialIcon(Icons::calendarToday, iconColorFor(theme), 24));
+    const CustomScaffoldBodyTheme body =
+        theme.scaffoldBody.value_or(CustomScaffoldBodyTheme{theme.screenBackground, theme.scheme.onBackground});
+    // Secondary text: the body's text colour, toned down towards its background.
+    _emptyLine->setStyleSheet(
+        QStringLiteral("QLabel#EmptyDayLine { color: %1; font-size: 16px; background: transparent; }")
+            .arg(cssColor(toned(body.backgroundColor, body.textColor))));
+}
+
+void JournalFrame::_updateEmptyLine()
+{
+    _emptyLine->setVisible(_recordViews.empty() && !isLoading());
+}
+
+void JournalFrame::_showCalendar()
+{
+    if (_calendar) {
+        _calendar->close();
+        return;
+    }
+    // Qt's own calendar, as a popup under the date; the journal jumps to
+    // the day picked, at the time of day it holds.
+    auto *calendar = new QCalendarWidget(this);
+    calendar->setWindowFlags(Qt::Popup);
+    calendar->setAttribute(Qt::WA_DeleteOnClose);
+    calendar->setObjectName(QStringLiteral("JournalCalendar"));
+    calendar->setAccessibleName(tr("Go to a date"));
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    calendar->setSelectedDate(_currentDate.date());
+    connect(calendar, &QCalendarWidget::activated, this, guard(loggerName, [this, calendar](QDate day) {
+                calendar->close();
+                goToDate(day);
+            }));
+    connect(calendar, &QCalendarWidget::clicked, this, guard(loggerName, [this, calendar](QDate day) {
+                calendar->close();
+                goToDate(day);
+            }));
+    calendar->adjustSize();
+    const QPoint below = _dateLabel->mapToGlobal(QPoint(0, _dateLabel->height()));
+    calendar->move(below);
+    _calendar = calendar;
+    calendar->show();
+    calendar->setFocus(Qt::PopupFocusReason);
+}
+
+void JournalFrame::goToDate(QDate day)
+{
+    if (!day.isValid())
+        return;
+    showDate(QDateTime(day, _currentDate.time()));
 }
 
 void JournalFrame::_updateDateLabel()
@@ -255,6 +411,7 @@ void JournalFrame::_appendCard(RecordView *card)
     _listLayout->insertWidget(_listLayout->count() - 1, card);
     _recordViews.push_back(card);
     card->show();
+    _updateEmptyLine();
 }
 
 void JournalFrame::getRecordsForCurrentDate()
@@ -274,6 +431,7 @@ void JournalFrame::getRecordsForCurrentDate()
     _pending = AppState::instance().store().getIndexRecordsByDate(day.year(), day.month(), day.day());
     std::reverse(_pending.begin(), _pending.end()); // taken from the back, in order
     _loading = true;
+    _updateEmptyLine();
     QTimer::singleShot(0, this, guard(loggerName, [this, generation] { _makeNextCards(generation); }));
 }
 
@@ -312,6 +470,7 @@ void JournalFrame::_makeNextCards(quint64 generation)
         return;
     }
     _loading = false;
+    _updateEmptyLine();
     if (!_firstLoadDone) {
         _firstLoadDone = true;
         if (startupTimingRequested())
@@ -357,7 +516,7 @@ void JournalFrame::_showAddOptions()
     auto *sheet = new AddRecordSheet(this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &AddRecordSheet::chosen, this, guard(loggerName, [this](const QString &type) { addRecord(type); }));
-    sheet->open();
+    sheet->show();
 }
 
 RecordView *JournalFrame::addRecord(const QString &type)

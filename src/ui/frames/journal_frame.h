@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -16,6 +17,7 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class RecordView;
+class SheetBarrier;
 
 // The journal: the records created on one day as a list of cards, day
 // navigation, and adding records of the six types to the day shown.
@@ -34,6 +36,10 @@ public:
     void getRecordsForCurrentDate();
     // Shows the day of the given moment.
     void showDate(const QDateTime &moment);
+    // Shows the given day, keeping the time of day held.
+    void goToDate(QDate day);
+    // Opens a calendar under the date; picking a day shows it.
+    void _showCalendar();
     void _previousPage();
     void _nextPage();
     void _resetToCurrentDate();
@@ -45,6 +51,10 @@ public:
 
     QLabel *dateLabel() const { return _dateLabel; }
     QToolButton *addButton() const { return _addButton; }
+    QToolButton *calendarButton() const { return _calendarButton; }
+    // The line saying the day has no records.
+    QLabel *emptyLine() const { return _emptyLine; }
+    QWidget *calendar() const { return _calendar; }
     QToolButton *previousButton() const { return _previousButton; }
     QToolButton *nextButton() const { return _nextButton; }
     QScrollArea *scrollArea() const { return _scroll; }
@@ -68,6 +78,7 @@ private:
     bool _deleteDiscarded(const QDeadlineTimer &deadline);
     void _updateDateLabel();
     void _refreshIcons();
+    void _updateEmptyLine();
 
     QDateTime _currentDate;
     std::vector<RecordView *> _recordViews;
@@ -86,6 +97,9 @@ private:
     QToolButton *_previousButton = nullptr;
     QToolButton *_nextButton = nullptr;
     QToolButton *_addButton = nullptr;
+    QToolButton *_calendarButton = nullptr;
+    QLabel *_emptyLine = nullptr;
+    QPointer<QWidget> _calendar;
     QScrollArea *_scroll = nullptr;
     QWidget *_list = nullptr;
     QVBoxLayout *_listLayout = nullptr;
@@ -97,6 +111,19 @@ class AddRecordSheet : public QDialog
     Q_OBJECT
 public:
     explicit AddRecordSheet(QWidget *parent = nullptr);
+    ~AddRecordSheet() override;
+
+    // The six rows, in order.
+    const std::vector<QPushButton *> &rows() const { return _rows; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::vector<QPushButton *> _rows;
+    QPointer<SheetBarrier> _barrier;
 
 Q_SIGNALS:
     // The type name of the row chosen ("person", "org", ...).

@@ -6,6 +6,7 @@
 #include "records/ks_record.h"
 #include "store/store.h"
 #include "util/guard.h"
+#include "widgets/check_box_style.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -51,11 +52,8 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
     // changes while the panel is shown.
     const auto applyTextColor = [this] {
         setStyleSheet(QStringLiteral("QLabel, QListWidget { color: %1; }").arg(textColor()));
-        if (_activeBox) {
-            QPalette boxPalette = _activeBox->palette();
-            boxPalette.setColor(QPalette::WindowText, QColor(textColor()));
-            _activeBox->setPalette(boxPalette);
-        }
+        if (_activeBox)
+            paintCheckBox(_activeBox, themeData(AppState::instance().themeName()), QColor(textColor()));
     };
     AppState::instance().addThemeListener(applyTextColor, this);
 
@@ -73,6 +71,8 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
     QFont boxFont = _activeBox->font();
     boxFont.setPixelSize(18);
     _activeBox->setFont(boxFont);
+    // The box as large as its label, and plain to see on every theme.
+    sizeCheckBoxToFont(_activeBox);
     _activeBox->setChecked(_isActive);
     applyTextColor();
     connect(_activeBox, &QCheckBox::toggled, this, guard(loggerName, [this](bool checked) {

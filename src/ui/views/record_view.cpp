@@ -20,6 +20,7 @@
 #include "records/project.h"
 #include "records/task.h"
 #include "util/guard.h"
+#include "widgets/elided_label.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -85,22 +86,24 @@ void RecordView::_buildHeader()
     _iconButton = new QToolButton(_header);
     _iconButton->setObjectName(QStringLiteral("CardIconButton"));
     _iconButton->setToolTip(QStringLiteral("Record Info"));
+    _iconButton->setAccessibleName(QStringLiteral("Record Info"));
     _iconButton->setAutoRaise(true);
     _iconButton->setIconSize(QSize(iconSize, iconSize));
     _iconButton->setCursor(Qt::PointingHandCursor);
     connect(_iconButton, &QToolButton::clicked, this,
             guard(loggerName, [this](bool) { toggleSecondContainer(); }));
 
-    _titleLabel = new QLabel(_title, _header);
+    _titleLabel = new ElidedLabel(_title, _header);
     _titleLabel->setObjectName(QStringLiteral("CardTitle"));
-    _titleLabel->setTextFormat(Qt::PlainText);
-    // Long titles are clipped rather than pushing the chevron out of the card.
+    // Long titles end in "…" rather than pushing the chevron out of the
+    // card; the tooltip then holds the whole title.
     _titleLabel->setMinimumWidth(1);
     _titleLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     _titleLabel->installEventFilter(this);
 
     _titleField = new QLineEdit(_header);
     _titleField->setObjectName(QStringLiteral("CardTitleField"));
+    _titleField->setAccessibleName(QStringLiteral("Title"));
     _titleField->setFrame(false);
     _titleField->setFixedWidth(titleFieldWidth);
     _titleField->setText(_title);
@@ -159,7 +162,7 @@ void RecordView::setTitle(const QString &title)
     if (shown == _title)
         return;
     _title = shown;
-    _titleLabel->setText(_title);
+    _titleLabel->setFullText(_title);
     Q_EMIT titleChanged(_title);
 }
 
@@ -256,7 +259,8 @@ void RecordView::_updateHeader()
     const QVariant shade = _rowShade;
     const QVariant expanded = _expanded;
     for (QWidget *widget : {static_cast<QWidget *>(_header), static_cast<QWidget *>(_titleLabel),
-                            static_cast<QWidget *>(_titleField)}) {
+                            static_cast<QWidget *>(_titleField), static_cast<QWidget *>(_iconButton),
+                            static_cast<QWidget *>(_expandButton)}) {
         const bool changed = widget->property("shade") != shade || widget->property("expanded") != expanded;
         widget->setProperty("shade", shade);
         widget->setProperty("expanded", expanded);
@@ -271,6 +275,7 @@ void RecordView::_updateHeader()
     _expandButton->setIcon(
         materialIcon(_expanded ? Icons::expandMore : Icons::expandLess, iconColor, iconSize));
     _expandButton->setToolTip(_expanded ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+    _expandButton->setAccessibleName(_expandButton->toolTip());
 }
 
 void RecordView::_rebuildBody()

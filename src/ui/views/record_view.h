@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QString>
 
+#include "widgets/elided_label.h"
+
 #include <memory>
 
 class KSRecord;
@@ -62,7 +64,7 @@ public:
     // The header's parts, for tests and keyboard focus.
     QToolButton *iconButton() const { return _iconButton; }
     QToolButton *expandButton() const { return _expandButton; }
-    QLabel *titleLabel() const { return _titleLabel; }
+    ElidedLabel *titleLabel() const { return _titleLabel; }
     QLineEdit *titleField() const { return _titleField; }
     QWidget *header() const { return _header; }
     // The current body: RecordInfo, the per-type content, or null while
@@ -108,7 +110,7 @@ private:
 
     QWidget *_header = nullptr;
     QToolButton *_iconButton = nullptr;
-    QLabel *_titleLabel = nullptr;
+    ElidedLabel *_titleLabel = nullptr;
     QLineEdit *_titleField = nullptr;
     QToolButton *_expandButton = nullptr;
     QWidget *_body = nullptr;

@@ -85,6 +85,7 @@ ColorPopup::ColorPopup(QWidget *anchor, const QString &title, const QColor &curr
         button->setObjectName(QStringLiteral("ColorSwatch"));
         button->setProperty("swatchColor", color);
         button->setToolTip(color.name(QColor::HexRgb).toUpper());
+        button->setAccessibleName(QStringLiteral("Colour ") + color.name(QColor::HexRgb).toUpper());
         button->setAutoRaise(true);
         button->setIcon(swatchIcon(color));
         button->setIconSize(QSize(swatchSize, swatchSize));

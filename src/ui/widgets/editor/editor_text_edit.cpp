@@ -2,6 +2,7 @@
 
 #include "app/app_logger.h"
 #include "richtext/rich_text_document.h"
+#include "richtext/rich_text_format.h"
 #include "util/guard.h"
 
 #include <QDesktopServices>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -158,7 +160,32 @@ void EditorTextEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     QTextEdit::keyPressEvent(event);
+    if (newLine)
+        _startLineWithoutLink();
+}
+
+void EditorTextEdit::_startLineWithoutLink()
+{
+    // A new line does not continue the link the last one ended with, as in
+    // word processors; the other character attributes (colour, bold) do.
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || !cursor.atBlockStart())
+        return;
+    const QTextCharFormat current = cursor.charFormat();
+    const QTextCharFormat plain = richtext::withoutLink(current, cursor.block());
+    if (plain == current)
+        return;
+    // The line's own character format too, which is what the caret takes
+    // when it comes back to the empty line; part of the same undo step.
+    if (cursor.block().length() == 1) {
+        cursor.joinPreviousEditBlock();
+        cursor.setBlockCharFormat(plain);
+        cursor.endEditBlock();
+    }
+    cursor.setCharFormat(plain);
+    setTextCursor(cursor);
 }
 
 void EditorTextEdit::mousePressEvent(QMouseEvent *event)
@@ -240,6 +267,15 @@ void EditorTextEdit::insertFromMimeData(const QMimeData *source)
     if (!found && !source->hasHtml() && source->hasFormat(markdownMimeType)) {
         fragment = QTextDocumentFragment::fromMarkdown(QString::fromUtf8(source->data(markdownMimeType)));
         found = true;
+    }
+    if (!found && !source->hasHtml() && source->hasText()) {
+        // Plain text takes the caret's formatting but never its link: a
+        // paste at the end of a link would otherwise join it.
+        QTextCursor cursor = textCursor();
+        cursor.insertText(source->text(), richtext::withoutLink(cursor.charFormat(), cursor.block()));
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
     }
     if (!found) {
         QTextEdit::insertFromMimeData(source);

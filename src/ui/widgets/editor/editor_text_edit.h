@@ -61,6 +61,7 @@ protected:
 private:
     class Hold;
     void _signalled();
+    void _startLineWithoutLink();
     bool _wantsKey(QKeyCombination key, bool perform);
     QString _linkAt(const QPoint &viewportPos) const;
 

@@ -113,6 +113,7 @@ EditorToolbar::EditorToolbar(QWidget *parent) : QWidget(parent)
             _heading = new QComboBox(this);
             _heading->setObjectName(info.objectName);
             _heading->setToolTip(editorControlToolTip(info));
+            _heading->setAccessibleName(info.label);
             _heading->addItems({QStringLiteral("Normal"), QStringLiteral("Heading 1"),
                                 QStringLiteral("Heading 2"), QStringLiteral("Heading 3")});
             _heading->setFocusPolicy(Qt::NoFocus);

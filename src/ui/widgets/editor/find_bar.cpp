@@ -22,6 +22,8 @@ QToolButton *barButton(const QString &name, const QString &tip, QWidget *parent)
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setToolTip(tip);
+    // The name without the key in brackets.
+    button->setAccessibleName(tip.section(QStringLiteral(" ("), 0, 0));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIconSize(QSize(20, 20));
@@ -40,6 +42,7 @@ FindBar::FindBar(EditorTextEdit *edit, QWidget *parent) : QWidget(parent), _edit
     _field = new QLineEdit(this);
     _field->setObjectName(QStringLiteral("FindField"));
     _field->setPlaceholderText(QStringLiteral("Search in the text"));
+    _field->setAccessibleName(QStringLiteral("Search in the text"));
     _field->setClearButtonEnabled(true);
     _field->installEventFilter(this);
     _count = new QLabel(this);

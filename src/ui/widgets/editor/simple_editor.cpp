@@ -38,6 +38,7 @@ SimpleEditor::SimpleEditor(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SimpleEditor"));
     auto *column = new QVBoxLayout(this);
+    _column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -76,6 +77,13 @@ SimpleEditor::SimpleEditor(QWidget *parent) : QWidget(parent)
     _showToolbar->setFixedSize(showButtonSize, showButtonSize);
     _showToolbar->setIconSize(QSize(20, 20));
     _showToolbar->raise();
+    // A click on a control that takes no focus (the toolbar's buttons, the
+    // show and hide buttons) would otherwise hand the focus to the first
+    // ancestor that takes it, a scroll area of the journal say, and the
+    // next key would miss the text.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(_text);
+    _setAccessibleNames();
 
     connect(_text, &EditorTextEdit::changeNotified, this, guard(loggerName, [this] { _changed(); }));
     _text->setShortcutHandler([this](QKeyCombination key, bool perform) { return _shortcut(key, perform); });
@@ -385,8 +393,22 @@ void SimpleEditor::resizeEvent(QResizeEvent *event)
 
 void SimpleEditor::_placeShowButton()
 {
+    // The button floats in a gutter of its own at the right, so that it
+    // never covers the search bar's buttons or the text's scroll bar.
+    const int gutter = _toolbarVisible ? 0 : showButtonSize + 2 * showButtonInset - textMargin;
+    if (_column->contentsMargins().right() != gutter) {
+        _column->setContentsMargins(0, 0, gutter, 0);
+        _column->activate();
+    }
     _showToolbar->move(width() - showButtonSize - showButtonInset, showButtonInset);
     _showToolbar->raise();
+}
+
+void SimpleEditor::_setAccessibleNames()
+{
+    _text->setAccessibleName(QStringLiteral("Note text"));
+    _showToolbar->setAccessibleName(QStringLiteral("Show the toolbar"));
+    _hideToolbar->setAccessibleName(QStringLiteral("Hide the toolbar"));
 }
 
 void SimpleEditor::_applyTheme()

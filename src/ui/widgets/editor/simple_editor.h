@@ -11,6 +11,7 @@ class EditorToolbar;
 class FindBar;
 class QTextDocument;
 class QToolButton;
+class QVBoxLayout;
 enum class EditorControl;
 
 // The rich-text editor of a record's notes: a text area with a formatting
@@ -80,6 +81,7 @@ private:
     void _report();
     void _updateToolbar();
     void _placeShowButton();
+    void _setAccessibleNames();
     void _applyTheme();
     void _refreshLinkLook();
     void _chooseColor(bool background);
@@ -91,6 +93,7 @@ private:
     bool _reporting = true;
     bool _toolbarVisible = false;
 
+    QVBoxLayout *_column = nullptr;
     QWidget *_toolbarRow = nullptr;
     EditorToolbar *_toolbar = nullptr;
     QToolButton *_hideToolbar = nullptr;

@@ -1,0 +1,90 @@
+// How long a change of theme takes to reach the screen: the theme listeners,
+// the application style sheet being applied to every widget, and a full
+// repaint of the main window, with a day of 200 cards in the journal.
+#include "app/app_config.h"
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "app/main_screen.h"
+#include "app/tessary.h"
+#include "bench_common.h"
+#include "frames/journal_frame.h"
+#include "record_set_generator.h"
+#include "store/store.h"
+#include "views/record_view.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+constexpr int dayCards = 200;
+
+const bench::RecordSetInfo &recordSet()
+{
+    static const bench::RecordSetInfo info = [] {
+        const QString dir = bench::scratchDir(QStringLiteral("theme"));
+        bench::RecordSetOptions options;
+        options.records = 4000;
+        options.benchmarkDayRecords = dayCards;
+        return bench::generateRecordSet(dir + QStringLiteral("/set"), dir + QStringLiteral("/index.db"), options);
+    }();
+    return info;
+}
+
+// range(0): how many of the day's cards are expanded (the rest collapsed).
+void BM_ThemeChange(benchmark::State &state)
+{
+    const bench::RecordSetInfo &info = recordSet();
+    auto store = std::make_shared<Store>(info.dir, info.indexDbPath);
+    store->init();
+    AppState::instance().setStore(store);
+    AppState::instance().setThemeData(QStringLiteral("blue"));
+
+    Tessary window;
+    window.resize(1400, 900);
+    window.show();
+    auto *journal = qobject_cast<JournalFrame *>(window.mainScreen()->currentPage());
+    journal->showDate(QDateTime(info.benchmarkDay, QTime(12, 0)));
+    if (!QTest::qWaitFor([&] { return !journal->isLoading(); }, 60000)) {
+        state.SkipWithError("the day did not load");
+        return;
+    }
+    const auto expanded = static_cast<size_t>(state.range(0));
+    for (size_t i = 0; i < journal->recordViews().size() && i < expanded; ++i)
+        journal->recordViews()[i]->setExpanded(true);
+    QTest::qWait(50);
+
+    const QString themes[] = {QStringLiteral("dark"), QStringLiteral("green"), QStringLiteral("blue")};
+    int i = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        AppState::instance().setThemeData(themes[i++ % 3]);
+        // Everything the change queued, then the whole window painted anew.
+        QCoreApplication::processEvents();
+        window.repaint();
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["cards"] = static_cast<double>(journal->recordViews().size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setConsoleOutput(ConsoleOutput::None);
+    qputenv("LOCALAPPDATA", bench::scratchDir(QStringLiteral("profile")).toUtf8());
+    AppConfig::load(QStringLiteral("bench"));
+    benchmark::RegisterBenchmark("BM_ThemeChange", BM_ThemeChange)
+        ->Arg(0)
+        ->Arg(20)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(15);
+    return bench::runSpecifiedBenchmarks(argc, argv);
+}
