@@ -418,6 +418,10 @@ TEST_F(MainWindowTest, CorruptRecordFileInTheDayGivesTheBanner)
     storeOn<Note>(QDate::currentDate(), QStringLiteral("Readable"));
     auto note = storeOn<Note>(QDate::currentDate(), QStringLiteral("Fine"));
     const QString file = store().recordFilePath(note->type(), note->id());
+    // Released, so that the journal reads the damaged file rather than
+    // answering with the live object.
+    const QString noteId = note->id();
+    note.reset();
     const QByteArray garbage = QByteArray("record:1024:40\n").leftJustified(1024, ' ') + QByteArray(40, '\xff');
     testsupport::writeAll(file, garbage);
 
@@ -427,13 +431,13 @@ TEST_F(MainWindowTest, CorruptRecordFileInTheDayGivesTheBanner)
     EXPECT_TRUE(_window->errorMessage().contains(QStringLiteral("[error] [JournalFrame]")));
     // The banner says which record and which file, relative to the set's folder.
     EXPECT_TRUE(_window->errorMessage().contains(
-        QStringLiteral("Cannot read note %1 (records/note/%1.dat): ").arg(note->id())))
+        QStringLiteral("Cannot read note %1 (records/note/%1.dat): ").arg(noteId)))
         << _window->errorMessage().toStdString();
     // Only the bad file's card is missing; the rest of the day still shows.
     ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
     EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("Readable")});
     EXPECT_EQ(readAll(file), garbage);
-    EXPECT_NE(store().getIndexRecord(note->id()), nullptr);
+    EXPECT_NE(store().getIndexRecord(noteId), nullptr);
     EXPECT_TRUE(_window->isVisible());
 }
 

@@ -557,16 +557,19 @@ TEST_F(RecordDialogsTest, RecordViewDialogReportsMissingAndFailingRecords)
     EXPECT_EQ(ModalSheet::current(), dialog);
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
 
-    // A record whose file cannot be read.
-    testsupport::writeRecordFileByHand(store().recordFilePath(note->type(), note->id()), "{ not json");
-    RecordViewDialog::show(note->id());
+    // A record whose file cannot be read. Nothing may hold the record, or the
+    // store answers with the live object instead of reading the file.
+    const QString noteId = note->id();
+    testsupport::writeRecordFileByHand(store().recordFilePath(note->type(), noteId), "{ not json");
+    note.reset();
+    RecordViewDialog::show(noteId);
     dialog = openSheet<RecordViewDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitFor([&] { return dialog->loadState() != RecordViewDialog::LoadState::Pending; }));
     EXPECT_EQ(dialog->loadState(), RecordViewDialog::LoadState::Failed);
     QString expected;
     try {
-        store().getRecord(note->id());
+        store().getRecord(noteId);
     } catch (const TessaryError &error) {
         expected = QStringLiteral("Error: ") + error.message();
     }
