@@ -37,7 +37,6 @@ inline constexpr char16_t error = 0xe000;
 inline constexpr char16_t info = 0xe88e;
 inline constexpr char16_t link = 0xe157;
 inline constexpr char16_t attachFile = 0xe226;
-inline constexpr char16_t calendarToday = 0xe935;
 inline constexpr char16_t trash = 0xe872; // delete
 // The rich-text editor's toolbar.
 inline constexpr char16_t formatBold = 0xe238;

@@ -27,7 +27,6 @@
 namespace {
 
 // The icon font's delete glyph.
-constexpr char16_t deleteGlyph = 0xe872;
 
 const QString loggerName = QStringLiteral("OrgView");
 
@@ -154,7 +153,7 @@ void MembersList::_rebuild()
             connect(title, &QPushButton::clicked, this, guard(loggerName, [this, rowIndex] { _open(rowIndex); }));
             layout->addWidget(title, 1);
             QToolButton *remove =
-                iconButton(deleteGlyph, QStringLiteral("Remove the member"), QStringLiteral("DeleteMember"), row);
+                iconButton(Icons::trash, QStringLiteral("Remove the member"), QStringLiteral("DeleteMember"), row);
             connect(remove, &QToolButton::clicked, this, guard(loggerName, [this, id] { _remove(id); }));
             layout->addWidget(remove);
         } else {

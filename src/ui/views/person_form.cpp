@@ -33,7 +33,6 @@ namespace {
 
 // Glyphs of the icon font beyond the shared set.
 constexpr char16_t openInNewGlyph = 0xe89e;
-constexpr char16_t calendarTodayGlyph = 0xe935;
 
 const QString loggerName = QStringLiteral("PersonForm");
 const QString birthdayFormat = QStringLiteral("yyyy-MM-dd");
@@ -149,7 +148,7 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
     _websiteButton = iconButton(openInNewGlyph, QStringLiteral("Open in the browser"), QStringLiteral("OpenWebsite"));
     field(_birthday, QStringLiteral("Birthday"))->setReadOnly(true);
     _birthdayButton =
-        iconButton(calendarTodayGlyph, QStringLiteral("Pick the birthday"), QStringLiteral("PickBirthday"));
+        iconButton(Icons::calendarToday, QStringLiteral("Pick the birthday"), QStringLiteral("PickBirthday"));
     auto *stack = new QVBoxLayout;
     stack->setSpacing(10);
     stack->addWidget(labelled(QStringLiteral("Website"), withButtons(_website, {_websiteButton})));
