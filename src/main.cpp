@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/tessary.h"
 #include "app/tessary_application.h"
+#include "records/ks_record.h"
 #include "util/local_time_zone.h"
 
 #include <QMessageBox>
@@ -69,5 +70,9 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, window.get(), [w = window.get()]() {
         w->setWindowTitle(QStringLiteral("Tessary(Beta) - ") + AppConfig::currentRecordSet().name);
     });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Edits still waiting for their save timer are written before the cards
+    // that hold them go away.
+    KSRecord::flushAllPendingSaves();
+    return status;
 }

@@ -220,11 +220,15 @@ TEST(StoreListings, RowsWithoutFilesHealThemselves)
 
     const QString lostFile = temp.store().recordFilePath(lost->type(), lost->id());
     ASSERT_TRUE(QFile::remove(lostFile));
+    // A record still held somewhere is answered from memory; only a released
+    // one is read from its file again.
+    const QString lostId = lost->id();
+    lost.reset();
 
     const auto day = temp.store().getRecordsByDate(kept->createYear(), kept->createMonth(), kept->createDay());
     ASSERT_EQ(day.size(), 1u);
     EXPECT_EQ(day[0]->id(), kept->id());
-    EXPECT_EQ(temp.store().getIndexRecord(lost->id()), nullptr);
+    EXPECT_EQ(temp.store().getIndexRecord(lostId), nullptr);
     // Reading through the record's place leaves an empty container behind.
     EXPECT_EQ(readAll(lostFile), QByteArray(1024, ' '));
 
@@ -232,10 +236,12 @@ TEST(StoreListings, RowsWithoutFilesHealThemselves)
     auto gone = makeTask(QStringLiteral("Gone"));
     temp.store().storeRecord(*gone);
     QFile::remove(temp.store().recordFilePath(gone->type(), gone->id()));
+    const QString goneId = gone->id();
+    gone.reset();
     const auto tasks = temp.store().getRecordsByType(RecordType::Task);
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0]->id(), kept->id());
-    EXPECT_EQ(temp.store().getIndexRecord(gone->id()), nullptr);
+    EXPECT_EQ(temp.store().getIndexRecord(goneId), nullptr);
 }
 
 TEST(StoreListings, DayListingIsNewestFirstAndTypeListingOldestFirst)

@@ -2,6 +2,7 @@
 
 #include "app/app_config.h"
 #include "app/app_logger.h"
+#include "records/ks_record.h"
 #include "records/record_sink.h"
 #include "store/record_paths.h"
 #include "store/store.h"
@@ -75,6 +76,8 @@ void AppState::updateStore()
     RecordPaths::checkId(AppConfig::currentRecordSetId());
     const QString dbPath = AppConfig::indexDBDir() + QLatin1Char('/') + AppConfig::currentRecordSetId()
                            + QStringLiteral(".db");
+    // Edits still waiting for their save timer belong to the set being left.
+    KSRecord::flushAllPendingSaves();
     auto store = std::make_shared<Store>(set.path, dbPath);
     store->setThemeHandler([this](const QString &name) { setThemeData(name); });
     // The new store is current before it opens, so a theme it names is

@@ -32,7 +32,8 @@ public:
     // (benchmarks and tests that build their own store).
     void setStore(std::shared_ptr<Store> store) { _store = std::move(store); }
 
-    // Opens the current record set of the configuration as a new Store, then
+    // Writes every pending record save into the store it belongs to, then
+    // opens the current record set of the configuration as a new Store and
     // tells the store listeners. On failure the new, unopened store stays and
     // the listeners are not called.
     void updateStore();
@@ -40,6 +41,7 @@ public:
     // Where record saves go: a sink put in place by a test, else the store.
     RecordSink &recordSink();
     bool hasRecordSink() const;
+    bool hasSinkOverride() const { return static_cast<bool>(_sinkOverride); }
     void setRecordSink(std::shared_ptr<RecordSink> sink);
 
     // The five theme names, in the order of the theme selector.

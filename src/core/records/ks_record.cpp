@@ -9,6 +9,7 @@
 #include "records/project.h"
 #include "records/record_sink.h"
 #include "records/task.h"
+#include "store/store.h"
 #include "util/errors.h"
 #include "util/iso_time.h"
 
@@ -19,6 +20,7 @@
 #include <charconv>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -29,6 +31,14 @@ const Logger &logger()
 }
 
 int g_saveDelayMs = 2000;
+
+// The records whose save timer is running, so that every pending save can be
+// written before a record set closes. Only the UI thread starts timers.
+std::unordered_set<KSRecord *> &pendingRecords()
+{
+    static std::unordered_set<KSRecord *> records;
+    return records;
+}
 
 QString quoted(const char *key)
 {
@@ -288,7 +298,10 @@ KSRecord::KSRecord() : _id(newUuid())
     _lastUpdateDate = now;
 }
 
-KSRecord::~KSRecord() = default;
+KSRecord::~KSRecord()
+{
+    pendingRecords().erase(this);
+}
 
 void KSRecord::assignCreated(qint64 ms)
 {
@@ -460,6 +473,11 @@ bool KSRecord::hasPendingSave() const
 
 void KSRecord::notifyOnUpdate(bool skipTimer)
 {
+    // The store open when a new record is first changed is the one it belongs to.
+    if (!_sinkBound && !AppState::instance().hasSinkOverride()) {
+        if (std::shared_ptr<Store> store = AppState::instance().storePtr())
+            bindSink(store);
+    }
     if (skipTimer) {
         saveGuarded();
         return;
@@ -471,9 +489,42 @@ void KSRecord::notifyOnUpdate(bool skipTimer)
     if (!_saveTimer) {
         _saveTimer = new QTimer(this);
         _saveTimer->setSingleShot(true);
-        connect(_saveTimer, &QTimer::timeout, this, &KSRecord::saveGuarded);
+        connect(_saveTimer, &QTimer::timeout, this, &KSRecord::onSaveTimer);
     }
     _saveTimer->start(g_saveDelayMs);
+    pendingRecords().insert(this);
+}
+
+void KSRecord::onSaveTimer()
+{
+    pendingRecords().erase(this);
+    saveGuarded();
+}
+
+void KSRecord::bindSink(std::weak_ptr<RecordSink> sink)
+{
+    _sink = std::move(sink);
+    _sinkBound = true;
+}
+
+bool KSRecord::isBoundTo(const RecordSink &sink) const
+{
+    const std::shared_ptr<RecordSink> bound = _sink.lock();
+    return bound && bound.get() == &sink;
+}
+
+RecordSink &KSRecord::sink()
+{
+    AppState &state = AppState::instance();
+    // A test's sink takes every save.
+    if (state.hasSinkOverride() || !_sinkBound)
+        return state.recordSink();
+    // The pointer stays valid for the save: the state or the caller that closes
+    // a record set flushes pending saves first, and the store is not dropped
+    // while one of its saves runs.
+    if (const std::shared_ptr<RecordSink> bound = _sink.lock())
+        return *bound;
+    throw StateError(QStringLiteral("Cannot save \"%1\": its record set has been closed").arg(_title));
 }
 
 void KSRecord::save()
@@ -484,7 +535,7 @@ void KSRecord::save()
         return;
     }
     if (storable())
-        AppState::instance().recordSink().storeRecord(*this);
+        sink().storeRecord(*this);
     logger().info(QStringLiteral("Storing record: ") + _title);
     Q_EMIT changed();
 }
@@ -507,7 +558,18 @@ void KSRecord::flushPendingSave()
     if (!hasPendingSave())
         return;
     _saveTimer->stop();
+    pendingRecords().erase(this);
     saveGuarded();
+}
+
+void KSRecord::flushAllPendingSaves()
+{
+    // A copy: each save takes its record out of the set.
+    const std::vector<KSRecord *> records(pendingRecords().begin(), pendingRecords().end());
+    for (KSRecord *record : records) {
+        if (pendingRecords().contains(record))
+            record->flushPendingSave();
+    }
 }
 
 // ---------------------------------------------------------------------------

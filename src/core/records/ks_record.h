@@ -11,6 +11,7 @@
 #include <vector>
 
 class QTimer;
+class RecordSink;
 
 // The record type names, as "_type" holds them in files, index and queries.
 namespace RecordType {
@@ -104,8 +105,10 @@ using KSRecordLinkPtr = std::shared_ptr<KSRecordLink>;
 // outgoing links; JSON conversion; change notification and saving.
 //
 // Records are shared between every card, frame and dialog that shows them
-// (std::shared_ptr) and notify their listeners through changed().
-class KSRecord : public QObject
+// (std::shared_ptr) and notify their listeners through changed(). A record
+// saves into the store it was read from (or, for a new record, the store that
+// was open when it was first changed), never into a store opened later.
+class KSRecord : public QObject, public std::enable_shared_from_this<KSRecord>
 {
     Q_OBJECT
 public:
@@ -170,6 +173,17 @@ public:
     // Throws what the store throws.
     void save();
     bool hasPendingSave() const;
+    // Runs a pending timer save now; nothing happens when none is pending.
+    void flushPendingSave();
+    // Runs the pending saves of every record in the process, each into its
+    // own store: before a record set is closed and before the program ends.
+    static void flushAllPendingSaves();
+
+    // Where this record's saves go. A store binds the records it reads; a new
+    // record is bound to the open store by its first change. A record whose
+    // store has gone refuses to save rather than write into another set.
+    void bindSink(std::weak_ptr<RecordSink> sink);
+    bool isBoundTo(const RecordSink &sink) const;
 
     void addLink(const KSRecordLinkPtr &link);
     void removeLink(const QString &recordId);
@@ -195,10 +209,9 @@ protected:
     // Whether save() stores this record; Person checks its names here.
     virtual bool storable() const { return false; }
 
-    // Runs a pending timer save now. Each record type calls it from its
-    // destructor, while the object is still whole, so that a change made just
-    // before the last holder lets go of the record is not lost.
-    void flushPendingSave();
+    // Each record type calls flushPendingSave() from its destructor, while the
+    // object is still whole, so that a change made just before the last holder
+    // lets go of the record is not lost.
 
     // What every property setter of the record types does: assign the field,
     // then schedule a save (whatever suppressUpdates says).
@@ -210,6 +223,8 @@ protected:
 
 private:
     void saveGuarded();
+    void onSaveTimer();
+    RecordSink &sink();
 
     QString _id;
     QString _title;
@@ -223,6 +238,8 @@ private:
     bool _active = true;
     std::vector<KSRecordLinkPtr> _links;
     QTimer *_saveTimer = nullptr;
+    std::weak_ptr<RecordSink> _sink;
+    bool _sinkBound = false;
     bool _suppressUpdates = false;
 };
 

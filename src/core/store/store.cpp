@@ -141,10 +141,38 @@ void Store::storeRecord(KSRecord &record)
     }
     const std::shared_ptr<IndexRecord> row = IndexRecord::fromRecord(record);
     _index->insertRecord(*row);
+    // A new record becomes the live object of its id once it is stored.
+    if (std::shared_ptr<KSRecord> shared = record.weak_from_this().lock()) {
+        if (!liveRecord(shared->id()))
+            _adopt(shared);
+    }
+}
+
+std::shared_ptr<KSRecord> Store::liveRecord(const QString &id) const
+{
+    const auto it = _live.find(id);
+    return it != _live.end() ? it->second.lock() : nullptr;
+}
+
+void Store::_adopt(const std::shared_ptr<KSRecord> &record)
+{
+    if (!record->isBoundTo(*this)) {
+        // A store not held by a shared pointer (a test's, or the command-line
+        // tool's) leaves the record saving to the application's store.
+        if (std::weak_ptr<Store> self = weak_from_this(); !self.expired())
+            record->bindSink(std::move(self));
+    }
+    _live[record->id()] = record;
+    if (_live.size() >= 2 * _liveSwept + 256) {
+        std::erase_if(_live, [](const auto &entry) { return entry.second.expired(); });
+        _liveSwept = _live.size();
+    }
 }
 
 std::shared_ptr<KSRecord> Store::getRecord(const QString &id)
 {
+    if (std::shared_ptr<KSRecord> live = liveRecord(id))
+        return live;
     const std::shared_ptr<IndexRecord> row = _index->getRecord(id);
     if (!row)
         return nullptr;
@@ -153,6 +181,8 @@ std::shared_ptr<KSRecord> Store::getRecord(const QString &id)
 
 std::shared_ptr<KSRecord> Store::_readRecord(const QString &id, const QString &type)
 {
+    if (std::shared_ptr<KSRecord> live = liveRecord(id))
+        return live;
     std::optional<QString> text;
     {
         std::unique_ptr<TextFileSystem> file = loadFile(type, id);
@@ -164,6 +194,7 @@ std::shared_ptr<KSRecord> Store::_readRecord(const QString &id, const QString &t
     std::shared_ptr<KSRecord> record = KSRecord::getRecord(*text, type);
     if (!record)
         throw TypeError(QStringLiteral("Unknown record type \"%1\" for record %2").arg(type, id));
+    _adopt(record);
     return record;
 }
 

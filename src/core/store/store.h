@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class Index;
@@ -25,7 +26,12 @@ class IndexBuildJob;
 // Everything is synchronous on the calling thread; the index answers in
 // microseconds. Only the index rebuild runs on a worker thread, with its own
 // database connection. No operation catches errors.
-class Store : public RecordSink
+//
+// While anything holds a record read from this store, every read of its id
+// returns that same object (a weak map from id to record), so that every
+// card, tab, dialog and frame edits one copy; the records it hands out save
+// back into this store.
+class Store : public RecordSink, public std::enable_shared_from_this<Store>
 {
 public:
     static inline const QString configFileName = QStringLiteral("store.json");
@@ -58,7 +64,11 @@ public:
     std::unique_ptr<TextFileSystem> loadFile(const QString &type, const QString &id);
 
     void storeRecord(KSRecord &record) override;
+    // The live record when one is held anywhere (no file is read), else the
+    // record read from its file.
     std::shared_ptr<KSRecord> getRecord(const QString &id);
+    // The live record of that id, or null when nothing holds one.
+    std::shared_ptr<KSRecord> liveRecord(const QString &id) const;
     std::shared_ptr<IndexRecord> getIndexRecord(const QString &id);
     // Full records created on that local day, newest first; rows whose file
     // has no record are dropped from the index.
@@ -96,6 +106,8 @@ public:
     IndexBuildJob *buildIndex();
 
 private:
+    // Makes the record the live object of its id, saving into this store.
+    void _adopt(const std::shared_ptr<KSRecord> &record);
     std::shared_ptr<KSRecord> _readRecord(const QString &id, const QString &type);
     std::vector<std::shared_ptr<KSRecord>> _loadRows(const std::vector<std::pair<QString, QString>> &rows);
     void _writeConfig();
@@ -106,4 +118,7 @@ private:
     Json _config = Json::object();
     std::unique_ptr<Index> _index;
     std::function<void(const QString &)> _themeHandler;
+    std::unordered_map<QString, std::weak_ptr<KSRecord>> _live;
+    // The map's size after its last sweep of records nobody holds any more.
+    std::size_t _liveSwept = 0;
 };
