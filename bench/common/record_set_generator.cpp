@@ -53,8 +53,14 @@ constexpr const char *lastNames[] = {
     "Collins",  "Winkler",  "Stewart",  "Roth",    "Morris",   "Beck",     "Rogers",    "Lorenz",   "Reed",
     "Baumann",  "Cook",     "Franke",   "Morgan",  "Albrecht", "Bell",     "Schuster",  "Murphy",   "Simon",
     "Bailey",   "Ludwig",   "Abbott",   "Cooper",  "Bauer",    "Sabatini", "Novak",     "Kowalski", "Rossi",
-    "Dubois",
+    "Dubois",   "Acosta",   "Bishop",   "Castro",
 };
+
+// Names and title starts outside "A" to "Z": accented capitals and digits,
+// which the letter groups of the people and organisations lists leave out.
+constexpr const char *accentedLastNames[] = {"Élise", "Ölmez", "Ågren", "Çelik", "Østergaard", "Šimek"};
+constexpr const char *digitTaskStarts[] = {"2nd review of the", "3 slides on the", "10 minutes on the",
+                                           "1:1 about the", "2025 plan for the"};
 
 constexpr const char *taskVerbs[] = {
     "Review",   "Prepare",  "Update",   "Draft",    "Send",      "Check",    "Fix",      "Plan",     "Write",
@@ -330,7 +336,7 @@ void Generator::planTitles()
         switch (item.kind) {
         case PersonKind:
             item.firstName = word(list(firstNames));
-            item.lastName = word(list(lastNames));
+            item.lastName = chance(0.02) ? word(list(accentedLastNames)) : word(list(lastNames));
             item.title = item.lastName + QStringLiteral(", ") + item.firstName;
             break;
         case OrgKind:
@@ -378,6 +384,10 @@ void Generator::planTitles()
             }
             break;
         case TaskKind:
+            if (chance(0.05)) {
+                item.title = word(list(digitTaskStarts)) + QLatin1Char(' ') + word(list(nouns));
+                break;
+            }
             item.title = word(list(taskVerbs)) + QLatin1Char(' ')
                          + (chance(0.4) ? QString(word(list(adjectives)) + QLatin1Char(' ')) : QString())
                          + word(list(nouns));
@@ -424,6 +434,8 @@ void Generator::planLinks()
     std::vector<int> freeTasks = _byKind[TaskKind];
     std::shuffle(freeTasks.begin(), freeTasks.end(), _rng);
     planBusyProject(freeTasks);
+    // About 40 % of tasks stand alone, in no project or meeting.
+    freeTasks.resize(freeTasks.size() * 6 / 10);
     const auto takeTask = [&]() -> std::optional<int> {
         if (freeTasks.empty())
             return std::nullopt;
@@ -665,7 +677,8 @@ QString Generator::recordJson(const Item &item)
         object["notes"] = toStd(richText(200, 800));
         break;
     case TaskKind: {
-        const bool completed = chance(ageDays > 14 ? 0.85 : 0.2);
+        // About a third of all tasks are done.
+        const bool completed = chance(ageDays > 14 ? 0.35 : 0.15);
         object["completed"] = completed;
         object["dueDate"] = chance(0.6) ? Json(toStd(IsoDateTime::local(day.addDays(uniform(1, 30))).toIsoString()))
                                         : Json();
@@ -684,7 +697,7 @@ QString Generator::recordJson(const Item &item)
         break;
     }
     case ProjectKind:
-        object["completed"] = chance(ageDays > 180 ? 0.6 : 0.1);
+        object["completed"] = chance(ageDays > 180 ? 0.45 : 0.1);
         object["description"] = toStd(sentence(6, 18));
         object["notes"] = maybeNotes(0.8, 200, 900);
         object["projectTasks"] = Json::array();

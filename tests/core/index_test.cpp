@@ -106,7 +106,7 @@ TEST_F(IndexTest, NewDatabaseHasTheSchemaAndReopeningChangesNothing)
     {
         SQLite::Database db = raw();
         EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-                  (std::vector<std::string>{"link_tags", "links", "records"}));
+                  (std::vector<std::string>{"link_tags", "links", "record_fields", "records"}));
         EXPECT_EQ(
             column(db, "SELECT name || ':' || tbl_name FROM sqlite_master "
                        "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
@@ -133,7 +133,7 @@ TEST_F(IndexTest, NewDatabaseHasTheSchemaAndReopeningChangesNothing)
         EXPECT_EQ(column(db, "SELECT \"table\" || '.' || \"to\" || ' ' || on_delete FROM "
                              "pragma_foreign_key_list('links') ORDER BY \"from\""),
                   (std::vector<std::string>{"records._id CASCADE", "records._id CASCADE"}));
-        EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 1);
+        EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 2);
         schemaBefore = column(db, "SELECT type || name || ifnull(sql, '') FROM sqlite_master ORDER BY name");
     }
 
@@ -147,7 +147,7 @@ TEST_F(IndexTest, NewDatabaseHasTheSchemaAndReopeningChangesNothing)
     SQLite::Database db = raw();
     EXPECT_EQ(column(db, "SELECT type || name || ifnull(sql, '') FROM sqlite_master ORDER BY name"),
               schemaBefore);
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 1);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 2);
     ASSERT_NE(_index.getRecord(record->id()), nullptr);
     EXPECT_EQ(_index.getRecord(record->id())->title(), QStringLiteral("Kept"));
 }
@@ -187,6 +187,105 @@ TEST_F(IndexTest, OpeningFailuresLeaveTheIndexClosed)
         EXPECT_FALSE(index.isOpen());
         EXPECT_THROW(index.getRecord(QStringLiteral("x")), StateError);
     }
+}
+
+std::vector<QString> titlesOf(const std::vector<SearchRecord> &rows)
+{
+    std::vector<QString> titles;
+    for (const SearchRecord &row : rows)
+        titles.push_back(row.title);
+    return titles;
+}
+
+TEST_F(IndexTest, CompletedFieldFollowsInsertsAndDeletesAndFiltersTheLists)
+{
+    const QDate day(2024, 3, 1);
+    auto openTask = makeRecord(QStringLiteral("task"), QStringLiteral("Open"), day, QTime(9, 0));
+    openTask->assignCompleted(false);
+    auto doneTask = makeRecord(QStringLiteral("task"), QStringLiteral("Done"), day, QTime(8, 0));
+    doneTask->assignCompleted(true);
+    auto inProject = makeRecord(QStringLiteral("task"), QStringLiteral("In project"), day, QTime(10, 0));
+    inProject->assignCompleted(false);
+    auto inMeeting = makeRecord(QStringLiteral("task"), QStringLiteral("In meeting"), day, QTime(11, 0));
+    inMeeting->assignCompleted(false);
+    auto ofOldProject = makeRecord(QStringLiteral("task"), QStringLiteral("Of inactive project"), day, QTime(12, 0));
+    ofOldProject->assignCompleted(false);
+    auto merelyLinked = makeRecord(QStringLiteral("task"), QStringLiteral("Merely linked"), day, QTime(7, 0));
+    merelyLinked->assignCompleted(false);
+    auto hidden = makeRecord(QStringLiteral("task"), QStringLiteral("Inactive"), day, QTime(6, 0), false);
+    hidden->assignCompleted(false);
+    auto project = makeRecord(QStringLiteral("project"), QStringLiteral("Project"), day, QTime(9, 30));
+    project->assignCompleted(false);
+    addLink(*project, *inProject, {QStringLiteral("ProjectTask")});
+    auto oldProject = makeRecord(QStringLiteral("project"), QStringLiteral("Old"), day, QTime(9, 45), false);
+    oldProject->assignCompleted(true);
+    addLink(*oldProject, *ofOldProject, {QStringLiteral("ProjectTask")});
+    auto meeting = makeRecord(QStringLiteral("meeting"), QStringLiteral("Meeting"), day, QTime(9, 50));
+    addLink(*meeting, *inMeeting, {QStringLiteral("Attendee"), QStringLiteral("MeetingTask")});
+    auto note = makeRecord(QStringLiteral("note"), QStringLiteral("Note"), day, QTime(9, 55));
+    addLink(*note, *merelyLinked, {QStringLiteral("Link")});
+    for (const auto &r : {openTask, doneTask, inProject, inMeeting, ofOldProject, merelyLinked, hidden, project,
+                          oldProject, meeting, note})
+        _index.insertRecord(*r);
+
+    const QStringList tags = {QStringLiteral("ProjectTask"), QStringLiteral("MeetingTask")};
+    // Oldest first; a link from an inactive record or with another tag
+    // leaves the task in the list.
+    EXPECT_EQ(titlesOf(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), false, tags)),
+              (std::vector<QString>{QStringLiteral("Merely linked"), QStringLiteral("Open"),
+                                    QStringLiteral("Of inactive project")}));
+    EXPECT_EQ(titlesOf(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), false)),
+              (std::vector<QString>{QStringLiteral("Merely linked"), QStringLiteral("Open"),
+                                    QStringLiteral("In project"), QStringLiteral("In meeting"),
+                                    QStringLiteral("Of inactive project")}));
+    EXPECT_EQ(titlesOf(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), true, tags)),
+              (std::vector<QString>{QStringLiteral("Done")}));
+    EXPECT_EQ(titlesOf(_index.getRecordsByTypeAndCompleted(QStringLiteral("project"), false)),
+              (std::vector<QString>{QStringLiteral("Project")}));
+    EXPECT_TRUE(_index.getRecordsByTypeAndCompleted(QStringLiteral("project"), true).empty());
+    // Only tasks and projects carry the field.
+    EXPECT_EQ(count("SELECT count(*) FROM record_fields"), 9);
+    EXPECT_EQ(count("SELECT count(*) FROM record_fields WHERE _id = ?", note->id()), 0);
+    EXPECT_TRUE(_index.getRecordsWithoutFields(QStringLiteral("task")).empty());
+
+    // A new state replaces the old one; a deleted record takes its row along.
+    openTask->assignCompleted(true);
+    _index.insertRecord(*openTask);
+    EXPECT_EQ(titlesOf(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), true, tags)),
+              (std::vector<QString>{QStringLiteral("Done"), QStringLiteral("Open")}));
+    _index.deleteRecord(doneTask->id());
+    EXPECT_EQ(count("SELECT count(*) FROM record_fields WHERE _id = ?", doneTask->id()), 0);
+    // Unlinking the project's task brings it back.
+    project->assignLinks({});
+    _index.insertRecord(*project);
+    EXPECT_EQ(titlesOf(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), false, tags)),
+              (std::vector<QString>{QStringLiteral("Merely linked"), QStringLiteral("In project"),
+                                    QStringLiteral("Of inactive project")}));
+}
+
+TEST_F(IndexTest, AnIndexOfTheFirstVersionGetsTheFieldsTable)
+{
+    const QDate day(2024, 3, 1);
+    auto task = makeRecord(QStringLiteral("task"), QStringLiteral("Old task"), day, QTime(9, 0));
+    task->assignCompleted(true);
+    _index.insertRecord(*task);
+    _index.close();
+    {
+        SQLite::Database db = raw(SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE record_fields");
+        db.exec("PRAGMA user_version = 1");
+    }
+    _index.init(_path);
+    EXPECT_EQ(count("PRAGMA user_version"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM record_fields"), 0);
+    // The row written before has no fields until someone fills them.
+    EXPECT_EQ(titlesOf(_index.getRecordsWithoutFields(QStringLiteral("task"))),
+              (std::vector<QString>{QStringLiteral("Old task")}));
+    EXPECT_TRUE(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), true).empty());
+    _index.insertRecord(*task);
+    EXPECT_TRUE(_index.getRecordsWithoutFields(QStringLiteral("task")).empty());
+    EXPECT_EQ(titlesOf(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), true)),
+              (std::vector<QString>{QStringLiteral("Old task")}));
 }
 
 TEST_F(IndexTest, CallsOnAClosedIndexThrowStateError)

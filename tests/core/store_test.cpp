@@ -23,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 using testsupport::readAll;
 using testsupport::TempStore;
 using testsupport::writeAll;
@@ -438,6 +440,97 @@ TEST_F(RebuildTest, CancelStopsTheRebuildWithTheReaderAhead)
     // only, as their folder comes first.
     EXPECT_EQ(static_cast<int>(index.getRecordsByType(RecordType::Note).size()), report.indexed);
     index.close();
+}
+
+// Which tasks and projects are open or completed, and which tasks are shown
+// inside a project or meeting, comes from the index: the same answers after
+// a store, after a rebuild from the files, and from an index made before the
+// index kept those fields.
+TEST(StoreCompletedLists, AnswerFromStoresRebuildsAndOldIndexesAlike)
+{
+    TempStore temp;
+    Store &store = temp.store();
+    const auto stored = [&](auto record, const QString &title, qint64 created) {
+        record->assignTitle(title);
+        record->assignCreated(created);
+        store.storeRecord(*record);
+        return record;
+    };
+    const qint64 t0 = 1700000000000;
+    auto openTask = stored(std::make_shared<Task>(), QStringLiteral("Open"), t0 + 3);
+    auto done = std::make_shared<Task>();
+    done->setCompleted(true);
+    stored(done, QStringLiteral("Done"), t0 + 1);
+    auto owned = stored(std::make_shared<Task>(), QStringLiteral("Owned"), t0 + 2);
+    auto older = stored(std::make_shared<Task>(), QStringLiteral("Older"), t0);
+    auto project = std::make_shared<Project>();
+    auto link = std::make_shared<KSRecordLink>();
+    link->setRecordId(owned->id());
+    link->setRecordType(RecordType::Task);
+    link->addTag(LinkTag::ProjectTask);
+    project->assignLinks({link});
+    stored(project, QStringLiteral("Project"), t0 + 5);
+    auto finished = std::make_shared<Project>();
+    finished->setCompleted(true);
+    stored(finished, QStringLiteral("Finished"), t0 + 6);
+
+    const QStringList tags = {LinkTag::ProjectTask, LinkTag::MeetingTask};
+    const auto titles = [&](const QString &type, bool completed, const QStringList &exclude) {
+        QStringList result;
+        for (const SearchRecord &row : store.getRecordsByTypeAndCompleted(type, completed, exclude))
+            result.append(row.title);
+        return result;
+    };
+    const auto expectLists = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(titles(RecordType::Task, false, tags), (QStringList{QStringLiteral("Older"), QStringLiteral("Open")}));
+        EXPECT_EQ(titles(RecordType::Task, true, tags), (QStringList{QStringLiteral("Done")}));
+        EXPECT_EQ(titles(RecordType::Project, false, {}), (QStringList{QStringLiteral("Project")}));
+        EXPECT_EQ(titles(RecordType::Project, true, {}), (QStringList{QStringLiteral("Finished")}));
+    };
+    expectLists("after storing");
+
+    // Completing a task moves it at its next store.
+    older->setCompleted(true);
+    store.storeRecord(*older);
+    EXPECT_EQ(titles(RecordType::Task, true, tags), (QStringList{QStringLiteral("Older"), QStringLiteral("Done")}));
+    older->setCompleted(false);
+    store.storeRecord(*older);
+
+    // A rebuild from the record files.
+    {
+        const QString rebuilt = temp.dbPath() + QStringLiteral(".rebuilt");
+        Index::removeDatabaseFiles(rebuilt);
+        Index index;
+        index.init(rebuilt);
+        IndexBuilder::buildIndex(store.recordDir(), index, {});
+        const auto rows = index.getRecordsByTypeAndCompleted(RecordType::Task, false, tags);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].id, older->id());
+        EXPECT_EQ(rows[1].id, openTask->id());
+        EXPECT_EQ(index.getRecordsByTypeAndCompleted(RecordType::Project, true).size(), 1u);
+        EXPECT_TRUE(index.getRecordsWithoutFields(RecordType::Task).empty());
+        index.close();
+    }
+
+    // An index of the first version: the table is added when it opens and
+    // its rows are filled from the files when a list first asks.
+    {
+        SQLite::Database db(temp.dbPath().toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE record_fields");
+        db.exec("PRAGMA user_version = 1");
+    }
+    temp.reopen();
+    Store &reopened = temp.store();
+    EXPECT_EQ(reopened.index().getRecordsWithoutFields(RecordType::Task).size(), 4u);
+    const QString pathBefore = reopened.getIndexRecord(openTask->id())->path();
+    QStringList healed;
+    for (const SearchRecord &row : reopened.getRecordsByTypeAndCompleted(RecordType::Task, false, tags))
+        healed.append(row.title);
+    EXPECT_EQ(healed, (QStringList{QStringLiteral("Older"), QStringLiteral("Open")}));
+    EXPECT_TRUE(reopened.index().getRecordsWithoutFields(RecordType::Task).empty());
+    // The rows keep the paths they had.
+    EXPECT_EQ(reopened.getIndexRecord(openTask->id())->path(), pathBefore);
 }
 
 TEST_F(RebuildTest, StoreRebuildRunsOffTheCallingThreadAndReportsItsEnd)

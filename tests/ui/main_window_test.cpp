@@ -6,8 +6,10 @@
 #include "app/missing_folder_sheet.h"
 #include "app/record_set_dialog.h"
 #include "app/tessary.h"
-#include "frames/coming_frame.h"
 #include "frames/journal_frame.h"
+#include "frames/people_frame.h"
+#include "frames/search_frame.h"
+#include "frames/tasks_frame.h"
 #include "records/note.h"
 #include "records/project.h"
 #include "records/task.h"
@@ -22,7 +24,9 @@
 #include <QComboBox>
 #include <QTemporaryDir>
 #include <QDir>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 #include <QPointer>
@@ -127,9 +131,7 @@ TEST_F(MainWindowTest, RailHasSixDestinationsAndPagesStartAnew)
     EXPECT_NE(journal()->dateLabel()->text(), dayText(QDateTime::currentDateTime()));
     QTest::mouseClick(screen()->railButton(1), Qt::LeftButton);
     EXPECT_EQ(screen()->selectedIndex(), 1);
-    auto *coming = qobject_cast<ComingFrame *>(screen()->currentPage());
-    ASSERT_NE(coming, nullptr);
-    EXPECT_NE(coming->findChild<QLabel *>(QStringLiteral("ComingLine")), nullptr);
+    EXPECT_NE(qobject_cast<SearchFrame *>(screen()->currentPage()), nullptr);
     EXPECT_EQ(journal(), nullptr);
 
     QTest::keyClick(_window.get(), Qt::Key_1, Qt::ControlModifier);
@@ -137,6 +139,53 @@ TEST_F(MainWindowTest, RailHasSixDestinationsAndPagesStartAnew)
     EXPECT_EQ(journal()->dateLabel()->text(), dayText(QDateTime::currentDateTime()));
     QTest::keyClick(_window.get(), Qt::Key_5, Qt::ControlModifier);
     EXPECT_EQ(screen()->selectedIndex(), 4);
+}
+
+TEST_F(MainWindowTest, ChoosingTheShownDestinationKeepsItsPage)
+{
+    // The journal keeps the day it was moved to, by a click and a shortcut.
+    QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
+    const QString dayShown = journal()->dateLabel()->text();
+    ASSERT_NE(dayShown, dayText(QDateTime::currentDateTime()));
+    JournalFrame *page = journal();
+    QTest::mouseClick(screen()->railButton(0), Qt::LeftButton);
+    QTest::keyClick(_window.get(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(journal(), page);
+    EXPECT_EQ(journal()->dateLabel()->text(), dayShown);
+    EXPECT_TRUE(screen()->railButton(0)->isChecked());
+
+    // Every destination has its own screen, which a second choice keeps.
+    const std::vector<std::function<bool(QWidget *)>> pageIs = {
+        [](QWidget *w) { return qobject_cast<JournalFrame *>(w) != nullptr; },
+        [](QWidget *w) { return qobject_cast<SearchFrame *>(w) != nullptr; },
+        [](QWidget *w) { return qobject_cast<PeopleFrame *>(w) != nullptr; },
+        [](QWidget *w) { return qobject_cast<OrgsFrame *>(w) != nullptr; },
+        [](QWidget *w) { return qobject_cast<TasksFrame *>(w) != nullptr; },
+        [](QWidget *w) { return qobject_cast<ProjectFrame *>(w) != nullptr; },
+    };
+    for (int i = 0; i < static_cast<int>(pageIs.size()); ++i) {
+        SCOPED_TRACE(i);
+        QTest::mouseClick(screen()->railButton(i), Qt::LeftButton);
+        QWidget *shown = screen()->currentPage();
+        EXPECT_TRUE(pageIs[static_cast<size_t>(i)](shown));
+        QTest::mouseClick(screen()->railButton(i), Qt::LeftButton);
+        EXPECT_EQ(screen()->currentPage(), shown);
+    }
+
+    // The search page left and chosen again starts anew, with the last text
+    // kept by the main screen only.
+    QTest::mouseClick(screen()->railButton(1), Qt::LeftButton);
+    auto *search = qobject_cast<SearchFrame *>(screen()->currentPage());
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search->searchField(), QStringLiteral("plan"));
+    QTest::keyClick(search->searchField(), Qt::Key_Return);
+    QTest::mouseClick(screen()->railButton(0), Qt::LeftButton);
+    QTest::mouseClick(screen()->railButton(1), Qt::LeftButton);
+    search = qobject_cast<SearchFrame *>(screen()->currentPage());
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->searchField()->text().isEmpty());
+    EXPECT_TRUE(search->activeBox()->isChecked());
+    EXPECT_EQ(search->lastSearchText(), QStringLiteral("plan"));
 }
 
 TEST_F(MainWindowTest, ErrorBannerShowsClosesAndIsReplaced)

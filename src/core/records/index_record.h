@@ -3,6 +3,7 @@
 #include "records/ks_record.h"
 
 #include <memory>
+#include <optional>
 
 // A record's common fields as the index holds them. Query results carry no
 // links; copies made by fromRecord share the original's link objects so the
@@ -24,8 +25,16 @@ public:
 
     QString className() const override { return QStringLiteral("IndexRecord"); }
 
+    // Whether a task or project is completed; nothing for the other types.
+    // The lists of open and completed records filter on it in the index.
+    const std::optional<bool> &completed() const { return _completed; }
+    void assignCompleted(std::optional<bool> completed) { _completed = completed; }
+
 protected:
     bool storable() const override { return false; }
+
+private:
+    std::optional<bool> _completed;
 };
 
 using IndexRecordPtr = std::shared_ptr<IndexRecord>;

@@ -67,6 +67,19 @@ CREATE TABLE link_tags (
 );
 )sql";
 
+// The fields of some types that lists filter on, one row per task or project.
+// Databases of the first version lack the table; opening them adds it, and
+// the store fills the missing rows from the record files when a list needs
+// them (Store::getRecordsByTypeAndCompleted).
+constexpr const char *fieldsSchemaSql = R"sql(
+CREATE TABLE IF NOT EXISTS record_fields (
+    _id TEXT PRIMARY KEY,
+    _completed INTEGER NOT NULL
+);
+)sql";
+
+constexpr int schemaVersion = 2;
+
 // Cached statements, one per hot query.
 enum Slot {
     DeleteLinksOfSource,
@@ -74,6 +87,8 @@ enum Slot {
     ReplaceLink,
     ReplaceLinkTag,
     DeleteRecord,
+    ReplaceFields,
+    DeleteFields,
     SelectById,
     SelectByDate,
     SelectByType,
@@ -102,6 +117,10 @@ const char *slotSql(Slot slot)
         return "INSERT OR REPLACE INTO link_tags (_linkId, _tag) VALUES (?1, ?2)";
     case DeleteRecord:
         return "DELETE FROM records WHERE _id = ?1";
+    case ReplaceFields:
+        return "INSERT OR REPLACE INTO record_fields (_id, _completed) VALUES (?1, ?2)";
+    case DeleteFields:
+        return "DELETE FROM record_fields WHERE _id = ?1";
     case SelectById:
         return TESSARY_SELECT_RECORDS "WHERE _id = ?1";
     case SelectByDate:
@@ -383,9 +402,11 @@ void Index::init(const QString &path, const IndexTuning &tuning)
         db.exec("BEGIN IMMEDIATE");
         try {
             const int version = db.execAndGet("PRAGMA user_version").getInt();
-            if (version == 0) {
+            if (version == 0)
                 db.exec(schemaSql);
-                db.exec("PRAGMA user_version = 1");
+            if (version < schemaVersion) {
+                db.exec(fieldsSchemaSql);
+                db.exec("PRAGMA user_version = " + std::to_string(schemaVersion));
             }
             // The links that point at a record are looked up by target on
             // every journal day (one query per task) and in every links tab;
@@ -448,6 +469,14 @@ void Index::insertRecord(const IndexRecord &record)
                 q->bind(10, record.active() ? 1 : 0);
                 q->exec();
             }
+            // A row that carries no fields (read back from the index, or of
+            // a type without them) leaves what the table holds.
+            if (record.completed()) {
+                StatementUse q(d.statement(ReplaceFields));
+                q->bind(1, id);
+                q->bind(2, *record.completed() ? 1 : 0);
+                q->exec();
+            }
             for (const KSRecordLinkPtr &link : record.links()) {
                 if (!link)
                     continue;
@@ -480,6 +509,11 @@ void Index::deleteRecord(const QString &id)
         d.write([&] {
             {
                 StatementUse q(d.statement(DeleteLinksOfSource));
+                q->bind(1, key);
+                q->exec();
+            }
+            {
+                StatementUse q(d.statement(DeleteFields));
                 q->bind(1, key);
                 q->exec();
             }
@@ -575,6 +609,53 @@ std::vector<SearchRecord> Index::searchRecordsByTitle(int active, const QString 
         q->bind(1, active);
         q->bind(2, utf8(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%')));
         return readSearchRecords(*q);
+    });
+}
+
+std::vector<SearchRecord> Index::getRecordsByTypeAndCompleted(const QString &type, bool completed,
+                                                              const QStringList &excludeTargetsOfTags)
+{
+    Impl &d = open();
+    const std::vector<std::string> tags = uniqueUtf8(excludeTargetsOfTags);
+    std::string sql = "SELECT r._id, r._title, r._type FROM records r "
+                      "JOIN record_fields f ON f._id = r._id "
+                      "WHERE r._type = ?1 AND r._active = 1 AND f._completed = ?2";
+    if (!tags.empty()) {
+        // A record is left out when an active record links to it with one of
+        // the tags, as getLinksByTargetIdAndTags would find.
+        sql += " AND NOT EXISTS (SELECT 1 FROM links l "
+               "JOIN link_tags t ON t._linkId = l._id "
+               "JOIN records s ON s._id = l._sourceId AND s._active = 1 "
+               "WHERE l._targetId = r._id AND t._tag IN (";
+        for (size_t i = 0; i < tags.size(); ++i) {
+            if (i > 0)
+                sql += ", ";
+            sql += '?';
+            sql += std::to_string(i + 3);
+        }
+        sql += "))";
+    }
+    sql += " ORDER BY r._createDate ASC";
+    return translated([&] {
+        SQLite::Statement q(d.db, sql);
+        q.bind(1, utf8(type));
+        q.bind(2, completed ? 1 : 0);
+        for (size_t i = 0; i < tags.size(); ++i)
+            q.bind(static_cast<int>(i + 3), tags[i]);
+        return readSearchRecords(q);
+    });
+}
+
+std::vector<SearchRecord> Index::getRecordsWithoutFields(const QString &type)
+{
+    Impl &d = open();
+    return translated([&] {
+        SQLite::Statement q(d.db, "SELECT r._id, r._title, r._type FROM records r "
+                                  "LEFT JOIN record_fields f ON f._id = r._id "
+                                  "WHERE r._type = ?1 AND r._active = 1 AND f._id IS NULL "
+                                  "ORDER BY r._createDate ASC");
+        q.bind(1, utf8(type));
+        return readSearchRecords(q);
     });
 }
 

@@ -95,6 +95,15 @@ public:
     // caller supplies the wildcards, with "\" as the escape character (see
     // escapeLike). Oldest first.
     std::vector<SearchRecord> getRecordsByTypeAndTitle(const QString &pattern, const QString &type);
+    // Active tasks or projects (type) that are completed or open, oldest
+    // first. With tags given, records that an active record links to with
+    // any of them are left out (tasks shown inside a project or meeting).
+    // Rows without indexed fields are not listed; see getRecordsWithoutFields.
+    std::vector<SearchRecord> getRecordsByTypeAndCompleted(const QString &type, bool completed,
+                                                           const QStringList &excludeTargetsOfTags = {});
+    // Active records of the type that have no row of per-type fields: rows
+    // written before the index kept them. Oldest first.
+    std::vector<SearchRecord> getRecordsWithoutFields(const QString &type);
     // Records whose active flag equals active (1 or 0) and whose title
     // contains text, taken literally ("%" and "_" match themselves), by title
     // in byte order.

@@ -298,6 +298,38 @@ std::vector<SearchRecord> Store::searchRecordsByTitle(const QString &text, int a
     return _index->searchRecordsByTitle(active, text);
 }
 
+std::vector<SearchRecord> Store::getRecordsByTypeAndCompleted(const QString &type, bool completed,
+                                                              const QStringList &excludeTargetsOfTags)
+{
+    // Rows indexed before the index kept per-type fields get them now, from
+    // their files, once; afterwards the answer needs no file at all.
+    const std::vector<SearchRecord> missing = _index->getRecordsWithoutFields(type);
+    if (!missing.empty()) {
+        log().info(QStringLiteral("Indexing fields of %1 records of type %2").arg(missing.size()).arg(type));
+        Index::Batch batch(*_index);
+        for (const SearchRecord &row : missing) {
+            std::shared_ptr<KSRecord> record;
+            try {
+                record = readIndexedRecord(row.id, row.type);
+            } catch (const std::exception &e) {
+                // An unreadable file costs its own row only; it stays unlisted.
+                log().warning(QStringLiteral("Could not read record %1: %2").arg(row.id, QString::fromUtf8(e.what())));
+            }
+            if (!record)
+                continue;
+            std::shared_ptr<IndexRecord> indexRow = IndexRecord::fromRecord(*record);
+            // The row keeps the path the index had for it.
+            if (const std::shared_ptr<IndexRecord> old = _index->getRecord(row.id))
+                indexRow->assignPath(old->path());
+            if (!indexRow->completed())
+                indexRow->assignCompleted(false);
+            _index->insertRecord(*indexRow);
+        }
+        batch.commit();
+    }
+    return _index->getRecordsByTypeAndCompleted(type, completed, excludeTargetsOfTags);
+}
+
 std::vector<SearchRecord> Store::getRecordsByTypeAndTitle(const QString &pattern, const QString &type)
 {
     return _index->getRecordsByTypeAndTitle(pattern, type);

@@ -89,6 +89,12 @@ public:
     std::vector<std::shared_ptr<KSRecord>> getRecordsByType(const QString &type);
     std::vector<SearchRecord> searchRecordsByTitle(const QString &text, int active = 1);
     std::vector<SearchRecord> getRecordsByTypeAndTitle(const QString &pattern, const QString &type);
+    // Active tasks or projects that are completed or open, oldest first,
+    // from the index alone; optionally without the records that an active
+    // record links to with one of the tags. Rows indexed before the index
+    // kept these fields are completed from their files first, once.
+    std::vector<SearchRecord> getRecordsByTypeAndCompleted(const QString &type, bool completed,
+                                                           const QStringList &excludeTargetsOfTags = {});
     std::vector<std::shared_ptr<IndexRecord>> getLinksBySourceAndTargetId(const QString &id,
                                                                           std::optional<QString> tag = {});
     std::vector<std::shared_ptr<IndexRecord>> getLinksByTargetIdAndTags(const QString &targetId,

@@ -7,7 +7,9 @@
 #include "app/app_themes.h"
 #include "app/icons.h"
 #include "app/record_set_dialog.h"
-#include "frames/coming_frame.h"
+#include "frames/people_frame.h"
+#include "frames/search_frame.h"
+#include "frames/tasks_frame.h"
 #include "frames/journal_frame.h"
 #include "util/guard.h"
 
@@ -76,15 +78,11 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
     _pages = {
         {tr("Journal"), Icons::book, [](QWidget *p) -> QWidget * { return new JournalFrame(p); }},
         {tr("Search"), Icons::search,
-         [](QWidget *p) -> QWidget * { return new ComingFrame(QStringLiteral("Search"), p); }},
-        {tr("People"), Icons::group,
-         [](QWidget *p) -> QWidget * { return new ComingFrame(QStringLiteral("People"), p); }},
-        {tr("Orgs"), Icons::business,
-         [](QWidget *p) -> QWidget * { return new ComingFrame(QStringLiteral("Organizations"), p); }},
-        {tr("Tasks"), Icons::checkBox,
-         [](QWidget *p) -> QWidget * { return new ComingFrame(QStringLiteral("Tasks"), p); }},
-        {tr("Projects"), Icons::work,
-         [](QWidget *p) -> QWidget * { return new ComingFrame(QStringLiteral("Projects"), p); }},
+         [this](QWidget *p) -> QWidget * { return new SearchFrame(_lastSearchText, p); }},
+        {tr("People"), Icons::group, [](QWidget *p) -> QWidget * { return new PeopleFrame(p); }},
+        {tr("Orgs"), Icons::business, [](QWidget *p) -> QWidget * { return new OrgsFrame(p); }},
+        {tr("Tasks"), Icons::checkBox, [](QWidget *p) -> QWidget * { return new TasksFrame(p); }},
+        {tr("Projects"), Icons::work, [](QWidget *p) -> QWidget * { return new ProjectFrame(p); }},
     };
 
     auto *row = new QHBoxLayout(this);
@@ -205,9 +203,12 @@ void MainScreen::_onItemTapped(int index)
 {
     if (index < 0 || index >= static_cast<int>(_pages.size()))
         return;
-    _selectedIndex = index;
     if (auto *button = _railGroup->button(index))
         button->setChecked(true);
+    // Choosing the destination shown keeps its page as it is.
+    if (_page && index == _selectedIndex)
+        return;
+    _selectedIndex = index;
     // Only the selected page exists: the page that is left is disposed, and a
     // page selected again starts anew.
     if (_page) {

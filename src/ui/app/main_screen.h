@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QButtonGroup;
@@ -63,6 +64,8 @@ private:
         std::function<QWidget *(QWidget *)> make;
     };
     std::vector<Destination> _pages;
+    // The search text the search page left behind; it outlives the page.
+    std::shared_ptr<QString> _lastSearchText = std::make_shared<QString>();
     int _selectedIndex = 0;
     QWidget *_page = nullptr;
     QWidget *_pageArea = nullptr;

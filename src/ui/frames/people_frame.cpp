@@ -1,0 +1,218 @@
+#include "frames/people_frame.h"
+
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "app/app_themes.h"
+#include "app/icons.h"
+#include "frames/frame_parts.h"
+#include "records/ks_record.h"
+#include "store/store.h"
+#include "util/guard.h"
+#include "widgets/dialogs/create_record_dialog.h"
+#include "widgets/record_list.h"
+#include "widgets/title_bar.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString loggerName = QStringLiteral("LetterGroupFrame");
+
+constexpr int groupRailHeight = 600;
+
+} // namespace
+
+const QStringList &LetterGroupFrame::letterGroups()
+{
+    static const QStringList groups = {
+        QStringLiteral("ABC"), QStringLiteral("DEF"), QStringLiteral("GHI"),
+        QStringLiteral("JKL"), QStringLiteral("MNO"), QStringLiteral("PQR"),
+        QStringLiteral("STU"), QStringLiteral("VWX"), QStringLiteral("YZ"),
+    };
+    return groups;
+}
+
+LetterGroupFrame::LetterGroupFrame(const QString &type, const QString &title, char16_t groupIcon,
+                                   const QString &objectName, QWidget *parent)
+    : QWidget(parent), _type(type), _groupIcon(groupIcon)
+{
+    setObjectName(objectName);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QWidget *bar = nullptr;
+    QHBoxLayout *barRow = addFrameTitleBar(this, title, &bar);
+    _addButton = addFrameAddButton(bar, barRow, tr("Add"));
+
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("ScaffoldBody"));
+    body->setAttribute(Qt::WA_StyledBackground, true);
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // The group rail scrolls when the window is lower than it.
+    auto *railScroll = new QScrollArea(body);
+    railScroll->setObjectName(QStringLiteral("GroupRailScroll"));
+    railScroll->setFrameShape(QFrame::NoFrame);
+    railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    railScroll->setWidgetResizable(true);
+    auto *rail = new QWidget(railScroll);
+    rail->setObjectName(QStringLiteral("NavigationRail"));
+    rail->setAttribute(Qt::WA_StyledBackground, true);
+    rail->setFixedSize(88, groupRailHeight);
+    auto *railColumn = new QVBoxLayout(rail);
+    railColumn->setContentsMargins(4, 8, 4, 8);
+    railColumn->setSpacing(2);
+    _groups = new QButtonGroup(this);
+    _groups->setExclusive(true);
+    for (int i = 0; i < letterGroups().size(); ++i) {
+        auto *button = new QToolButton(rail);
+        button->setObjectName(QStringLiteral("Group%1").arg(letterGroups()[i]));
+        button->setProperty("railItem", true);
+        button->setText(letterGroups()[i]);
+        button->setIconSize(QSize(24, 24));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setFixedSize(80, 62);
+        _groups->addButton(button, i);
+        railColumn->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    railColumn->addStretch(1);
+    railScroll->setWidget(rail);
+    railScroll->setFixedWidth(88);
+    row->addWidget(railScroll);
+    row->addWidget(makePaneDivider(body));
+
+    _list = new RecordListView(body);
+    _list->setObjectName(objectName + QStringLiteral("List"));
+    _list->setContentsMargins(0, 0, 0, 0);
+    _list->setSideMargin(8);
+    row->addWidget(_list, 1);
+    column->addWidget(body, 1);
+
+    _groups->button(0)->setChecked(true);
+    connect(_groups, &QButtonGroup::idClicked, this, guard(loggerName, [this](int id) { selectGroup(id); }));
+    connect(_addButton, &QToolButton::clicked, this, guard(loggerName, [this] { _onAdd(); }));
+    _refreshIcons();
+    AppState::instance().addThemeListener(guard(loggerName, [this] { _refreshIcons(); }), this);
+}
+
+LetterGroupFrame::~LetterGroupFrame()
+{
+    _list->rememberExpanded();
+}
+
+QToolButton *LetterGroupFrame::groupButton(int group) const
+{
+    return qobject_cast<QToolButton *>(_groups->button(group));
+}
+
+void LetterGroupFrame::_refreshIcons()
+{
+    const ThemeData &theme = themeData(AppState::instance().themeName());
+    const QIcon icon = materialToggleIcon(_groupIcon, iconColorFor(theme, IconRole::RailUnselected),
+                                          iconColorFor(theme, IconRole::RailSelected), 24);
+    for (QAbstractButton *button : _groups->buttons())
+        button->setIcon(icon);
+}
+
+void LetterGroupFrame::selectGroup(int group)
+{
+    if (group < 0 || group >= letterGroups().size())
+        return;
+    _selectedGroup = group;
+    if (QAbstractButton *button = _groups->button(group))
+        button->setChecked(true);
+    _loadGroup();
+}
+
+void LetterGroupFrame::_loadGroup(const std::shared_ptr<KSRecord> &newRecord)
+{
+    _list->rememberExpanded();
+    std::vector<SearchRecord> rows;
+    if (newRecord)
+        AppState::instance().setExpandedStatus(newRecord->id(), true);
+    if (AppState::instance().hasStore()) {
+        Store &store = AppState::instance().store();
+        for (const QChar letter : letterGroups()[_selectedGroup]) {
+            try {
+                std::vector<SearchRecord> part =
+                    store.getRecordsByTypeAndTitle(QString(letter) + QLatin1Char('%'), _type);
+                rows.insert(rows.end(), std::make_move_iterator(part.begin()),
+                            std::make_move_iterator(part.end()));
+            } catch (const std::exception &e) {
+                // What was found so far stays listed.
+                getLogger(loggerName)
+                    .error(QStringLiteral("Could not list %1 records under %2: %3")
+                               .arg(_type, QString(letter), QString::fromUtf8(e.what())));
+                break;
+            }
+        }
+    }
+    _list->recordModel()->setRows(std::move(rows));
+    if (newRecord) {
+        _list->recordModel()->insertRecordRow(
+            0, SearchRecord{newRecord->id(), newRecord->title(), newRecord->type()}, newRecord);
+        _list->openCard(0, true);
+    }
+    _list->scrollToTop();
+}
+
+PeopleFrame::PeopleFrame(QWidget *parent)
+    : LetterGroupFrame(RecordType::Person, tr("People"), Icons::person, QStringLiteral("PeopleFrame"), parent)
+{
+    addButton()->setToolTip(tr("Add a person"));
+    _loadPeople();
+}
+
+void PeopleFrame::_showAddPersonDialog()
+{
+    QPointer<PeopleFrame> self(this);
+    CreateRecordDialog::show(
+        QStringLiteral("person"),
+        [self](std::shared_ptr<KSRecord>) {
+            // The new person is listed once it has been stored, under its
+            // own letter.
+            if (self)
+                guarded(loggerName, [&] { self->_loadPeople(); });
+        },
+        this);
+}
+
+OrgsFrame::OrgsFrame(QWidget *parent)
+    : LetterGroupFrame(RecordType::Org, tr("Organizations"), Icons::group, QStringLiteral("OrgsFrame"),
+                       parent)
+{
+    addButton()->setToolTip(tr("Add an organization"));
+    _loadOrgs(0);
+}
+
+void OrgsFrame::_loadOrgs(int group, const std::shared_ptr<KSRecord> &newRecord)
+{
+    if (group != selectedGroup()) {
+        selectGroup(group);
+        if (!newRecord)
+            return;
+    }
+    _loadGroup(newRecord);
+}
+
+void OrgsFrame::_showAddOrgDialog()
+{
+    QPointer<OrgsFrame> self(this);
+    CreateRecordDialog::show(
+        QStringLiteral("organization"),
+        [self](std::shared_ptr<KSRecord> record) {
+            if (self)
+                guarded(loggerName, [&] { self->_loadOrgs(self->selectedGroup(), record); });
+        },
+        this);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class KSRecord;
+class QButtonGroup;
+class QToolButton;
+class RecordListView;
+
+// A list of the active records of one type whose titles start with the
+// letters of the selected group ("ABC", "DEF", ...), by letter and then
+// oldest first, as cards. The common part of the people and organisations
+// screens.
+class LetterGroupFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    ~LetterGroupFrame() override;
+
+    // "ABC", "DEF", ... "YZ".
+    static const QStringList &letterGroups();
+
+    int selectedGroup() const { return _selectedGroup; }
+    // Makes the group selected and loads it.
+    void selectGroup(int group);
+    RecordListView *list() const { return _list; }
+    QToolButton *addButton() const { return _addButton; }
+    QToolButton *groupButton(int group) const;
+
+protected:
+    LetterGroupFrame(const QString &type, const QString &title, char16_t groupIcon, const QString &objectName,
+                     QWidget *parent);
+    // Loads the selected group; a new record given is shown first, expanded,
+    // whether or not it is stored yet.
+    void _loadGroup(const std::shared_ptr<KSRecord> &newRecord = nullptr);
+    virtual void _onAdd() = 0;
+
+private:
+    void _refreshIcons();
+
+    QString _type;
+    char16_t _groupIcon;
+    int _selectedGroup = 0;
+    RecordListView *_list = nullptr;
+    QToolButton *_addButton = nullptr;
+    QButtonGroup *_groups = nullptr;
+};
+
+class PeopleFrame : public LetterGroupFrame
+{
+    Q_OBJECT
+public:
+    explicit PeopleFrame(QWidget *parent = nullptr);
+
+    void _loadPeople() { _loadGroup(); }
+    void _showAddPersonDialog();
+
+protected:
+    void _onAdd() override { _showAddPersonDialog(); }
+};
+
+class OrgsFrame : public LetterGroupFrame
+{
+    Q_OBJECT
+public:
+    explicit OrgsFrame(QWidget *parent = nullptr);
+
+    void _loadOrgs(int group, const std::shared_ptr<KSRecord> &newRecord = nullptr);
+    void _showAddOrgDialog();
+
+protected:
+    void _onAdd() override { _showAddOrgDialog(); }
+};

@@ -1,0 +1,181 @@
+#include "frames/search_frame.h"
+
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "app/app_themes.h"
+#include "app/icons.h"
+#include "frames/frame_parts.h"
+#include "records/ks_record.h"
+#include "store/store.h"
+#include "util/guard.h"
+#include "views/record_view.h"
+#include "widgets/record_list.h"
+#include "widgets/title_bar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString loggerName = QStringLiteral("SearchFrame");
+
+const Logger &log()
+{
+    static const Logger logger = getLogger(loggerName);
+    return logger;
+}
+
+} // namespace
+
+SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *parent)
+    : QWidget(parent),
+      _lastSearchText(lastSearchText ? std::move(lastSearchText) : std::make_shared<QString>())
+{
+    setObjectName(QStringLiteral("SearchFrame"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    addFrameTitleBar(this, tr("Search"));
+
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("Screen"));
+    body->setAttribute(Qt::WA_StyledBackground, true);
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(0);
+
+    auto *left = new QWidget(body);
+    auto *leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 8, 0);
+    leftColumn->setSpacing(8);
+    _field = new QLineEdit(left);
+    _field->setObjectName(QStringLiteral("SearchField"));
+    _field->setPlaceholderText(tr("Search"));
+    _field->setClearButtonEnabled(true);
+    _field->setMinimumHeight(40);
+    _field->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    _searchAction = _field->addAction(QIcon(), QLineEdit::TrailingPosition);
+    _searchAction->setObjectName(QStringLiteral("SearchButton"));
+    _searchAction->setToolTip(tr("Search"));
+    leftColumn->addWidget(_field);
+    _activeBox = new QCheckBox(tr("Active"), left);
+    _activeBox->setObjectName(QStringLiteral("ActiveBox"));
+    _activeBox->setChecked(true);
+    leftColumn->addWidget(_activeBox);
+
+    _model = new RecordListModel(this);
+    _model->setShowIcons(true);
+    _results = new QListView(left);
+    _results->setObjectName(QStringLiteral("SearchResults"));
+    _results->setModel(_model);
+    // Every row is one line high: the view lays out 100,000 rows at once.
+    _results->setUniformItemSizes(true);
+    _results->setIconSize(QSize(24, 24));
+    _results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _results->setSelectionMode(QAbstractItemView::SingleSelection);
+    _results->setStyleSheet(QStringLiteral("QListView#SearchResults { font-size: 16px; } "
+                                           "QListView#SearchResults::item { padding: 6px 4px; }"));
+    leftColumn->addWidget(_results, 1);
+    row->addWidget(left, 1);
+    row->addWidget(makePaneDivider(body));
+
+    auto *right = new QWidget(body);
+    right->setObjectName(QStringLiteral("ScaffoldBody"));
+    right->setAttribute(Qt::WA_StyledBackground, true);
+    auto *rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(8, 0, 0, 0);
+    _placeholder = new QLabel(tr("Select a record to view details"), right);
+    _placeholder->setObjectName(QStringLiteral("SearchPlaceholder"));
+    _placeholder->setAlignment(Qt::AlignCenter);
+    _placeholder->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    rightColumn->addWidget(_placeholder, 1);
+    _pane = new QScrollArea(right);
+    _pane->setObjectName(QStringLiteral("SearchCardPane"));
+    _pane->setWidgetResizable(true);
+    _pane->setFrameShape(QFrame::NoFrame);
+    _pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _pane->viewport()->setAutoFillBackground(false);
+    _pane->hide();
+    rightColumn->addWidget(_pane, 1);
+    row->addWidget(right, 2);
+    column->addWidget(body, 1);
+
+    const auto g = [](auto fn) { return guard(loggerName, std::move(fn)); };
+    connect(_field, &QLineEdit::returnPressed, this, g([this] { _performSearch(_field->text()); }));
+    connect(_searchAction, &QAction::triggered, this, g([this](bool) { _performSearch(_field->text()); }));
+    connect(_results, &QListView::clicked, this, g([this](const QModelIndex &index) {
+                _selectRecordView(index.data(RecordListModel::IdRole).toString());
+            }));
+    connect(_results, &QListView::activated, this, g([this](const QModelIndex &index) {
+                _selectRecordView(index.data(RecordListModel::IdRole).toString());
+            }));
+    _refreshIcons();
+    AppState::instance().addThemeListener(g([this] {
+                                              _refreshIcons();
+                                              _model->refreshIcons();
+                                          }),
+                                          this);
+}
+
+SearchFrame::~SearchFrame()
+{
+    disconnect(_recordConnection);
+}
+
+void SearchFrame::_refreshIcons()
+{
+    const ThemeData &theme = themeData(AppState::instance().themeName());
+    _searchAction->setIcon(materialIcon(Icons::search, iconColorFor(theme), 24));
+}
+
+void SearchFrame::_performSearch(const QString &text)
+{
+    log().debug(QStringLiteral("Searching for ") + text);
+    *_lastSearchText = text;
+    std::vector<SearchRecord> rows;
+    try {
+        rows = AppState::instance().store().searchRecordsByTitle(text, _activeBox->isChecked() ? 1 : 0);
+    } catch (const std::exception &e) {
+        // The list stays as it was.
+        log().error(QStringLiteral("Search for \"%1\" failed: %2").arg(text, QString::fromUtf8(e.what())));
+        return;
+    }
+    _model->setRows(std::move(rows));
+}
+
+void SearchFrame::_selectRecordView(const QString &id)
+{
+    std::shared_ptr<KSRecord> record;
+    try {
+        record = AppState::instance().store().getRecord(id);
+    } catch (const std::exception &e) {
+        log().error(QStringLiteral("Could not load record %1: %2").arg(id, QString::fromUtf8(e.what())));
+        return;
+    }
+    if (!record)
+        return;
+    RecordView *card = createRecordView(record, true);
+    if (!card)
+        return;
+    disconnect(_recordConnection);
+    // The scroll area deletes the card shown before.
+    _card = card;
+    _shownRecord = record;
+    _pane->setWidget(card);
+    _placeholder->hide();
+    _pane->show();
+    // Only the record shown re-runs the search when it is stored, and only
+    // while this screen lives.
+    _recordConnection = connect(record.get(), &KSRecord::changed, this, guard(loggerName, [this] {
+                                    if (_lastSearchText->isEmpty())
+                                        return;
+                                    log().info(QStringLiteral("Re-searching for ") + *_lastSearchText);
+                                    _performSearch(*_lastSearchText);
+                                }));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include <memory>
+
+class KSRecord;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QScrollArea;
+class RecordListModel;
+class RecordView;
+
+// Finds records of every type by a part of their title, active or inactive,
+// and shows the chosen one's card beside the list.
+class SearchFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    // lastSearchText outlives the screen: the main window keeps it across
+    // visits. Without one the frame keeps its own.
+    explicit SearchFrame(std::shared_ptr<QString> lastSearchText = nullptr, QWidget *parent = nullptr);
+    ~SearchFrame() override;
+
+    const QString &lastSearchText() const { return *_lastSearchText; }
+
+    void _performSearch(const QString &text);
+    void _selectRecordView(const QString &id);
+
+    QLineEdit *searchField() const { return _field; }
+    QAction *searchAction() const { return _searchAction; }
+    QCheckBox *activeBox() const { return _activeBox; }
+    QListView *resultsView() const { return _results; }
+    RecordListModel *resultsModel() const { return _model; }
+    // The card shown, or null.
+    RecordView *shownCard() const { return _card; }
+    QLabel *placeholder() const { return _placeholder; }
+
+private:
+    void _refreshIcons();
+
+    std::shared_ptr<QString> _lastSearchText;
+    QLineEdit *_field = nullptr;
+    QAction *_searchAction = nullptr;
+    QCheckBox *_activeBox = nullptr;
+    QListView *_results = nullptr;
+    RecordListModel *_model = nullptr;
+    QScrollArea *_pane = nullptr;
+    QLabel *_placeholder = nullptr;
+    RecordView *_card = nullptr;
+    std::shared_ptr<KSRecord> _shownRecord;
+    QMetaObject::Connection _recordConnection;
+};

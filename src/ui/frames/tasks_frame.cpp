@@ -1,0 +1,149 @@
+#include "frames/tasks_frame.h"
+
+#include "app/app_logger.h"
+#include "app/app_state.h"
+#include "frames/frame_parts.h"
+#include "records/project.h"
+#include "records/task.h"
+#include "store/store.h"
+#include "util/guard.h"
+#include "views/record_view.h"
+#include "widgets/record_list.h"
+#include "widgets/title_bar.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString loggerName = QStringLiteral("CompletableListFrame");
+
+} // namespace
+
+CompletableListFrame::CompletableListFrame(const QString &type, const QString &title,
+                                           const QString &objectName, QWidget *parent)
+    : QWidget(parent), _type(type)
+{
+    setObjectName(objectName);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QWidget *bar = nullptr;
+    QHBoxLayout *barRow = addFrameTitleBar(this, title, &bar);
+    auto *label = new QLabel(tr("Completed"), bar);
+    label->setObjectName(QStringLiteral("CompletedLabel"));
+    label->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    _completedBox = new QCheckBox(bar);
+    _completedBox->setObjectName(QStringLiteral("CompletedBox"));
+    _completedBox->setToolTip(tr("Show completed"));
+    label->setBuddy(_completedBox);
+    barRow->addWidget(label);
+    barRow->addSpacing(4);
+    barRow->addWidget(_completedBox);
+    _addButton = addFrameAddButton(bar, barRow, tr("Add"));
+
+    auto *body = new QWidget(this);
+    body->setObjectName(type == RecordType::Task ? QStringLiteral("Screen") : QStringLiteral("ScaffoldBody"));
+    body->setAttribute(Qt::WA_StyledBackground, true);
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, type == RecordType::Project ? 3 : 0, 0, 0);
+    _list = new RecordListView(body);
+    _list->setObjectName(objectName + QStringLiteral("List"));
+    _list->setSideMargin(8);
+    bodyColumn->addWidget(_list);
+    column->addWidget(body, 1);
+
+    connect(_completedBox, &QCheckBox::toggled, this,
+            guard(loggerName, [this](bool) { _toggleShowCompleted(); }));
+    connect(_addButton, &QToolButton::clicked, this, guard(loggerName, [this] { _onAdd(); }));
+    _storeListener =
+        AppState::instance().addStoreListener(guard(loggerName, [this] { _onStoreUpdated(); }), this);
+}
+
+CompletableListFrame::~CompletableListFrame()
+{
+    _list->rememberExpanded();
+    AppState::instance().removeStoreListener(_storeListener);
+}
+
+void CompletableListFrame::_toggleShowCompleted()
+{
+    _showCompleted = !_showCompleted;
+    if (_completedBox->isChecked() != _showCompleted) {
+        const QSignalBlocker blocker(_completedBox);
+        _completedBox->setChecked(_showCompleted);
+    }
+    fetchAll();
+}
+
+void CompletableListFrame::fetchAll()
+{
+    _list->rememberExpanded();
+    _list->recordModel()->clear();
+    if (!AppState::instance().hasStore())
+        return;
+    QStringList exclude;
+    if (_type == RecordType::Task)
+        // Those are shown inside their project or meeting.
+        exclude = {LinkTag::ProjectTask, LinkTag::MeetingTask};
+    std::vector<SearchRecord> rows;
+    try {
+        rows = AppState::instance().store().getRecordsByTypeAndCompleted(_type, _showCompleted, exclude);
+    } catch (const std::exception &e) {
+        getLogger(loggerName)
+            .error(QStringLiteral("Could not list %1 records: %2").arg(_type, QString::fromUtf8(e.what())));
+        return;
+    }
+    _list->recordModel()->setRows(std::move(rows));
+}
+
+void CompletableListFrame::_onStoreUpdated()
+{
+    fetchAll();
+}
+
+RecordView *CompletableListFrame::_appendNew(const std::shared_ptr<KSRecord> &record)
+{
+    AppState::instance().setExpandedStatus(record->id(), true);
+    RecordListModel *model = _list->recordModel();
+    model->appendRecordRow(SearchRecord{record->id(), record->title(), record->type()}, record);
+    const int row = model->rowCount() - 1;
+    RecordView *card = _list->openCard(row, true);
+    _list->scrollTo(model->index(row));
+    return card;
+}
+
+TasksFrame::TasksFrame(QWidget *parent)
+    : CompletableListFrame(RecordType::Task, tr("Tasks"), QStringLiteral("TasksFrame"), parent)
+{
+    addButton()->setToolTip(tr("Add a task"));
+    // The first load follows the first drawing of the screen.
+    QTimer::singleShot(0, this, guard(loggerName, [this] { _fetchAllTasks(); }));
+}
+
+RecordView *TasksFrame::_addTaskView()
+{
+    auto task = std::make_shared<Task>();
+    // Starts the task's save timer: it is stored a moment later.
+    task->setTitle(QStringLiteral("Task"));
+    return _appendNew(task);
+}
+
+ProjectFrame::ProjectFrame(QWidget *parent)
+    : CompletableListFrame(RecordType::Project, tr("Projects"), QStringLiteral("ProjectFrame"), parent)
+{
+    addButton()->setToolTip(tr("Add a project"));
+    _fetchAllProjects();
+}
+
+RecordView *ProjectFrame::_addProject()
+{
+    auto project = std::make_shared<Project>();
+    AppState::instance().store().storeRecord(*project);
+    return _appendNew(project);
+}
