@@ -504,8 +504,9 @@ TEST_F(TextFileSystemTest, IndexOutgrowingTheHeaderFailsBeforeAnythingIsWritten)
     }
     const QByteArray original = bytes();
 
-    for (const auto &[label, attempt] : attempts) {
-        SCOPED_TRACE(label);
+    for (const auto &entry : attempts) {
+        SCOPED_TRACE(entry.first);
+        const auto &attempt = entry.second;
         TextFileSystem fs(path);
         EXPECT_EQ(errorOf([&] { attempt(fs); }), "RangeError");
         EXPECT_EQ(bytes(), original);

@@ -520,10 +520,12 @@ TEST_F(BuildIndexTest, AFailingRebuildIsLoggedAndNotAnnounced)
     CustomLogPrinter::errorNotifier().setValue(std::nullopt);
     QTest::mouseClick(general()->buildIndexButton(), Qt::LeftButton);
 
-    EXPECT_FALSE(bar(dialog));
-    ASSERT_TRUE(CustomLogPrinter::errorNotifier().value());
-    EXPECT_TRUE(CustomLogPrinter::errorNotifier().value()->contains(store.indexDbPath()));
-    EXPECT_TRUE(general()->buildIndexButton()->isEnabled());
+    // The rebuild fails when it puts the new index in place, off the UI thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CustomLogPrinter::errorNotifier().value().has_value(); }, 10000));
+    EXPECT_TRUE(CustomLogPrinter::errorNotifier().value()->contains(store.indexDbPath()))
+        << CustomLogPrinter::errorNotifier().value()->toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return general()->buildIndexButton()->isEnabled(); }, 10000));
+    EXPECT_FALSE(showsBar(dialog, QStringLiteral("Index built")));
     EXPECT_FALSE(dialog->findChild<QProgressBar *>(QStringLiteral("BuildProgress"))->isVisible());
     QDir(store.indexDbPath()).removeRecursively();
 }

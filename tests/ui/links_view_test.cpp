@@ -11,6 +11,7 @@
 #include "records/project.h"
 #include "records/task.h"
 #include "store/store.h"
+#include "store/store_file.h"
 #include "test_support.h"
 #include "widgets/dialogs/modal_sheet.h"
 #include "widgets/dialogs/record_view_dialog.h"
@@ -367,8 +368,10 @@ TEST_F(LinksViewTest, AddingThroughTheSearchStoresAPlainLinkAtOnce)
     }
     EXPECT_NE(self->links()[0]->id(), self->links()[1]->id());
     // Stored without waiting for the save delay: the file holds both links.
-    const QString file =
-        QString::fromUtf8(testsupport::readAll(store().recordFilePath(RecordType::Org, self->id())));
+    // Only the copy in force counts: earlier copies stay behind in the file.
+    TextFileSystem recordFile(store().recordFilePath(RecordType::Org, self->id()));
+    const QString file = recordFile.readEntry(QStringLiteral("record")).value_or(QString());
+    recordFile.close();
     EXPECT_EQ(file.count(target->id()), 2) << file.toStdString();
     const std::map<QString, ShownRow> expected = {
         {target->title(), {target->title(), QStringLiteral("Link"), created(*target), true}}};

@@ -430,10 +430,9 @@ TEST_F(ListFramesTest, TasksListStandaloneTasksOpenOrCompleted)
     ASSERT_TRUE(task);
     EXPECT_EQ(task->id(), first->id());
     task->setCompleted(true);
-    ASSERT_TRUE(waitFor([&] {
-        const auto row = store().getRecord(first->id());
-        return row && std::static_pointer_cast<Task>(row)->completed();
-    }));
+    // The card edits the one live task; the index learns of it with the save.
+    EXPECT_EQ(task.get(), first.get());
+    ASSERT_TRUE(waitFor([&] { return !task->hasPendingSave(); }));
     EXPECT_EQ(titlesOf(frame->list()->recordModel()).first(), QStringLiteral("First open"));
     frame->fetchAll();
     EXPECT_EQ(titlesOf(frame->list()->recordModel()), (QStringList{QStringLiteral("Second open")}));

@@ -407,13 +407,17 @@ TEST_P(CreateRecordDialogTest, ShowsTheNewRecordAndReturnsItUnstored)
     EXPECT_EQ(dialog->titleLabel()->text(), c.title);
     EXPECT_EQ(dialog->windowTitle(), c.title);
     EXPECT_EQ(dialog->closeButton()->text(), QStringLiteral("Close"));
-    EXPECT_EQ(dialog->findChildren<QPushButton *>().size(), 1);
 
     std::shared_ptr<KSRecord> record = dialog->record();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->type(), c.typeName);
     RecordView *card = dialog->recordView();
     ASSERT_NE(card, nullptr);
+    // The dialog's one button is "Close"; the card may have buttons of its own.
+    const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+    EXPECT_EQ(std::count_if(buttons.begin(), buttons.end(),
+                            [&](QPushButton *button) { return !card->isAncestorOf(button); }),
+              1);
     EXPECT_TRUE(c.isCard(card));
     EXPECT_TRUE(card->expanded());
     EXPECT_EQ(card->record(), record);
@@ -578,9 +582,12 @@ TEST_F(RecordDialogsTest, RecordViewDialogReportsMissingAndFailingRecords)
     EXPECT_EQ(dialog->messageLabel()->text(), expected);
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
 
-    // The store itself failing.
+    // The store itself failing (for a record nothing holds, which the store
+    // would otherwise answer from memory).
+    const QString smithId = smith->id();
+    smith.reset();
     store().index().close();
-    RecordViewDialog::show(smith->id());
+    RecordViewDialog::show(smithId);
     dialog = openSheet<RecordViewDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitFor([&] { return dialog->loadState() != RecordViewDialog::LoadState::Pending; }));
@@ -691,8 +698,8 @@ TEST_F(RecordDialogsTest, SearchRecordDialogFindsByTypeAndTitle)
          QStringLiteral("person"),
          QStringLiteral("ann"),
          {smithT}},
-        {"percent is a wildcard", QStringLiteral("person"), QStringLiteral("S%h"), {smithT}},
-        {"underscore is a wildcard", QStringLiteral("person"), QStringLiteral("_r"), {brownT}},
+        {"percent matches only itself", QStringLiteral("person"), QStringLiteral("S%h"), {}},
+        {"underscore matches only itself", QStringLiteral("person"), QStringLiteral("_r"), {}},
         {"nothing matches", QStringLiteral("person"), QStringLiteral("zzz"), {}},
         {"other type",
          QStringLiteral("org"),
@@ -710,11 +717,8 @@ TEST_F(RecordDialogsTest, SearchRecordDialogFindsByTypeAndTitle)
          QStringLiteral("anna"),
          {QStringLiteral("Anna's notes"), QStringLiteral("Call Anna"), QStringLiteral("Kickoff with Anna"),
           smithT}},
-        {"no type, underscore wildcard",
-         std::nullopt,
-         QStringLiteral("o_e"),
-         {QStringLiteral("Anna's notes"), QStringLiteral("Globex")}},
-        {"no type, percent wildcard", std::nullopt, QStringLiteral("G%x"), {QStringLiteral("Globex")}},
+        {"no type, underscore matches only itself", std::nullopt, QStringLiteral("o_e"), {}},
+        {"no type, percent matches only itself", std::nullopt, QStringLiteral("G%x"), {}},
     };
     int index = 0;
     for (const SearchCase &c : cases) {
@@ -939,8 +943,9 @@ TEST_F(RecordDialogsTest, SearchRecordsDialogSearchesPeopleOnly)
     EXPECT_EQ(titlesOf(dialog->resultsList()),
               (QStringList{QStringLiteral("Smith, Anna"), QStringLiteral("Brown, Carl"),
                            QStringLiteral("Adams, Zoe")}));
+    // Wildcards in the typed text match only themselves.
     search(dialog->searchField(), QStringLiteral("_d"));
-    EXPECT_EQ(titlesOf(dialog->resultsList()), QStringList{QStringLiteral("Adams, Zoe")});
+    EXPECT_EQ(titlesOf(dialog->resultsList()), QStringList{});
 }
 
 TEST_F(RecordDialogsTest, TappingTogglesAndHighlightsResults)

@@ -220,6 +220,9 @@ void AppConfig::setRecordSet(const RecordSet &recordSet)
             _recordSets.erase(it);
     }
     _recordSets.push_back(recordSet);
+    // The current set's copy follows its edits (a new folder, a new name).
+    if (!recordSet.id.isEmpty() && recordSet.id == _currentRecordSetId)
+        _currentRecordSet = recordSet;
     _writeRecordSets();
     _writeConfig();
 }

@@ -290,7 +290,7 @@ IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &
         report.failure = QString::fromUtf8(e.what());
     }
     if (!report.finished())
-        log().error(QStringLiteral("Index rebuild failed: ") + report.failure);
+        log().error(QStringLiteral("Index rebuild of %1 failed: %2").arg(dbPath, report.failure));
     dropNewIndex();
     return report;
 }
