@@ -220,26 +220,8 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
     _table = new AttachmentsTable(card);
     _table->setObjectName(QStringLiteral("AttachmentsTable"));
     _table->setModel(_model);
-    _table->setItemDelegateForColumn(AttachmentsModel::ActionsColumn, new RowActionDelegate(_table));
-    _table->setSelectionMode(QAbstractItemView::NoSelection);
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->setFocusPolicy(Qt::NoFocus);
-    _table->setShowGrid(false);
-    _table->setWordWrap(false);
-    _table->setMouseTracking(true);
-    _table->setFrameShape(QFrame::NoFrame);
-    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
-    QHeaderView *rows = _table->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(rowHeight);
-    QHeaderView *columns = _table->horizontalHeader();
-    columns->setHighlightSections(false);
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    columns->setSectionResizeMode(AttachmentsModel::NameColumn, QHeaderView::Stretch);
-    columns->setSectionResizeMode(AttachmentsModel::ActionsColumn, QHeaderView::Fixed);
-    columns->resizeSection(AttachmentsModel::ActionsColumn, RowActionDelegate::buttonWidth + 24);
+    RowActionDelegate::setUpTable(_table, AttachmentsModel::ActionsColumn, rowHeight);
+    _table->horizontalHeader()->setSectionResizeMode(AttachmentsModel::NameColumn, QHeaderView::Stretch);
     column->addWidget(_table, 1);
 
     auto *progressRow = new QHBoxLayout;

@@ -178,32 +178,14 @@ LinksView::LinksView(std::shared_ptr<KSRecord> record, QWidget *parent)
     _table = new QTableView(card);
     _table->setObjectName(QStringLiteral("LinksTable"));
     _table->setModel(_model);
-    _table->setItemDelegateForColumn(LinksModel::ActionsColumn, new RowActionDelegate(_table));
-    _table->setSelectionMode(QAbstractItemView::NoSelection);
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->setFocusPolicy(Qt::NoFocus);
-    _table->setShowGrid(false);
-    _table->setWordWrap(false);
-    _table->setMouseTracking(true);
-    _table->setFrameShape(QFrame::NoFrame);
+    RowActionDelegate::setUpTable(_table, LinksModel::ActionsColumn, rowHeight);
     _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
-    // Fixed row heights and column modes: nothing measures every row.
-    QHeaderView *rows = _table->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(rowHeight);
     QHeaderView *columns = _table->horizontalHeader();
-    columns->setHighlightSections(false);
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionResizeMode(LinksModel::TitleColumn, QHeaderView::Stretch);
     columns->setSectionResizeMode(LinksModel::TagsColumn, QHeaderView::Interactive);
     columns->setSectionResizeMode(LinksModel::CreatedColumn, QHeaderView::Fixed);
-    columns->setSectionResizeMode(LinksModel::ActionsColumn, QHeaderView::Fixed);
     columns->resizeSection(LinksModel::TagsColumn, 160);
     columns->resizeSection(LinksModel::CreatedColumn, 110);
-    columns->resizeSection(LinksModel::ActionsColumn, RowActionDelegate::buttonWidth + 24);
     column->addWidget(_table, 1);
 
     _notice = new QLabel(card);

@@ -5,7 +5,9 @@
 #include "app/icons.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTableView>
 
 QRect RowActionDelegate::buttonRect(const QRect &cell)
 {
@@ -47,4 +49,27 @@ void RowActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 QSize RowActionDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     return {buttonWidth + 16, buttonHeight + 8};
+}
+
+void RowActionDelegate::setUpTable(QTableView *table, int actionsColumn, int rowHeight)
+{
+    table->setItemDelegateForColumn(actionsColumn, new RowActionDelegate(table));
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setMouseTracking(true);
+    table->setFrameShape(QFrame::NoFrame);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
+    QHeaderView *rows = table->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(rowHeight);
+    QHeaderView *columns = table->horizontalHeader();
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setSectionResizeMode(actionsColumn, QHeaderView::Fixed);
+    columns->resizeSection(actionsColumn, buttonWidth + 24);
 }

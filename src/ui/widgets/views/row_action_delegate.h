@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+class QTableView;
+
 // Paints the delete button of a row in the "Actions" column of the Links and
 // Attachments tables: a 40 by 24 button where the model's row allows
 // deletion (ActionRole true), else empty space of the same size. The view
@@ -18,6 +20,11 @@ public:
 
     // Where the button sits in a cell.
     static QRect buttonRect(const QRect &cell);
+
+    // Sets up a table of such rows: this delegate in the actions column (of
+    // fixed width), no selection, grid, editing or focus, a transparent
+    // background, and fixed row heights, so that nothing measures every row.
+    static void setUpTable(QTableView *table, int actionsColumn, int rowHeight);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
