@@ -1,6 +1,6 @@
 // How long a change of theme takes to reach the screen: the theme listeners,
-// the application style sheet being applied to every widget, and a full
-// repaint of the main window, with a day of 200 cards in the journal.
+// the widgets in view taking the new theme's style, and a full repaint of the
+// main window, with a day of 200 cards in the journal.
 #include "app/app_config.h"
 #include "app/app_logger.h"
 #include "app/app_state.h"
@@ -8,6 +8,8 @@
 #include "app/tessary.h"
 #include "bench_common.h"
 #include "frames/journal_frame.h"
+#include "records/index_record.h"
+#include "records/ks_record.h"
 #include "record_set_generator.h"
 #include "store/store.h"
 #include "views/record_view.h"
@@ -22,6 +24,28 @@ namespace {
 
 constexpr int dayCards = 200;
 
+// The journal shows a task that belongs to a project or a meeting inside that
+// record's card, not as a card of its own; the generated day is topped up
+// with notes until it shows dayCards cards.
+void topUpDay(const bench::RecordSetInfo &info)
+{
+    Store store(info.dir, info.indexDbPath);
+    store.init();
+    const QDate day = info.benchmarkDay;
+    int cards = 0;
+    for (const auto &row : store.getIndexRecordsByDate(day.year(), day.month(), day.day())) {
+        if (row->type() != RecordType::Task
+            || store.getLinksByTargetIdAndTags(row->id(), {LinkTag::ProjectTask, LinkTag::MeetingTask}).empty())
+            ++cards;
+    }
+    for (int i = cards; i < dayCards; ++i) {
+        std::shared_ptr<KSRecord> note = KSRecord::create(RecordType::Note);
+        note->assignCreateDay(day.year(), day.month(), day.day());
+        note->setTitle(QStringLiteral("Extra note %1").arg(i + 1));
+        store.storeRecord(*note);
+    }
+}
+
 const bench::RecordSetInfo &recordSet()
 {
     static const bench::RecordSetInfo info = [] {
@@ -29,7 +53,10 @@ const bench::RecordSetInfo &recordSet()
         bench::RecordSetOptions options;
         options.records = 4000;
         options.benchmarkDayRecords = dayCards;
-        return bench::generateRecordSet(dir + QStringLiteral("/set"), dir + QStringLiteral("/index.db"), options);
+        bench::RecordSetInfo made =
+            bench::generateRecordSet(dir + QStringLiteral("/set"), dir + QStringLiteral("/index.db"), options);
+        topUpDay(made);
+        return made;
     }();
     return info;
 }

@@ -1,6 +1,7 @@
 #include "app/app_themes.h"
 
 #include "app/app_state.h"
+#include "app/theme_follower.h"
 
 #include <gtest/gtest.h>
 
@@ -273,11 +274,12 @@ TEST_F(AppThemesTest, StyleSheetPaintsTheNamedWidgets)
         const QString sheet = styleSheetFor(t);
         EXPECT_TRUE(sheet.contains(t.titleBarBackground.name(), Qt::CaseInsensitive));
 
+        // The sheet of every theme at once; the widgets pick this one's rules.
         QWidget root;
         root.setObjectName(QStringLiteral("Screen"));
         root.setAttribute(Qt::WA_StyledBackground);
         root.setPalette(paletteFor(t));
-        root.setStyleSheet(sheet);
+        root.setStyleSheet(applicationStyleSheet());
         root.resize(400, 320);
 
         auto *title = new QWidget(&root);
@@ -328,6 +330,9 @@ TEST_F(AppThemesTest, StyleSheetPaintsTheNamedWidgets)
         medium->setProperty("headline", QStringLiteral("medium"));
         medium->setGeometry(310, 110, 80, 40);
 
+        root.setProperty("theme", t.name);
+        for (QWidget *widget : root.findChildren<QWidget *>())
+            widget->setProperty("theme", t.name);
         const QImage image = root.grab().toImage();
         auto pixel = [&image](int x, int y) { return image.pixelColor(x, y); };
         auto expectPixel = [](const QColor &actual, const QColor &expected, const char *what) {
@@ -362,23 +367,69 @@ TEST_F(AppThemesTest, StyleSheetPaintsTheNamedWidgets)
 TEST_F(AppThemesTest, ApplyThemeSetsPaletteAndStyleSheetOfTheApplication)
 {
     const ThemeData &green = themeData(QStringLiteral("green"));
+    AppState::instance().setThemeData(green.name);
     applyTheme(green);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), green.screenBackground);
-    EXPECT_EQ(qApp->styleSheet(), styleSheetFor(green));
+    EXPECT_EQ(qApp->styleSheet(), applicationStyleSheet());
 
     QWidget title;
     title.setObjectName(QStringLiteral("TitleBar"));
+    useThemeStyle(&title);
     title.resize(60, 20);
     EXPECT_EQ(title.grab().toImage().pixelColor(30, 10), green.titleBarBackground);
 
-    // A second theme replaces the first everywhere.
+    // A second theme replaces the first everywhere, without a new sheet: a
+    // widget that is hidden at the change takes it when it shows.
     const ThemeData &dark = themeData(QStringLiteral("dark"));
+    AppState::instance().setThemeData(dark.name);
     applyTheme(dark);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), dark.screenBackground);
+    EXPECT_EQ(qApp->styleSheet(), applicationStyleSheet());
+    title.show();
+    EXPECT_EQ(title.grab().toImage().pixelColor(30, 10), dark.titleBarBackground);
     QWidget again;
     again.setObjectName(QStringLiteral("TitleBar"));
+    useThemeStyle(&again);
     again.resize(60, 20);
     EXPECT_EQ(again.grab().toImage().pixelColor(30, 10), dark.titleBarBackground);
+    AppState::instance().setThemeData(QStringLiteral("blue"));
+}
+
+// Each theme's rules select on the widgets' "theme" property: on the widget
+// the selector picks, before any pseudo-state.
+TEST_F(AppThemesTest, RulesAreKeyedToTheirTheme)
+{
+    const struct
+    {
+        const char *selector;
+        const char *keyed;
+    } cases[] = {
+        {"QWidget#TitleBar", "QWidget#TitleBar[theme=\"dark\"]"},
+        {"QToolButton[railItem=\"true\"]:hover", "QToolButton[railItem=\"true\"][theme=\"dark\"]:hover"},
+        {"QLabel#CardTitle, QLineEdit#CardTitleField[shade=\"1\"]",
+         "QLabel#CardTitle[theme=\"dark\"], QLineEdit#CardTitleField[shade=\"1\"][theme=\"dark\"]"},
+        {"QWidget#Host:hover QLabel:disabled", "QWidget#Host:hover QLabel[theme=\"dark\"]:disabled"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(keyedToTheme(QString::fromLatin1(c.selector), QStringLiteral("dark")), QString::fromLatin1(c.keyed));
+
+    // A widget of one theme takes none of another theme's colours.
+    const ThemeData &green = themeData(QStringLiteral("green"));
+    const ThemeData &dark = themeData(QStringLiteral("dark"));
+    QWidget root;
+    root.setStyleSheet(applicationStyleSheet());
+    root.resize(120, 20);
+    auto *greenBar = new QWidget(&root);
+    greenBar->setObjectName(QStringLiteral("TitleBar"));
+    greenBar->setProperty("theme", green.name);
+    greenBar->setGeometry(0, 0, 60, 20);
+    auto *darkBar = new QWidget(&root);
+    darkBar->setObjectName(QStringLiteral("TitleBar"));
+    darkBar->setProperty("theme", dark.name);
+    darkBar->setGeometry(60, 0, 60, 20);
+    const QImage image = root.grab().toImage();
+    EXPECT_EQ(image.pixelColor(30, 10), green.titleBarBackground);
+    EXPECT_EQ(image.pixelColor(90, 10), dark.titleBarBackground);
 }
 
 TEST_F(AppThemesTest, IconColourFollowsWhereTheIconSits)

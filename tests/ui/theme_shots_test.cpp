@@ -180,6 +180,10 @@ TEST(ThemeShots, WritesOnePicturePerTheme)
     for (const QString &name : AppState::themeNames()) {
         applyTheme(themeData(name));
         std::unique_ptr<QWidget> swatch(buildSwatch(themeData(name)));
+        // The style sheet's rules of this theme, as useThemeStyle() gives them.
+        swatch->setProperty("theme", name);
+        for (QWidget *widget : swatch->findChildren<QWidget *>())
+            widget->setProperty("theme", name);
         const QString path = dir.filePath(QStringLiteral("theme_%1.png").arg(name));
         EXPECT_TRUE(swatch->grab().save(path)) << path.toStdString();
     }

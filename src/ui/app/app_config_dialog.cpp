@@ -11,6 +11,7 @@
 #include "util/uuid.h"
 #include "widgets/message_bar.h"
 #include "widgets/rounded_sheet.h"
+#include "app/theme_follower.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,6 +46,7 @@ QLabel *headline(const QString &text, const QString &size, QWidget *parent)
     auto *label = new QLabel(text, parent);
     // The theme's style sheet sizes and colours headlines by this property.
     label->setProperty("headline", size);
+    useThemeStyle(label);
     return label;
 }
 
@@ -99,6 +101,7 @@ AppConfigDialog::AppConfigDialog(QWidget *parent) : QDialog(parent)
 
     auto *titleBar = new QWidget(this);
     titleBar->setObjectName(QStringLiteral("TitleBar"));
+    useThemeStyle(titleBar);
     titleBar->setAttribute(Qt::WA_StyledBackground, true);
     auto *titleRow = new QHBoxLayout(titleBar);
     titleRow->setContentsMargins(innerMargin, 14, innerMargin, 14);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QStringList>
 
 #include <optional>
 
@@ -149,6 +150,22 @@ QColor withAlpha(QColor color, double opacity)
 
 } // namespace
 
+QString keyedToTheme(const QString &selector, const QString &themeName)
+{
+    const QString key = QStringLiteral("[theme=\"%1\"]").arg(themeName);
+    QStringList keyed;
+    for (const QString &part : selector.split(u',')) {
+        QString one = part.trimmed();
+        // The key belongs to the last compound selector (the one that picks
+        // the widget), before its pseudo-states.
+        const qsizetype subject = one.lastIndexOf(u' ') + 1;
+        const qsizetype pseudo = one.indexOf(u':', subject);
+        one.insert(pseudo < 0 ? one.size() : pseudo, key);
+        keyed.append(one);
+    }
+    return keyed.join(QStringLiteral(", "));
+}
+
 const ThemeData &themeData(const QString &name)
 {
     static const QHash<QString, ThemeData> themes = [] {
@@ -222,13 +239,12 @@ QString styleSheetFor(const ThemeData &theme)
     const QColor addButtonHover =
         theme.iconButton ? theme.iconButton->backgroundColor.lighter(115) : withAlpha(theme.iconColor, 0.08);
     const QColor hover = withAlpha(s.onSurface, 0.08);
-    // Fixed colours of the error banner, the same in every theme.
-    const QColor bannerBackground = QColor::fromRgba(0xFFFFEBEE);
-    const QColor bannerText = QColor::fromRgba(0xFFF44336);
 
     QString sheet;
-    auto rule = [&sheet](const QString &selector, const QString &body) {
-        sheet += selector + QStringLiteral(" { ") + body + QStringLiteral(" }\n");
+    // Every rule selects on the theme too, so that the sheets of all themes
+    // can stand together in one application style sheet.
+    auto rule = [&sheet, &theme](const QString &selector, const QString &body) {
+        sheet += keyedToTheme(selector, theme.name) + QStringLiteral(" { ") + body + QStringLiteral(" }\n");
     };
     rule(QStringLiteral("QWidget#Screen"),
          QStringLiteral("background-color: %1;").arg(cssColor(theme.screenBackground)));
@@ -318,11 +334,6 @@ QString styleSheetFor(const ThemeData &theme)
         }
     }
 
-    rule(QStringLiteral("QWidget#ErrorBanner"),
-         QStringLiteral("background-color: %1;").arg(cssColor(bannerBackground)));
-    rule(QStringLiteral("QWidget#ErrorBanner QLabel"),
-         QStringLiteral("color: %1; background-color: transparent;").arg(cssColor(bannerText)));
-
     rule(QStringLiteral("QPushButton[fab=\"true\"]"),
          // 24 px icon + 16 px padding on each side = Material's 56 px button;
          // a text label widens it into an extended one.
@@ -338,11 +349,30 @@ QString styleSheetFor(const ThemeData &theme)
     return sheet;
 }
 
+QString applicationStyleSheet()
+{
+    static const QString sheet = [] {
+        // Fixed colours of the error banner, the same in every theme.
+        const QColor bannerBackground = QColor::fromRgba(0xFFFFEBEE);
+        const QColor bannerText = QColor::fromRgba(0xFFF44336);
+        QString all = QStringLiteral("QWidget#ErrorBanner { background-color: %1; }\n"
+                                     "QWidget#ErrorBanner QLabel { color: %2; background-color: transparent; }\n")
+                          .arg(cssColor(bannerBackground), cssColor(bannerText));
+        for (const ThemeSettings &settings : kThemes)
+            all += styleSheetFor(themeData(QString::fromLatin1(settings.name)));
+        return all;
+    }();
+    return sheet;
+}
+
 void applyTheme(const ThemeData &theme)
 {
     // The palette first: the style sheet is resolved against it.
     QApplication::setPalette(paletteFor(theme));
-    qApp->setStyleSheet(styleSheetFor(theme));
+    // The sheet holds every theme and is set once: setting it again would
+    // restyle every widget of the program at once.
+    if (qApp->styleSheet() != applicationStyleSheet())
+        qApp->setStyleSheet(applicationStyleSheet());
 }
 
 QColor iconColorFor(const ThemeData &theme, IconRole role)

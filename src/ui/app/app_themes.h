@@ -70,8 +70,11 @@ QString cssColor(const QColor &color);
 
 QPalette paletteFor(const ThemeData &theme);
 
-// The application style sheet of a theme. Screens opt in through object names
-// and dynamic properties:
+// The style sheet rules of a theme. Every rule also selects on the widget's
+// "theme" property (see useThemeStyle()), so the rules of all themes live in
+// one application style sheet that never changes: a theme change restyles
+// only the widgets it reaches, not the whole program. Screens opt in through
+// object names and dynamic properties:
 //   QWidget#Screen                 screen background
 //   QWidget#TitleBar               title-bar background
 //   QLabel[headline="large"|"medium"|"small"]
@@ -80,14 +83,21 @@ QPalette paletteFor(const ThemeData &theme);
 //   QToolButton#AddButton          the add button of the frames' headers
 //   QWidget#ScaffoldBody           frame body
 //   QFrame[card="true"]            card
-//   QWidget#ErrorBanner            the error banner and its labels
 //   QPushButton[fab="true"]        floating action button
 // Subclasses of QWidget need Qt::WA_StyledBackground for a background to show.
 // Properties set after a widget is shown take effect after
 // style()->unpolish(w); style()->polish(w).
 QString styleSheetFor(const ThemeData &theme);
 
-// Makes the theme the application's: palette and style sheet together.
+// The rules of every theme, and the few that are the same in all of them.
+QString applicationStyleSheet();
+
+// selector with [theme="themeName"] added to each widget it picks.
+QString keyedToTheme(const QString &selector, const QString &themeName);
+
+// Makes the theme the application's palette, and sets the application style
+// sheet when it is not set yet. The widgets' "theme" properties follow the
+// theme name held by AppState.
 void applyTheme(const ThemeData &theme);
 
 // Where an icon sits, which decides its colour.

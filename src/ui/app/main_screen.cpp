@@ -12,6 +12,7 @@
 #include "frames/tasks_frame.h"
 #include "frames/journal_frame.h"
 #include "util/guard.h"
+#include "app/theme_follower.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -91,6 +92,7 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
 
     auto *rail = new QWidget(this);
     rail->setObjectName(QStringLiteral("NavigationRail"));
+    useThemeStyle(rail);
     rail->setAttribute(Qt::WA_StyledBackground, true);
     rail->setFixedWidth(88);
     auto *railColumn = new QVBoxLayout(rail);
@@ -102,6 +104,7 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
         auto *button = new QToolButton(rail);
         button->setObjectName(QStringLiteral("Rail%1").arg(i));
         button->setProperty("railItem", true);
+        useThemeStyle(button);
         button->setText(_pages[static_cast<size_t>(i)].label);
         button->setToolTip(_pages[static_cast<size_t>(i)].label + QStringLiteral(" (Ctrl+%1)").arg(i + 1));
         button->setAccessibleName(_pages[static_cast<size_t>(i)].label);

@@ -5,6 +5,7 @@
 #include "app/missing_folder_sheet.h"
 #include "util/guard.h"
 #include "widgets/rounded_sheet.h"
+#include "app/theme_follower.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -39,6 +40,7 @@ RecordSetDialog::RecordSetDialog(QWidget *parent) : QDialog(parent)
     column->addStretch(1);
     auto *title = new QLabel(tr("Select Record Set"), panel);
     title->setProperty("headline", QStringLiteral("medium"));
+    useThemeStyle(title);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     _selector = new QComboBox(panel);

@@ -6,6 +6,7 @@
 #include "app/error_banner.h"
 #include "app/main_screen.h"
 #include "util/guard.h"
+#include "app/theme_follower.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -20,9 +21,14 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Tessary(Beta)"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     applyTheme(themeData(AppState::instance().themeName()));
+    // First among the theme's listeners: the snapshot of the old look is
+    // taken before any widget changes.
+    AppState::instance().addThemeListener([this] { guarded(QStringLiteral("Main"), [this] { _onThemeChanged(); }); },
+                                          this);
 
     auto *screen = new QWidget(this);
     screen->setObjectName(QStringLiteral("Screen"));
+    useThemeStyle(screen);
     screen->setAttribute(Qt::WA_StyledBackground, true);
     setCentralWidget(screen);
     _mainScreen = new MainScreen(screen);
@@ -35,8 +41,6 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
     setMinimumSize(minimumWindowSize);
 
     _banner = new ErrorBanner(this);
-    AppState::instance().addThemeListener([this] { guarded(QStringLiteral("Main"), [this] { _onThemeChanged(); }); },
-                                          this);
     // Errors logged from now on show in the banner; earlier ones do not.
     connect(&CustomLogPrinter::errorNotifier(), &ErrorNotifier::changed, this, [this] { _showError(); });
     _mainScreen->restoreWindowSize(this);

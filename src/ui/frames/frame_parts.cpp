@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
+#include "app/theme_follower.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@ QToolButton *addFrameAddButton(QWidget *bar, QHBoxLayout *barRow, const QString 
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(QStringLiteral("AddButton"));
+    useThemeStyle(button);
     button->setIconSize(QSize(28, 28));
     button->setFixedSize(44, 44);
     button->setToolTip(tooltip);

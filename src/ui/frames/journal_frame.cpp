@@ -11,6 +11,7 @@
 #include "widgets/dialogs/modal_sheet.h"
 #include "views/record_view.h"
 #include "widgets/title_bar.h"
+#include "app/theme_follower.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -217,6 +218,7 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     _dateLabel = new QLabel(bar);
     _dateLabel->setObjectName(QStringLiteral("JournalDate"));
     _dateLabel->setProperty("headline", QStringLiteral("large"));
+    useThemeStyle(_dateLabel);
     _dateLabel->setToolTip(tr("Show today (Alt+Home)"));
     _dateLabel->setCursor(Qt::PointingHandCursor);
     _dateLabel->installEventFilter(this);
@@ -233,6 +235,7 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
 
     _addButton = new QToolButton(bar);
     _addButton->setObjectName(QStringLiteral("AddButton"));
+    useThemeStyle(_addButton);
     _addButton->setIconSize(QSize(28, 28));
     _addButton->setFixedSize(44, 44);
     _addButton->setToolTip(tr("Add a record"));
@@ -242,6 +245,7 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
 
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("ScaffoldBody"));
+    useThemeStyle(body);
     body->setAttribute(Qt::WA_StyledBackground, true);
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 3, 0, 0);

@@ -11,6 +11,7 @@
 #include "widgets/dialogs/create_record_dialog.h"
 #include "widgets/record_list.h"
 #include "widgets/title_bar.h"
+#include "app/theme_follower.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -52,6 +53,7 @@ LetterGroupFrame::LetterGroupFrame(const QString &type, const QString &title, ch
 
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("ScaffoldBody"));
+    useThemeStyle(body);
     body->setAttribute(Qt::WA_StyledBackground, true);
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
@@ -65,6 +67,7 @@ LetterGroupFrame::LetterGroupFrame(const QString &type, const QString &title, ch
     railScroll->setWidgetResizable(true);
     auto *rail = new QWidget(railScroll);
     rail->setObjectName(QStringLiteral("NavigationRail"));
+    useThemeStyle(rail);
     rail->setAttribute(Qt::WA_StyledBackground, true);
     rail->setFixedSize(88, groupRailHeight);
     auto *railColumn = new QVBoxLayout(rail);
@@ -76,6 +79,7 @@ LetterGroupFrame::LetterGroupFrame(const QString &type, const QString &title, ch
         auto *button = new QToolButton(rail);
         button->setObjectName(QStringLiteral("Group%1").arg(letterGroups()[i]));
         button->setProperty("railItem", true);
+        useThemeStyle(button);
         button->setText(letterGroups()[i]);
         button->setIconSize(QSize(24, 24));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

@@ -11,6 +11,7 @@
 #include "views/record_view.h"
 #include "widgets/record_list.h"
 #include "widgets/title_bar.h"
+#include "app/theme_follower.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,6 +46,7 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
 
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("Screen"));
+    useThemeStyle(body);
     body->setAttribute(Qt::WA_StyledBackground, true);
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(8, 8, 8, 8);
@@ -87,6 +89,7 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
 
     auto *right = new QWidget(body);
     right->setObjectName(QStringLiteral("ScaffoldBody"));
+    useThemeStyle(right);
     right->setAttribute(Qt::WA_StyledBackground, true);
     auto *rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(8, 0, 0, 0);

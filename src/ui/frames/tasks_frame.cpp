@@ -10,6 +10,7 @@
 #include "views/record_view.h"
 #include "widgets/record_list.h"
 #include "widgets/title_bar.h"
+#include "app/theme_follower.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -49,6 +50,7 @@ CompletableListFrame::CompletableListFrame(const QString &type, const QString &t
 
     auto *body = new QWidget(this);
     body->setObjectName(type == RecordType::Task ? QStringLiteral("Screen") : QStringLiteral("ScaffoldBody"));
+    useThemeStyle(body);
     body->setAttribute(Qt::WA_StyledBackground, true);
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, type == RecordType::Project ? 3 : 0, 0, 0);

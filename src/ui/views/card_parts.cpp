@@ -10,6 +10,7 @@
 #include "util/guard.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_records_dialog.h"
+#include "app/theme_follower.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -34,13 +35,6 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
-// Runs apply now and again after every theme change, for as long as widget lives.
-void followTheme(QWidget *widget, const std::function<void()> &apply)
-{
-    apply();
-    AppState::instance().addThemeListener(guard(loggerName, apply), widget);
-}
-
 } // namespace
 
 namespace cardparts {
@@ -52,6 +46,7 @@ QFrame *sectionCard(QWidget *parent, QVBoxLayout **column, const QString &object
     // The application's style sheet gives cards the theme's card colour and
     // rounded corners.
     card->setProperty("card", true);
+    useThemeStyle(card);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(8);

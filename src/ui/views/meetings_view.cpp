@@ -7,6 +7,7 @@
 #include "store/store.h"
 #include "util/guard.h"
 #include "widgets/dialogs/record_view_dialog.h"
+#include "app/theme_follower.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -113,6 +114,7 @@ MeetingsView::MeetingsView(std::shared_ptr<Person> person, QWidget *parent)
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("MeetingsCard"));
     card->setProperty("card", true);
+    useThemeStyle(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
@@ -160,8 +162,7 @@ MeetingsView::MeetingsView(std::shared_ptr<Person> person, QWidget *parent)
                 if (index.column() == MeetingsModel::TitleColumn)
                     _open(index.row());
             }));
-    _applyTheme();
-    AppState::instance().addThemeListener(guard(loggerName, [this] { _applyTheme(); }), this);
+    followTheme(this, [this] { _applyTheme(); });
 }
 
 MeetingsView::~MeetingsView() = default;

@@ -10,6 +10,7 @@
 #include "util/guard.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
+#include "app/theme_follower.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -63,21 +64,21 @@ QFrame *card(const QString &objectName, QWidget *parent)
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
     frame->setProperty("card", true);
+    useThemeStyle(frame);
     return frame;
 }
 
 // Recolours the icon buttons below root when the theme changes.
-void followTheme(QWidget *root)
+void recolourIconsWithTheme(QWidget *root)
 {
-    AppState::instance().addThemeListener(guard(loggerName, [root] {
+    followThemeChanges(root, [root] {
                                               for (QToolButton *button : root->findChildren<QToolButton *>()) {
                                                   const int glyph = button->property("glyph").toInt();
                                                   if (glyph)
                                                       button->setIcon(materialIcon(static_cast<char16_t>(glyph),
                                                                                    iconColour(), 20));
                                               }
-                                          }),
-                                          root);
+                                          });
 }
 
 } // namespace
@@ -105,7 +106,7 @@ MembersList::MembersList(std::shared_ptr<Organization> org, QWidget *parent) : Q
     connect(_addButton, &QPushButton::clicked, this, guard(loggerName, [this] { _add(); }));
     // The list follows every store of the organisation.
     connect(_org.get(), &KSRecord::changed, this, guard(loggerName, [this] { _rebuild(); }));
-    followTheme(this);
+    recolourIconsWithTheme(this);
     _rebuild();
 }
 
@@ -277,7 +278,7 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
     connect(_parentClear, &QToolButton::clicked, this, guard(loggerName, [this] { _clearParent(); }));
     connect(_children, &QListWidget::itemClicked, this,
             guard(loggerName, [this](QListWidgetItem *item) { _openChild(_children->row(item)); }));
-    followTheme(this);
+    recolourIconsWithTheme(this);
 }
 
 OrganizationTab::~OrganizationTab() = default;

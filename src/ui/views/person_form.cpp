@@ -14,6 +14,7 @@
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
 #include "widgets/message_bar.h"
+#include "app/theme_follower.h"
 
 #include <QCalendarWidget>
 #include <QDesktopServices>
@@ -98,6 +99,7 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("PersonFormCard"));
     card->setProperty("card", true);
+    useThemeStyle(card);
     auto *grid = new QVBoxLayout(card);
     grid->setContentsMargins(16, 12, 16, 12);
     grid->setSpacing(10);
@@ -209,7 +211,7 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
                     _storePicture();
             }));
 
-    AppState::instance().addThemeListener(guard(loggerName, [this] {
+    followThemeChanges(this, [this] {
                                               const QColor color = themeData(AppState::instance().themeName())
                                                                        .scheme.onSurfaceVariant;
                                               for (QToolButton *button : findChildren<QToolButton *>()) {
@@ -219,8 +221,7 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
                                                           materialIcon(static_cast<char16_t>(glyph), color, 20));
                                               }
                                               _updateNameHints();
-                                          }),
-                                          this);
+                                          });
 }
 
 PersonForm::~PersonForm()

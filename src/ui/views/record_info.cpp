@@ -7,6 +7,7 @@
 #include "store/store.h"
 #include "util/guard.h"
 #include "widgets/check_box_style.h"
+#include "app/theme_follower.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -55,7 +56,7 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
         if (_activeBox)
             paintCheckBox(_activeBox, themeData(AppState::instance().themeName()), QColor(textColor()));
     };
-    AppState::instance().addThemeListener(applyTextColor, this);
+    followThemeChanges(this, applyTextColor);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(gap, gap, gap, gap);

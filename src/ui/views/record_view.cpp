@@ -2,6 +2,7 @@
 
 #include "app/app_themes.h"
 #include "app/icons.h"
+#include "app/theme_follower.h"
 #include "views/meeting_view.h"
 #include "views/note_view.h"
 #include "views/org_view.h"
@@ -131,8 +132,9 @@ void RecordView::_buildHeader()
     _layout->addWidget(_header);
 
     _updateTitleWidgets();
-    _updateHeader();
-    AppState::instance().addThemeListener(guard(loggerName, [this] { _updateHeader(); }), this);
+    // A card scrolled out of its list catches up with a theme change when it
+    // comes back into view.
+    followTheme(this, [this] { _updateHeader(); });
 }
 
 void RecordView::setRecord(const std::shared_ptr<KSRecord> &record)
@@ -258,12 +260,15 @@ void RecordView::_updateHeader()
     // selected by these properties.
     const QVariant shade = _rowShade;
     const QVariant expanded = _expanded;
-    for (QWidget *widget : {static_cast<QWidget *>(_header), static_cast<QWidget *>(_titleLabel),
-                            static_cast<QWidget *>(_titleField), static_cast<QWidget *>(_iconButton),
-                            static_cast<QWidget *>(_expandButton)}) {
-        const bool changed = widget->property("shade") != shade || widget->property("expanded") != expanded;
+    const QVariant themeName = theme.name;
+    for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(_header),
+                            static_cast<QWidget *>(_titleLabel), static_cast<QWidget *>(_titleField),
+                            static_cast<QWidget *>(_iconButton), static_cast<QWidget *>(_expandButton)}) {
+        const bool changed = widget->property("shade") != shade || widget->property("expanded") != expanded
+                             || widget->property("theme") != themeName;
         widget->setProperty("shade", shade);
         widget->setProperty("expanded", expanded);
+        widget->setProperty("theme", themeName);
         // Before the first polish there is nothing to redo.
         if (changed && widget->testAttribute(Qt::WA_WState_Polished)) {
             widget->style()->unpolish(widget);

@@ -13,6 +13,7 @@
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
 #include "widgets/views/titled_card.h"
+#include "app/theme_follower.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -269,7 +270,7 @@ void DetailsTab::_connectControls()
     // The same task may be open in other cards and dialogs: what they change
     // shows here once the task has been saved.
     connect(_task.get(), &KSRecord::changed, this, guard(loggerName, [this] { _refresh(); }));
-    AppState::instance().addThemeListener(guard(loggerName, [this] { _applyTheme(); }), this);
+    followThemeChanges(this, [this] { _applyTheme(); });
 }
 
 DatePicker *DetailsTab::datePicker() const

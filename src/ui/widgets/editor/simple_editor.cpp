@@ -14,6 +14,7 @@
 #include "widgets/editor/editor_toolbar.h"
 #include "widgets/editor/find_bar.h"
 #include "widgets/editor/link_sheet.h"
+#include "app/theme_follower.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -97,12 +98,10 @@ SimpleEditor::SimpleEditor(QWidget *parent) : QWidget(parent)
             guard(loggerName, [this] { setToolbarVisible(false); }));
 
     _applyTheme();
-    AppState::instance().addThemeListener(guard(loggerName,
-                                                [this] {
-                                                    _refreshLinkLook();
-                                                    _applyTheme();
-                                                }),
-                                          this);
+    followThemeChanges(this, [this] {
+        _refreshLinkLook();
+        _applyTheme();
+    });
 }
 
 SimpleEditor::~SimpleEditor()

@@ -10,6 +10,7 @@
 #include "util/file_copy_queue.h"
 #include "util/guard.h"
 #include "widgets/views/row_action_delegate.h"
+#include "app/theme_follower.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -204,6 +205,7 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("AttachmentsCard"));
     card->setProperty("card", true);
+    useThemeStyle(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);

@@ -12,6 +12,7 @@
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
 #include "widgets/views/row_action_delegate.h"
+#include "app/theme_follower.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -153,6 +154,7 @@ LinksView::LinksView(std::shared_ptr<KSRecord> record, QWidget *parent)
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("LinksCard"));
     card->setProperty("card", true);
+    useThemeStyle(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);

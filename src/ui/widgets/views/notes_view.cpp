@@ -2,6 +2,7 @@
 
 #include "util/guard.h"
 #include "widgets/editor/simple_editor.h"
+#include "app/theme_follower.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -26,6 +27,7 @@ NotesView::NotesView(const QString &notes, OnChanged onChanged, const QString &i
     // The application's style sheet gives cards the theme's card colour
     // and rounded corners.
     card->setProperty("card", true);
+    useThemeStyle(card);
     _card = card;
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);

@@ -1,4 +1,5 @@
 #include "widgets/views/titled_card.h"
+#include "app/theme_follower.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@ TitledCard::TitledCard(const QString &title, QWidget *parent) : QFrame(parent)
     // The application's style sheet gives cards the theme's card colour and
     // rounded corners.
     setProperty("card", true);
+    useThemeStyle(this);
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(16, 12, 16, 16);
     _column->setSpacing(12);
