@@ -12,6 +12,11 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
+#include <QVBoxLayout>
+#include <QTest>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <optional>
@@ -430,6 +435,60 @@ TEST_F(AppThemesTest, RulesAreKeyedToTheirTheme)
     const QImage image = root.grab().toImage();
     EXPECT_EQ(image.pixelColor(30, 10), green.titleBarBackground);
     EXPECT_EQ(image.pixelColor(90, 10), dark.titleBarBackground);
+}
+
+// Themed widgets out of view take a theme change as they come into view:
+// scrolled in, or shown. Their first picture is already in the new theme.
+TEST_F(AppThemesTest, WidgetsOutOfViewPaintTheNewThemeFromTheirFirstPicture)
+{
+    const QString start = AppState::instance().themeName();
+    applyTheme(themeData(start));
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(&window);
+    scroll->setWidgetResizable(true);
+    column->addWidget(scroll);
+    auto *list = new QWidget;
+    auto *cards = new QVBoxLayout(list);
+    std::vector<QFrame *> frames;
+    for (int i = 0; i < 20; ++i) {
+        auto *frame = new QFrame;
+        frame->setProperty("card", true);
+        frame->setFixedHeight(80);
+        useThemeStyle(frame);
+        cards->addWidget(frame);
+        frames.push_back(frame);
+    }
+    scroll->setWidget(list);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // The screen after one paint, at the middle of a frame.
+    const auto shown = [&window](QWidget *frame) {
+        window.repaint();
+        const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+        const QPoint at = frame->mapTo(&window, QPoint(frame->width() / 2, frame->height() / 2));
+        return screen.pixelColor(at * screen.devicePixelRatio());
+    };
+    const auto cardColour = [](const ThemeData &t) { return t.card ? t.card->backgroundColor : t.cardBackground; };
+
+    for (const QString &name : {QStringLiteral("dark"), QStringLiteral("green"), QStringLiteral("dark")}) {
+        SCOPED_TRACE(name.toStdString());
+        scroll->verticalScrollBar()->setValue(0);
+        frames[10]->hide();
+        QCoreApplication::processEvents();
+        AppState::instance().setThemeData(name);
+        applyTheme(themeData(name));
+        EXPECT_EQ(shown(frames.front()), cardColour(themeData(name)));
+        frames[10]->show();
+        scroll->ensureWidgetVisible(frames[10]);
+        EXPECT_EQ(shown(frames[10]), cardColour(themeData(name)));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        EXPECT_EQ(shown(frames.back()), cardColour(themeData(name)));
+    }
+    AppState::instance().setThemeData(start);
 }
 
 TEST_F(AppThemesTest, IconColourFollowsWhereTheIconSits)

@@ -31,6 +31,10 @@
 #include <QLocale>
 #include <QTest>
 #include <QToolButton>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -323,6 +327,59 @@ TEST_F(CardTest, HeaderBackgroundFollowsRowShadeAndTheme)
     applyTheme(themeData(other));
     EXPECT_EQ(headerPixel(alone).rgba(), themeData(other).titleBarBackground.rgba());
     EXPECT_EQ(headerPixel(shaded).rgba(), 0xFFEEEEEEu);
+}
+
+// A theme change reaches at once only the cards in view; the others take it
+// as they come into view, and what the screen shows is never the old theme.
+TEST_F(CardTest, CardsOutOfViewTakeANewThemeWhenTheyComeIntoView)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *scroll = new QScrollArea(&window);
+    scroll->setWidgetResizable(true);
+    column->addWidget(scroll);
+    auto *list = new QWidget;
+    auto *cards = new QVBoxLayout(list);
+    std::vector<NoteView *> views;
+    for (int i = 0; i < 30; ++i) {
+        views.push_back(new NoteView(false, std::make_shared<Note>()));
+        cards->addWidget(views.back());
+    }
+    scroll->setWidget(list);
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // What the screen shows at a card's header after one paint.
+    const auto expectShown = [&window](RecordView *view, const ThemeData &theme) {
+        window.repaint();
+        const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+        QWidget *header = view->header();
+        const QPoint at = header->mapTo(&window, QPoint(header->width() * 3 / 5, header->height() / 2));
+        EXPECT_EQ(screen.pixelColor(at * screen.devicePixelRatio()).rgba(), theme.titleBarBackground.rgba());
+    };
+    const QString before = AppState::instance().themeName();
+    for (const QString &name : {QStringLiteral("dark"), QStringLiteral("green"), before}) {
+        SCOPED_TRACE(name.toStdString());
+        scroll->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        AppState::instance().setThemeData(name);
+        applyTheme(themeData(name));
+        expectShown(views.front(), themeData(name));
+        // Scrolled in after the change: the first picture of it is new.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        expectShown(views.back(), themeData(name));
+        // Shown after the change.
+        views[15]->hide();
+        QCoreApplication::processEvents();
+        AppState::instance().setThemeData(before == name ? QStringLiteral("red") : before);
+        applyTheme(themeData(AppState::instance().themeName()));
+        AppState::instance().setThemeData(name);
+        applyTheme(themeData(name));
+        views[15]->show();
+        scroll->ensureWidgetVisible(views[15]);
+        expectShown(views[15], themeData(name));
+    }
 }
 
 // Counts the calls of the card's hooks.

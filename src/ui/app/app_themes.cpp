@@ -1,6 +1,8 @@
 #include "app/app_themes.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
 #include <QHash>
 #include <QStringList>
 
@@ -369,6 +371,14 @@ void applyTheme(const ThemeData &theme)
 {
     // The palette first: the style sheet is resolved against it.
     QApplication::setPalette(paletteFor(theme));
+    // A widget under a style sheet does not take a palette from its parent,
+    // and the new application palette reaches only the windows: each widget
+    // is told itself, as restyling all of them would otherwise do.
+    QEvent change(QEvent::ApplicationPaletteChange);
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (!widget->isWindow() && widget->testAttribute(Qt::WA_StyleSheet))
+            QCoreApplication::sendEvent(widget, &change);
+    }
     // The sheet holds every theme and is set once: setting it again would
     // restyle every widget of the program at once.
     if (qApp->styleSheet() != applicationStyleSheet())
