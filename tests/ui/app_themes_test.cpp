@@ -460,6 +460,11 @@ TEST_F(AppThemesTest, WidgetsOutOfViewPaintTheNewThemeFromTheirFirstPicture)
         cards->addWidget(frame);
         frames.push_back(frame);
     }
+    // Plain widgets take their colours from the application palette.
+    auto *plainShown = new QLabel(QStringLiteral("shown"));
+    auto *plainHidden = new QLabel(QStringLiteral("hidden"));
+    cards->addWidget(plainShown);
+    cards->addWidget(plainHidden);
     scroll->setWidget(list);
     window.resize(400, 300);
     window.show();
@@ -478,10 +483,15 @@ TEST_F(AppThemesTest, WidgetsOutOfViewPaintTheNewThemeFromTheirFirstPicture)
         SCOPED_TRACE(name.toStdString());
         scroll->verticalScrollBar()->setValue(0);
         frames[10]->hide();
+        plainHidden->hide();
         QCoreApplication::processEvents();
         AppState::instance().setThemeData(name);
         applyTheme(themeData(name));
+        const QColor text = paletteFor(themeData(name)).color(QPalette::WindowText);
+        EXPECT_EQ(plainShown->palette().color(QPalette::WindowText), text);
         EXPECT_EQ(shown(frames.front()), cardColour(themeData(name)));
+        plainHidden->show();
+        EXPECT_EQ(plainHidden->palette().color(QPalette::WindowText), text);
         frames[10]->show();
         scroll->ensureWidgetVisible(frames[10]);
         EXPECT_EQ(shown(frames[10]), cardColour(themeData(name)));
