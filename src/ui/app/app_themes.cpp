@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <optional>
-#include <unordered_set>
 
 namespace {
 
@@ -144,58 +143,6 @@ ThemeData build(const ThemeSettings &settings)
         t.card = CustomCardTheme{argb(*settings.customCard)};
     return t;
 }
-
-// A widget under a style sheet does not take a palette from its parent, and
-// a new application palette reaches only the windows: each widget is told
-// itself, as restyling all of them would otherwise do. Hidden ones are told
-// when they show.
-class HiddenPaletteChange : public QObject
-{
-public:
-    static HiddenPaletteChange &instance()
-    {
-        static HiddenPaletteChange change;
-        return change;
-    }
-
-    void tellWidgets()
-    {
-        // Hidden widgets deleted since are forgotten only here; a new widget
-        // at the same address is told needlessly, which does no harm.
-        _hidden.clear();
-        QEvent change(QEvent::ApplicationPaletteChange);
-        for (QWidget *widget : QApplication::allWidgets()) {
-            if (widget->isWindow() || !widget->testAttribute(Qt::WA_StyleSheet))
-                continue;
-            if (widget->isVisible())
-                QCoreApplication::sendEvent(widget, &change);
-            else
-                _hidden.insert(widget);
-        }
-        if (_hidden.empty())
-            qApp->removeEventFilter(this);
-        else
-            qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            auto *widget = static_cast<QWidget *>(watched);
-            if (_hidden.erase(widget)) {
-                QEvent change(QEvent::ApplicationPaletteChange);
-                QCoreApplication::sendEvent(widget, &change);
-                if (_hidden.empty())
-                    qApp->removeEventFilter(this);
-            }
-        }
-        return false;
-    }
-
-private:
-    std::unordered_set<QWidget *> _hidden;
-};
 
 QColor withAlpha(QColor color, double opacity)
 {
@@ -424,7 +371,14 @@ void applyTheme(const ThemeData &theme)
 {
     // The palette first: the style sheet is resolved against it.
     QApplication::setPalette(paletteFor(theme));
-    HiddenPaletteChange::instance().tellWidgets();
+    // A widget under a style sheet does not take a palette from its parent,
+    // and a new application palette reaches only the windows: each widget is
+    // told itself, as restyling all of them would otherwise do.
+    QEvent change(QEvent::ApplicationPaletteChange);
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (!widget->isWindow() && widget->testAttribute(Qt::WA_StyleSheet))
+            QCoreApplication::sendEvent(widget, &change);
+    }
     // The sheet holds every theme and is set once: setting it again would
     // restyle every widget of the program at once.
     if (qApp->styleSheet() != applicationStyleSheet())

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -17,10 +19,11 @@ const QString loggerName = QStringLiteral("Theme");
 
 class ThemeFollower;
 
-// The followers a theme change has not reached yet. Before each window
-// paints (its update request), those that have come into view, scrolled
-// into a list's viewport for one, catch up, so that they paint in the new
-// theme from their first picture on.
+// The followers a theme change has not reached yet. Before a window paints
+// (its update request), those that have come into view, scrolled into a
+// list's viewport for one, catch up, so that they paint in the new theme
+// from their first picture on. Only the windows are watched, and only while
+// followers wait: a filter on the whole application would see every event.
 class StaleFollowers : public QObject
 {
 public:
@@ -30,17 +33,24 @@ public:
         return stale;
     }
 
-    void add(ThemeFollower *follower)
+    void add(ThemeFollower *follower, QWidget *window)
     {
-        if (_followers.empty() && qApp)
-            qApp->installEventFilter(this);
         _followers.insert(follower);
+        if (std::none_of(_windows.begin(), _windows.end(), [window](const QPointer<QWidget> &w) { return w == window; })) {
+            window->installEventFilter(this);
+            _windows.emplace_back(window);
+        }
     }
 
     void remove(ThemeFollower *follower)
     {
-        if (_followers.erase(follower) && _followers.empty() && qApp)
-            qApp->removeEventFilter(this);
+        if (!_followers.erase(follower) || !_followers.empty())
+            return;
+        for (const QPointer<QWidget> &window : _windows) {
+            if (window)
+                window->removeEventFilter(this);
+        }
+        _windows.clear();
     }
 
 protected:
@@ -48,6 +58,7 @@ protected:
 
 private:
     std::unordered_set<ThemeFollower *> _followers;
+    std::vector<QPointer<QWidget>> _windows;
 };
 
 // Lives as a child of its widget.
@@ -110,7 +121,7 @@ private:
         _stale = stale;
         if (stale) {
             _widget->installEventFilter(this);
-            StaleFollowers::instance().add(this);
+            StaleFollowers::instance().add(this, _widget->window());
         } else {
             _widget->removeEventFilter(this);
             StaleFollowers::instance().remove(this);
