@@ -404,6 +404,42 @@ TEST_F(RebuildTest, SkipsBadFilesAndIndexesTheRest)
     index.close();
 }
 
+// Several readers parse files side by side, and the rows still go in in the
+// order of the paths: of the files that share one record id, the last wins, and
+// the skipped files are reported in order.
+TEST_F(RebuildTest, ParallelReadersKeepTheOrderOfTheFiles)
+{
+    const QString recordDir = _temp.store().recordDir();
+    const QString sharedId = QStringLiteral("0b7c6f8e-2222-4222-8333-944445555666");
+    constexpr int copies = 120;
+    for (int i = 0; i < copies; ++i) {
+        testsupport::writeRecordFileByHand(
+            recordDir + QStringLiteral("/note/copy-%1.dat").arg(i, 3, 10, QLatin1Char('0')),
+            QStringLiteral(R"({"_id":"%1","_title":"Copy %2","_type":"note","_path":"","notes":""})")
+                .arg(sharedId)
+                .arg(i)
+                .toUtf8());
+    }
+    for (int readers : {1, 3, 8}) {
+        SCOPED_TRACE(readers);
+        const QString path = _temp.dbPath() + QStringLiteral(".readers-%1").arg(readers);
+        Index::removeDatabaseFiles(path);
+        Index index;
+        index.init(path);
+        const IndexBuildReport report = IndexBuilder::buildIndex(recordDir, index, {}, nullptr, readers);
+        EXPECT_EQ(report.filesFound, 10 + copies);
+        EXPECT_EQ(report.indexed, 6 + copies);
+        ASSERT_EQ(report.skipped.size(), 4u);
+        EXPECT_EQ(report.skipped[0].path, QStringLiteral("task/00-garbage.dat"));
+        EXPECT_EQ(report.skipped[3].path, QStringLiteral("task/03-empty.dat"));
+        const auto row = index.getRecord(sharedId);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->title(), QStringLiteral("Copy %1").arg(copies - 1));
+        EXPECT_EQ(row->path(), QStringLiteral("note/copy-%1.dat").arg(copies - 1, 3, 10, QLatin1Char('0')));
+        index.close();
+    }
+}
+
 // Files are read ahead of the database writes; a cancel while the reader is
 // far ahead (the queue between them full) must still end the rebuild at once.
 TEST_F(RebuildTest, CancelStopsTheRebuildWithTheReaderAhead)

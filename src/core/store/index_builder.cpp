@@ -28,11 +28,10 @@ const Logger &log()
     return logger;
 }
 
-// Records per transaction. Batches of 5,000 were a little faster (7.0k
-// against 6.2k records/s at 100,000 records) but took the rebuild's peak
-// memory from 181 to 188 MiB, close to our 200 MB budget, and saves made
-// during a rebuild would wait longer for the database.
-constexpr int batchSize = 2000;
+// Records per transaction. The new index is private to the rebuild and has no
+// journal, so a batch only bounds how much a failed insert undoes; fewer
+// commits write the pages of the index trees fewer times.
+constexpr int batchSize = 20000;
 // Progress is reported this often, and at the end.
 constexpr int progressEvery = 250;
 
@@ -84,42 +83,56 @@ struct ParsedFile
     QString reason;
 };
 
-// Reading and parsing the files runs on a thread of its own, ahead of the
-// database writes, so the two halves of the work overlap. The queue between
-// them is bounded, which keeps the rebuild's memory flat.
+// Reading and parsing the files runs on threads of their own, ahead of the
+// database writes, so the two halves of the work overlap. The readers take
+// files in turn, and the writer takes their results in the order of the
+// files, so a rebuild is repeatable however the threads run. At most
+// `capacity` results wait for the writer, which keeps the memory flat.
 class ParsedQueue
 {
 public:
     static constexpr size_t capacity = 512;
 
-    // False when the writer has stopped and the reader should too.
-    bool push(ParsedFile item)
+    ParsedQueue(size_t total, int readers) : _total(total), _readersLeft(readers), _slots(capacity) {}
+
+    // The position of the next file for a reader to parse, or nothing when
+    // every file was taken or the writer has stopped.
+    std::optional<size_t> claim()
     {
         std::unique_lock lock(_mutex);
-        _spaceFree.wait(lock, [this] { return _queue.size() < capacity || _stopped; });
-        if (_stopped)
-            return false;
-        _queue.push_back(std::move(item));
-        _itemReady.notify_one();
-        return true;
+        _spaceFree.wait(lock, [this] { return _next < _taken + capacity || _stopped; });
+        if (_stopped || _next >= _total)
+            return std::nullopt;
+        return _next++;
     }
-    // Empty when the reader has finished and everything was taken.
+    void put(size_t position, ParsedFile item)
+    {
+        std::lock_guard lock(_mutex);
+        _slots[position % capacity] = std::move(item);
+        if (position == _taken)
+            _itemReady.notify_one();
+    }
+    // A reader is done, after its last put.
+    void readerFinished()
+    {
+        std::lock_guard lock(_mutex);
+        --_readersLeft;
+        _itemReady.notify_one();
+    }
+    // The next file's result in file order; nothing when the readers have
+    // finished without it.
     std::optional<ParsedFile> pop()
     {
         std::unique_lock lock(_mutex);
-        _itemReady.wait(lock, [this] { return !_queue.empty() || _finished; });
-        if (_queue.empty())
+        auto &slot = _slots[_taken % capacity];
+        _itemReady.wait(lock, [&] { return slot.has_value() || _readersLeft == 0; });
+        if (!slot)
             return std::nullopt;
-        ParsedFile item = std::move(_queue.front());
-        _queue.pop_front();
-        _spaceFree.notify_one();
+        std::optional<ParsedFile> item = std::move(slot);
+        slot.reset();
+        ++_taken;
+        _spaceFree.notify_all();
         return item;
-    }
-    void finish()
-    {
-        std::lock_guard lock(_mutex);
-        _finished = true;
-        _itemReady.notify_all();
     }
     void stop()
     {
@@ -132,10 +145,21 @@ private:
     std::mutex _mutex;
     std::condition_variable _itemReady;
     std::condition_variable _spaceFree;
-    std::deque<ParsedFile> _queue;
-    bool _finished = false;
+    const size_t _total;
+    int _readersLeft;
+    size_t _next = 0;
+    size_t _taken = 0;
+    std::vector<std::optional<ParsedFile>> _slots;
     bool _stopped = false;
 };
+
+// Readers beside the writer: as many as the cores allow, up to four, which
+// keeps the writer busy on any common machine.
+int readerCount()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u));
+}
 
 ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file)
 {
@@ -162,7 +186,8 @@ ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file)
         parsed.row = std::move(row);
     } catch (const std::exception &e) {
         parsed.reason = QString::fromUtf8(e.what());
-        log().warning(QStringLiteral("Skipped file: ") + file.relativePath + QStringLiteral(": ") + parsed.reason);
+        log().warning(QStringLiteral("Skipped file: ") + file.relativePath + QStringLiteral(": ") +
+                      parsed.reason);
     }
     return parsed;
 }
@@ -170,7 +195,7 @@ ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file)
 } // namespace
 
 IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index, const Progress &progress,
-                                          const std::atomic<bool> *cancel)
+                                          const std::atomic<bool> *cancel, int readers)
 {
     IndexBuildReport report;
     QStringList unreadable;
@@ -178,33 +203,39 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
     // Files in a folder that cannot be listed are missing from the walk; a
     // rebuild without them would drop their records from the index.
     if (!unreadable.isEmpty())
-        throw IoError(QStringLiteral("Cannot read the record folder ") + unreadable.join(QStringLiteral(", ")));
+        throw IoError(QStringLiteral("Cannot read the record folder ") +
+                      unreadable.join(QStringLiteral(", ")));
     report.filesFound = static_cast<int>(files.size());
 
     if (progress)
         progress(0, report.filesFound);
 
-    ParsedQueue queue;
-    std::thread reader([&files, &queue, cancel] {
-        for (const RecordFile &file : files) {
-            if (cancel && cancel->load())
-                break;
-            if (!queue.push(parseRecordFile(file)))
-                break;
-        }
-        queue.finish();
-    });
-    // The reader is stopped and joined on every way out of here.
+    if (readers <= 0)
+        readers = readerCount();
+    ParsedQueue queue(files.size(), readers);
+    std::vector<std::thread> threads;
+    // The readers are stopped and joined on every way out of here.
     struct Joiner
     {
         ParsedQueue &queue;
-        std::thread &thread;
+        std::vector<std::thread> &threads;
         ~Joiner()
         {
             queue.stop();
-            thread.join();
+            for (std::thread &thread : threads)
+                thread.join();
         }
-    } joiner{queue, reader};
+    } joiner{queue, threads};
+    for (int i = 0; i < readers; ++i) {
+        threads.emplace_back([&files, &queue, cancel] {
+            while (std::optional<size_t> position = queue.claim()) {
+                if (cancel && cancel->load())
+                    break;
+                queue.put(*position, parseRecordFile(files[*position]));
+            }
+            queue.readerFinished();
+        });
+    }
 
     int done = 0;
     int inBatch = 0;
@@ -244,8 +275,8 @@ QString IndexBuilder::rebuildPath(const QString &dbPath)
     return dbPath + QStringLiteral(".rebuild");
 }
 
-IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &dbPath, const Progress &progress,
-                                       const std::atomic<bool> *cancel)
+IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &dbPath,
+                                       const Progress &progress, const std::atomic<bool> *cancel)
 {
     const QString newPath = rebuildPath(dbPath);
     IndexBuildReport report;
@@ -255,7 +286,8 @@ IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &
     QLockFile lock(newPath + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
-        report.failure = QStringLiteral("Another rebuild of this index is running; the old index stays in force");
+        report.failure =
+            QStringLiteral("Another rebuild of this index is running; the old index stays in force");
         log().error(QStringLiteral("Index rebuild failed: ") + report.failure);
         return report;
     }
@@ -267,10 +299,15 @@ IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &
         {
             Index fresh;
             // Written once and never read back through a map: a memory map
-            // and a large page cache would only add to the peak memory.
+            // would only add to the peak memory.
             IndexTuning tuning = IndexTuning::forBulkLoad();
             tuning.mmapBytes = 0;
-            tuning.cacheSizeKiB = 16384;
+            // Records arrive in random order of their ids, so the index trees
+            // are written all over; a cache that holds most of them saves
+            // re-reading and re-writing their pages (at 100,000 records, 64
+            // MiB took the rebuild from 15 to 11 s of processor time, and its
+            // peak memory from 74 to 133 MiB).
+            tuning.cacheSizeKiB = 65536;
             fresh.init(newPath, tuning);
             report = buildIndex(recordDir, fresh, progress, cancel);
             fresh.close();
@@ -279,9 +316,10 @@ IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &
         if (cancel && cancel->load()) {
             report.failure = QStringLiteral("The rebuild was stopped; the old index stays in force");
         } else if (failed > 0 && failed * 2 >= report.filesFound) {
-            report.failure = QStringLiteral("%1 of %2 record files could not be read; the old index stays in force")
-                                 .arg(failed)
-                                 .arg(report.filesFound);
+            report.failure =
+                QStringLiteral("%1 of %2 record files could not be read; the old index stays in force")
+                    .arg(failed)
+                    .arg(report.filesFound);
         } else {
             _putInForce(newPath, dbPath);
             report.replaced = true;
