@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -567,6 +568,35 @@ TEST(StoreCompletedLists, AnswerFromStoresRebuildsAndOldIndexesAlike)
     EXPECT_TRUE(reopened.index().getRecordsWithoutFields(RecordType::Task).empty());
     // The rows keep the paths they had.
     EXPECT_EQ(reopened.getIndexRecord(openTask->id())->path(), pathBefore);
+}
+
+// The walk reads a record's file before the record is stored again; the row
+// the rebuild then puts in force is older than the file. Once it has ended,
+// the row is the stored one, and the store went on saving meanwhile.
+TEST_F(RebuildTest, ARecordStoredWhileTheRebuildRunsKeepsItsNewRow)
+{
+    Store &store = _temp.store();
+    // Another connection's write keeps the rebuild from putting its index in
+    // force until the walk is over.
+    auto writer = std::make_unique<SQLite::Database>(_temp.dbPath().toStdString(), SQLite::OPEN_READWRITE);
+    writer->exec("BEGIN IMMEDIATE");
+    std::unique_ptr<IndexBuildJob> job(store.buildIndex());
+    QSignalSpy finished(job.get(), &IndexBuildJob::finished);
+    bool walked = false;
+    QObject::connect(job.get(), &IndexBuildJob::progress, [&](int done, int total) { walked = done == total; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return walked; }, 10000));
+    writer->exec("ROLLBACK");
+    writer.reset();
+
+    _tasks[1]->setTitle(QStringLiteral("Renamed while the rebuild ran"));
+    store.storeRecord(*_tasks[1]);
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(job->report().replaced) << job->report().failure.toStdString();
+    const auto row = store.getIndexRecord(_tasks[1]->id());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title(), QStringLiteral("Renamed while the rebuild ran"));
+    EXPECT_EQ(row->path(), QStringLiteral("task/") + _tasks[1]->id() + QStringLiteral(".dat"));
+    EXPECT_EQ(store.searchRecordsByTitle(QStringLiteral("Renamed while")).size(), 1u);
 }
 
 TEST_F(RebuildTest, StoreRebuildRunsOffTheCallingThreadAndReportsItsEnd)

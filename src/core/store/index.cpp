@@ -273,10 +273,16 @@ std::vector<std::string> uniqueUtf8(const QStringList &values)
 
 } // namespace
 
+// How long a write waits for another connection's: a save waits while a
+// rebuild puts its new index in force (about a second at 100,000 records)
+// instead of failing.
+constexpr int busyTimeoutMs = 10000;
+
 struct Index::Impl
 {
     explicit Impl(const QString &path)
-        : db(path.toUtf8().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)
+        : db(path.toUtf8().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
+             busyTimeoutMs)
     {
         const int limit = sqlite3_limit(db.getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
         listChunk = std::max(2, std::min(maxListChunk, limit));
