@@ -92,24 +92,36 @@ class ParsedQueue
 {
 public:
     static constexpr size_t capacity = 512;
+    // Files a reader takes at once; the hand-over of each chunk costs one
+    // lock on either side instead of one a file.
+    static constexpr size_t chunk = 16;
 
     ParsedQueue(size_t total, int readers) : _total(total), _readersLeft(readers), _slots(capacity) {}
 
-    // The position of the next file for a reader to parse, or nothing when
-    // every file was taken or the writer has stopped.
-    std::optional<size_t> claim()
+    // The positions [first, first + count) of the next files for a reader to
+    // parse; count 0 when every file was taken or the writer has stopped.
+    std::pair<size_t, size_t> claim()
     {
         std::unique_lock lock(_mutex);
-        _spaceFree.wait(lock, [this] { return _next < _taken + capacity || _stopped; });
+        const auto roomFor = [this] { return _next + chunk <= _taken + capacity || _stopped; };
+        if (!roomFor()) {
+            ++_readersWaiting;
+            _spaceFree.wait(lock, roomFor);
+            --_readersWaiting;
+        }
         if (_stopped || _next >= _total)
-            return std::nullopt;
-        return _next++;
+            return {_next, 0};
+        const size_t first = _next;
+        _next = std::min(_total, _next + chunk);
+        return {first, _next - first};
     }
-    void put(size_t position, ParsedFile item)
+    void put(size_t first, std::vector<ParsedFile> &items)
     {
         std::lock_guard lock(_mutex);
-        _slots[position % capacity] = std::move(item);
-        if (position == _taken)
+        for (size_t i = 0; i < items.size(); ++i)
+            _slots[(first + i) % capacity] = std::move(items[i]);
+        // The writer is woken only when it waits, for the file it waits for.
+        if (first == _taken && _writerWaiting)
             _itemReady.notify_one();
     }
     // A reader is done, after its last put.
@@ -117,22 +129,27 @@ public:
     {
         std::lock_guard lock(_mutex);
         --_readersLeft;
-        _itemReady.notify_one();
+        if (_writerWaiting)
+            _itemReady.notify_one();
     }
-    // The next file's result in file order; nothing when the readers have
-    // finished without it.
-    std::optional<ParsedFile> pop()
+    // The results that are ready, in file order, from the next file on; empty
+    // when the readers have finished without it.
+    void take(std::vector<ParsedFile> &out)
     {
+        out.clear();
         std::unique_lock lock(_mutex);
-        auto &slot = _slots[_taken % capacity];
-        _itemReady.wait(lock, [&] { return slot.has_value() || _readersLeft == 0; });
-        if (!slot)
-            return std::nullopt;
-        std::optional<ParsedFile> item = std::move(slot);
-        slot.reset();
-        ++_taken;
-        _spaceFree.notify_all();
-        return item;
+        if (!_slots[_taken % capacity] && _readersLeft > 0) {
+            _writerWaiting = true;
+            _itemReady.wait(lock, [&] { return _slots[_taken % capacity].has_value() || _readersLeft == 0; });
+            _writerWaiting = false;
+        }
+        while (auto &slot = _slots[_taken % capacity]) {
+            out.push_back(std::move(*slot));
+            slot.reset();
+            ++_taken;
+        }
+        if (_readersWaiting > 0 && !out.empty())
+            _spaceFree.notify_all();
     }
     void stop()
     {
@@ -149,6 +166,8 @@ private:
     int _readersLeft;
     size_t _next = 0;
     size_t _taken = 0;
+    int _readersWaiting = 0;
+    bool _writerWaiting = false;
     std::vector<std::optional<ParsedFile>> _slots;
     bool _stopped = false;
 };
@@ -228,10 +247,15 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
     } joiner{queue, threads};
     for (int i = 0; i < readers; ++i) {
         threads.emplace_back([&files, &queue, cancel] {
-            while (std::optional<size_t> position = queue.claim()) {
-                if (cancel && cancel->load())
+            std::vector<ParsedFile> parsed;
+            while (true) {
+                const auto [first, count] = queue.claim();
+                if (count == 0 || (cancel && cancel->load()))
                     break;
-                queue.put(*position, parseRecordFile(files[*position]));
+                parsed.clear();
+                for (size_t i = first; i < first + count; ++i)
+                    parsed.push_back(parseRecordFile(files[i]));
+                queue.put(first, parsed);
             }
             queue.readerFinished();
         });
@@ -241,23 +265,32 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
     int inBatch = 0;
     index.beginBatch();
     try {
-        while (std::optional<ParsedFile> parsed = queue.pop()) {
-            if (cancel && cancel->load())
+        std::vector<ParsedFile> ready;
+        bool stopped = false;
+        while (!stopped) {
+            queue.take(ready);
+            if (ready.empty())
                 break;
-            if (parsed->row) {
-                index.insertRecord(*parsed->row);
-                ++report.indexed;
-                if (++inBatch >= batchSize) {
-                    index.commitBatch();
-                    index.beginBatch();
-                    inBatch = 0;
+            for (ParsedFile &parsed : ready) {
+                if (cancel && cancel->load()) {
+                    stopped = true;
+                    break;
                 }
-            } else {
-                report.skipped.push_back({parsed->relative, parsed->reason});
+                if (parsed.row) {
+                    index.insertRecord(*parsed.row);
+                    ++report.indexed;
+                    if (++inBatch >= batchSize) {
+                        index.commitBatch();
+                        index.beginBatch();
+                        inBatch = 0;
+                    }
+                } else {
+                    report.skipped.push_back({parsed.relative, parsed.reason});
+                }
+                ++done;
+                if (progress && (done % progressEvery == 0))
+                    progress(done, report.filesFound);
             }
-            ++done;
-            if (progress && (done % progressEvery == 0))
-                progress(done, report.filesFound);
         }
         index.commitBatch();
     } catch (...) {
