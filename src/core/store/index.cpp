@@ -273,16 +273,10 @@ std::vector<std::string> uniqueUtf8(const QStringList &values)
 
 } // namespace
 
-// How long a write waits for another connection's: a save waits while a
-// rebuild puts its new index in force (about a second at 100,000 records)
-// instead of failing.
-constexpr int busyTimeoutMs = 10000;
-
 struct Index::Impl
 {
     explicit Impl(const QString &path)
-        : db(path.toUtf8().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
-             busyTimeoutMs)
+        : db(path.toUtf8().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)
     {
         const int limit = sqlite3_limit(db.getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
         listChunk = std::max(2, std::min(maxListChunk, limit));
@@ -339,6 +333,10 @@ struct Index::Impl
     // else.
     template <typename Body> void write(Body &&body)
     {
+        if (bulkLoad) {
+            body();
+            return;
+        }
         try {
             {
                 StatementUse begin(statement(SavepointBegin));
@@ -364,6 +362,9 @@ struct Index::Impl
     std::map<std::pair<ListQuery, int>, std::unique_ptr<SQLite::Statement>> listStatements;
     int listChunk = maxListChunk;
     bool inBatch = false;
+    // A database filled in one go and thrown away on any failure: a failed
+    // insert needs no savepoint of its own.
+    bool bulkLoad = false;
 };
 
 Index::Index() = default;
@@ -381,12 +382,15 @@ void Index::init(const QString &path, const IndexTuning &tuning)
         auto d = std::make_unique<Impl>(path);
         SQLite::Database &db = d->db;
         // Another connection (a rebuild, the command-line tool) may hold the
-        // write lock for a moment; wait for it rather than fail at once.
-        db.setBusyTimeout(2000);
+        // write lock for a moment; wait for it rather than fail at once. A
+        // rebuild puts its new index in force in one write of a second or two
+        // at 100,000 records, longer on a loaded machine.
+        db.setBusyTimeout(10000);
         // Links may name records that are not indexed yet, and deleting a
         // record must not cascade: the declared references stay unenforced
         // even on a SQLite built to enforce them by default.
         db.exec("PRAGMA foreign_keys = OFF");
+        d->bulkLoad = tuning.bulkLoad;
         if (tuning.bulkLoad) {
             db.exec("PRAGMA journal_mode = OFF");
             db.exec("PRAGMA synchronous = OFF");
