@@ -36,7 +36,8 @@ public:
     void add(ThemeFollower *follower, QWidget *window)
     {
         _followers.insert(follower);
-        if (std::none_of(_windows.begin(), _windows.end(), [window](const QPointer<QWidget> &w) { return w == window; })) {
+        const auto watched = [window](const QPointer<QWidget> &w) { return w == window; };
+        if (std::none_of(_windows.begin(), _windows.end(), watched)) {
             window->installEventFilter(this);
             _windows.emplace_back(window);
         }
