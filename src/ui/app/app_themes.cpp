@@ -144,6 +144,28 @@ ThemeData build(const ThemeSettings &settings)
     return t;
 }
 
+// Tells a widget of the application palette when it shows, once.
+class PaletteOnShow : public QObject
+{
+public:
+    static PaletteOnShow &instance()
+    {
+        static PaletteOnShow filter;
+        return filter;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            QEvent change(QEvent::ApplicationPaletteChange);
+            QCoreApplication::sendEvent(watched, &change);
+        }
+        return false;
+    }
+};
+
 QColor withAlpha(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(opacity));
@@ -373,11 +395,16 @@ void applyTheme(const ThemeData &theme)
     QApplication::setPalette(paletteFor(theme));
     // A widget under a style sheet does not take a palette from its parent,
     // and a new application palette reaches only the windows: each widget is
-    // told itself, as restyling all of them would otherwise do.
+    // told itself, as restyling all of them would otherwise do; a hidden one
+    // when it shows.
     QEvent change(QEvent::ApplicationPaletteChange);
     for (QWidget *widget : QApplication::allWidgets()) {
-        if (!widget->isWindow() && widget->testAttribute(Qt::WA_StyleSheet))
+        if (widget->isWindow() || !widget->testAttribute(Qt::WA_StyleSheet))
+            continue;
+        if (widget->isVisible())
             QCoreApplication::sendEvent(widget, &change);
+        else
+            widget->installEventFilter(&PaletteOnShow::instance());
     }
     // The sheet holds every theme and is set once: setting it again would
     // restyle every widget of the program at once.
