@@ -11,12 +11,14 @@
 #include "util/guard.h"
 #include "widgets/dd_image/drag_and_drop_image.h"
 #include "widgets/dd_image/drag_and_drop_image_controller.h"
+#include "widgets/dd_image/picture_cache.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
 #include "widgets/message_bar.h"
 
 #include <QCalendarWidget>
 #include <QDesktopServices>
+#include <QFutureWatcher>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,6 +30,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -270,7 +273,7 @@ void PersonForm::showEvent(QShowEvent *event)
 
 void PersonForm::_load()
 {
-    if (_loaded)
+    if (_loaded || _pictureLoading)
         return;
     Store &store = AppState::instance().store();
     const KSRecordLinkPtr link = _person->getLinkByTag(LinkTag::Manager);
@@ -278,17 +281,53 @@ void PersonForm::_load()
         if (const std::shared_ptr<IndexRecord> row = store.getIndexRecord(link->recordId()))
             _setManagerTitle(row->title());
     }
-    // The form counts as loaded only after the stored picture is in: loading
-    // it must not store it again.
-    if (const std::optional<QString> picture = store.getAttachment(_person->id())) {
-        try {
-            _pictureController->setValue(*picture);
-        } catch (const FormatError &) {
-            getLogger(loggerName).warning(QStringLiteral("The stored picture of ") + _person->title() +
-                                          QStringLiteral(" is not valid Base64; it is not shown"));
-        }
+    const std::optional<QString> path = store.attachmentFilePath(_person->id());
+    if (!path) {
+        _loaded = true;
+        Q_EMIT loadedChanged();
+        return;
     }
-    _loaded = true;
+    // A stored picture runs to megabytes of Base64: it is read and decoded,
+    // to the size shown, on a worker; the field then finds it in the cache.
+    _pictureLoading = true;
+    struct Loaded
+    {
+        std::optional<QByteArray> bytes;
+        bool stored = false;
+        QString error;
+    };
+    const QSize box = _picture->displayBox();
+    auto *watcher = new QFutureWatcher<Loaded>(this);
+    connect(watcher, &QFutureWatcher<Loaded>::finished, this, guard(loggerName, [this, watcher] {
+                watcher->deleteLater();
+                const Loaded result = watcher->result();
+                _pictureLoading = false;
+                _loaded = true;
+                if (!result.error.isEmpty()) {
+                    getLogger(loggerName).warning(QStringLiteral("Could not read the picture of ") +
+                                                  _person->title() + QStringLiteral(": ") + result.error);
+                } else if (result.stored && !result.bytes) {
+                    getLogger(loggerName).warning(QStringLiteral("The stored picture of ") + _person->title() +
+                                                  QStringLiteral(" is not valid Base64; it is not shown"));
+                } else if (result.bytes && !_pictureChanged) {
+                    // Loading the picture must not store it again; a picture
+                    // dropped meanwhile is newer and stays.
+                    _applyingStoredPicture = true;
+                    _pictureController->setImageData(*result.bytes);
+                    _applyingStoredPicture = false;
+                }
+                Q_EMIT loadedChanged();
+            }));
+    watcher->setFuture(QtConcurrent::run(PictureCache::pool(), [file = *path, box]() -> Loaded {
+        try {
+            const std::optional<QString> text = Store::readAttachment(file);
+            if (!text)
+                return {};
+            return {PictureCache::decodeStored(*text, box), true, {}};
+        } catch (const std::exception &e) {
+            return {std::nullopt, false, QString::fromUtf8(e.what())};
+        }
+    }));
 }
 
 void PersonForm::_setManagerTitle(const QString &title)
@@ -299,8 +338,9 @@ void PersonForm::_setManagerTitle(const QString &title)
 
 void PersonForm::_storePicture()
 {
-    if (!_loaded)
+    if (_applyingStoredPicture)
         return;
+    _pictureChanged = true;
     const std::optional<QString> value = _pictureController->value();
     if (!value)
         return;
