@@ -109,7 +109,7 @@ TEST(PictureCache, AStoredTextIsDecodedWithItsPictureAndADifferentTextIsNotTaken
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "decoded" : "cached");
         for (const QByteArray &bytes : {red, blue}) {
-            const std::optional<QByteArray> decoded = PictureCache::decodeStored(QString::fromLatin1(bytes.toBase64()), box);
+            const std::optional<QByteArray> decoded = PictureCache::decodeStored(bytes.toBase64(), box);
             ASSERT_TRUE(decoded.has_value());
             EXPECT_EQ(*decoded, bytes);
             // The picture for the box is ready for the field.
@@ -118,9 +118,10 @@ TEST(PictureCache, AStoredTextIsDecodedWithItsPictureAndADifferentTextIsNotTaken
             EXPECT_EQ(image->size(), QSize(100, 50));
         }
     }
-    EXPECT_FALSE(PictureCache::decodeStored(QStringLiteral("Zm9v!A=="), box).has_value());
+    EXPECT_FALSE(PictureCache::decodeStored("Zm9v!A==", box).has_value());
+    EXPECT_FALSE(PictureCache::decodeStored("Zm\xc3\xb6", box).has_value()); // UTF-8 beyond ASCII
     // Bytes that are not a picture still come back; they show nothing.
-    EXPECT_EQ(PictureCache::decodeStored(QStringLiteral("dGV4dA=="), box), QByteArray("text"));
+    EXPECT_EQ(PictureCache::decodeStored("dGV4dA==", box), QByteArray("text"));
     ASSERT_TRUE(PictureCache::find("text", box).has_value());
     EXPECT_TRUE(PictureCache::find("text", box)->isNull());
 }

@@ -381,11 +381,11 @@ std::optional<QString> Store::attachmentFilePath(const QString &recordId)
     return recordFilePath(row->type(), row->id());
 }
 
-std::optional<QString> Store::readAttachment(const QString &filePath)
+std::optional<QByteArray> Store::readAttachment(const QString &filePath)
 {
     TextFileSystem file(filePath, TextFileSystem::OpenMode::ReadOnly);
     FileCloser closer{file};
-    return file.readEntry(imageEntry);
+    return file.readEntryBytes(imageEntry);
 }
 
 IndexBuildJob *Store::buildIndex()

@@ -320,7 +320,7 @@ void PersonForm::_load()
             }));
     watcher->setFuture(QtConcurrent::run(PictureCache::pool(), [file = *path, box]() -> Loaded {
         try {
-            const std::optional<QString> text = Store::readAttachment(file);
+            const std::optional<QByteArray> text = Store::readAttachment(file);
             if (!text)
                 return {};
             return {PictureCache::decodeStored(*text, box), true, {}};

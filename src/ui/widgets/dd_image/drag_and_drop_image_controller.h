@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -32,6 +33,7 @@ public:
     // that checks and decodes: a stored picture's text runs to megabytes.
     // Safe on any thread.
     static std::optional<QByteArray> decodeBase64(QStringView text);
+    static std::optional<QByteArray> decodeBase64(QByteArrayView text);
 
 Q_SIGNALS:
     void changed();

@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -38,8 +37,8 @@ struct Entry
 {
     // The bytes decoded (for a stored text: the bytes it decodes to).
     QByteArray bytes;
-    // For a stored text: the text, in Latin-1 (Base64 is ASCII), to tell
-    // two texts with the same hash apart.
+    // For a stored text: the text, to tell two texts with the same hash
+    // apart.
     QByteArray text;
     QImage image;
 };
@@ -62,7 +61,7 @@ Key keyOf(const QByteArray &bytes, QSize box)
     return Key{qHash(bytes), bytes.size(), box};
 }
 
-Key keyOfText(const QString &text)
+Key keyOfText(const QByteArray &text)
 {
     return Key{qHash(text), text.size(), QSize()};
 }
@@ -116,23 +115,22 @@ void insert(const QByteArray &bytes, QSize box, const QImage &image)
     cache().insert(key, new Entry{bytes, {}, image}, cost);
 }
 
-std::optional<QByteArray> decodeStored(const QString &text, QSize box)
+std::optional<QByteArray> decodeStored(const QByteArray &text, QSize box)
 {
     const Key key = keyOfText(text);
     std::optional<QByteArray> bytes;
     {
         QMutexLocker lock(&cacheMutex());
-        if (const Entry *entry = cache().object(key); entry && QLatin1String(entry->text) == text)
+        if (const Entry *entry = cache().object(key); entry && sameBytes(entry->text, text))
             bytes = entry->bytes;
     }
     if (!bytes) {
-        bytes = DragAndDropImageController::decodeBase64(text);
+        bytes = DragAndDropImageController::decodeBase64(QByteArrayView(text));
         if (!bytes)
             return std::nullopt;
-        auto entry = std::make_unique<Entry>(Entry{*bytes, text.toLatin1(), {}});
-        const qsizetype cost = std::max<qsizetype>(1, entry->bytes.size() + entry->text.size());
+        const qsizetype cost = std::max<qsizetype>(1, bytes->size() + text.size());
         QMutexLocker lock(&cacheMutex());
-        cache().insert(key, entry.release(), cost);
+        cache().insert(key, new Entry{*bytes, text, {}}, cost);
     }
     if (!find(*bytes, box))
         insert(*bytes, box, decode(*bytes, box));

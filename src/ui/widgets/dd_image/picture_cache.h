@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
-#include <QString>
 
 #include <optional>
 
@@ -27,12 +26,13 @@ std::optional<QImage> find(const QByteArray &bytes, QSize box);
 // Keeps the result of decode(bytes, box).
 void insert(const QByteArray &bytes, QSize box, const QImage &image);
 
-// The bytes of a stored picture's Base64 text, or nothing when the text is
-// not valid Base64; and the picture decoded for box, ready for find(). Both
-// come from the cache when this text was seen before; the text is compared
-// whole, so a changed picture is never taken for the old one. For a worker
-// thread: a large picture takes longer than a frame to decode.
-std::optional<QByteArray> decodeStored(const QString &text, QSize box);
+// The bytes of a stored picture's Base64 text (as stored: ASCII, so also
+// UTF-8), or nothing when the text is not valid Base64; and the picture
+// decoded for box, ready for find(). Both come from the cache when this text
+// was seen before; the text is compared whole, so a changed picture is never
+// taken for the old one. For a worker thread: a large picture takes longer
+// than a frame to decode.
+std::optional<QByteArray> decodeStored(const QByteArray &text, QSize box);
 
 // The threads that read and decode pictures: their own pool, so that a few
 // large pictures neither wait behind nor hold up other work of the global
