@@ -169,8 +169,9 @@ TEST_F(CardShots, CardsOfALargeRecordSet)
     const auto orgs = big->getRecordsByTypeAndTitle(QStringLiteral("%"), RecordType::Org);
     for (size_t i = 0; i < orgs.size() && i < 300; ++i) {
         auto candidate = std::dynamic_pointer_cast<Organization>(big->getRecord(orgs[i].id));
-        if (candidate && candidate->getLinksByTag(LinkTag::Member).size() > static_cast<size_t>(members)) {
-            members = static_cast<qsizetype>(candidate->getLinksByTag(LinkTag::Member).size());
+        const auto count = candidate ? static_cast<qsizetype>(candidate->getLinksByTag(LinkTag::Member).size()) : -1;
+        if (count > members) {
+            members = count;
             org = candidate;
         }
     }

@@ -133,8 +133,11 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
     _managerSearch = iconButton(Icons::search, QStringLiteral("Choose the manager"), QStringLiteral("ManagerSearch"));
     _managerClear = iconButton(Icons::close, QStringLiteral("Remove the manager"), QStringLiteral("ManagerClear"));
     auto *row3 = new QHBoxLayout;
-    row3->addWidget(labelled(QStringLiteral("Manager"), withButtons(_manager, {_managerSearch, _managerClear})), 1);
-    row3->addWidget(labelled(QStringLiteral("Company"), field(_company, QStringLiteral("Company"))), 1);
+    // Top-aligned: the buttons make the Manager column taller, and centring
+    // would set the Company caption lower than the Manager one.
+    row3->addWidget(labelled(QStringLiteral("Manager"), withButtons(_manager, {_managerSearch, _managerClear})), 1,
+                    Qt::AlignTop);
+    row3->addWidget(labelled(QStringLiteral("Company"), field(_company, QStringLiteral("Company"))), 1, Qt::AlignTop);
     grid->addLayout(row3);
 
     field(_email, QStringLiteral("Email"))->setInputMethodHints(Qt::ImhEmailCharactersOnly);
