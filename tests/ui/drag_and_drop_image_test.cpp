@@ -65,8 +65,8 @@ TEST(DragAndDropImageController, BadBase64IsRefusedAndThePreviousBytesStay)
         QStringLiteral("Zg=a"),     // padding inside
         QStringLiteral("Z==="),     // three padding characters
         QStringLiteral("Zm9v\nYmFy"),
-        QStringLiteral("Zm9-"), // the URL-safe alphabet is not this one
-        QStringLiteral("Zg==Zm9v"), // padding before the end
+        QStringLiteral("Zm9-"),               // the URL-safe alphabet is not this one
+        QStringLiteral("Zg==Zm9v"),           // padding before the end
         QStringView(u"Zm9\u0176").toString(), // its low byte is "v": no Latin-1 shortcut
         QStringLiteral("===="),
     };

@@ -169,7 +169,8 @@ TEST_F(CardShots, CardsOfALargeRecordSet)
     const auto orgs = big->getRecordsByTypeAndTitle(QStringLiteral("%"), RecordType::Org);
     for (size_t i = 0; i < orgs.size() && i < 300; ++i) {
         auto candidate = std::dynamic_pointer_cast<Organization>(big->getRecord(orgs[i].id));
-        const auto count = candidate ? static_cast<qsizetype>(candidate->getLinksByTag(LinkTag::Member).size()) : -1;
+        const auto count =
+            candidate ? static_cast<qsizetype>(candidate->getLinksByTag(LinkTag::Member).size()) : -1;
         if (count > members) {
             members = count;
             org = candidate;
@@ -177,8 +178,9 @@ TEST_F(CardShots, CardsOfALargeRecordSet)
     }
     ASSERT_NE(org, nullptr);
 
-    const QStringList personTabs = {QStringLiteral("form"), QStringLiteral("notes"), QStringLiteral("meetings"),
-                                    QStringLiteral("attachments"), QStringLiteral("links")};
+    const QStringList personTabs = {QStringLiteral("form"), QStringLiteral("notes"),
+                                    QStringLiteral("meetings"), QStringLiteral("attachments"),
+                                    QStringLiteral("links")};
     for (const auto &[person, name] : {std::pair{busiest, QStringLiteral("big-person-picture")},
                                        std::pair{plain, QStringLiteral("big-person-plain")}}) {
         RecordView *card = openCard(person);

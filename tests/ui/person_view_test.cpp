@@ -18,19 +18,19 @@
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
-#include <QFile>
-#include <QSemaphore>
-#include <QSignalSpy>
-#include <QThreadPool>
 #include <QCalendarWidget>
 #include <QDesktopServices>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolButton>
 
 using namespace cardtest;

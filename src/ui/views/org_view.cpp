@@ -29,7 +29,8 @@ QWidget *OrgView::buildContent()
         return new NotesView(
             org->notes(), [org](const QString &json) { org->setNotes(json); }, org->id());
     });
-    addLazyTab(tabs, QStringLiteral("Attachments"), [org = _organization] { return makeAttachmentsTab(org); });
+    addLazyTab(tabs, QStringLiteral("Attachments"),
+               [org = _organization] { return makeAttachmentsTab(org); });
     addLazyTab(tabs, QStringLiteral("Links"), [org = _organization] { return makeLinksTab(org); });
     tabs->setCurrentIndex(0);
     return tabs;

@@ -4,8 +4,8 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
-#include "records/person.h"
 #include "records/index_record.h"
+#include "records/person.h"
 #include "store/store.h"
 #include "util/errors.h"
 #include "util/guard.h"
@@ -18,8 +18,8 @@
 
 #include <QCalendarWidget>
 #include <QDesktopServices>
-#include <QFutureWatcher>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -135,9 +135,11 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
     auto *row3 = new QHBoxLayout;
     // Top-aligned: the buttons make the Manager column taller, and centring
     // would set the Company caption lower than the Manager one.
-    row3->addWidget(labelled(QStringLiteral("Manager"), withButtons(_manager, {_managerSearch, _managerClear})), 1,
+    row3->addWidget(
+        labelled(QStringLiteral("Manager"), withButtons(_manager, {_managerSearch, _managerClear})), 1,
+        Qt::AlignTop);
+    row3->addWidget(labelled(QStringLiteral("Company"), field(_company, QStringLiteral("Company"))), 1,
                     Qt::AlignTop);
-    row3->addWidget(labelled(QStringLiteral("Company"), field(_company, QStringLiteral("Company"))), 1, Qt::AlignTop);
     grid->addLayout(row3);
 
     field(_email, QStringLiteral("Email"))->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -307,11 +309,13 @@ void PersonForm::_load()
                 _pictureLoading = false;
                 _loaded = true;
                 if (!result.error.isEmpty()) {
-                    getLogger(loggerName).warning(QStringLiteral("Could not read the picture of ") +
-                                                  _person->title() + QStringLiteral(": ") + result.error);
+                    getLogger(loggerName)
+                        .warning(QStringLiteral("Could not read the picture of ") + _person->title() +
+                                 QStringLiteral(": ") + result.error);
                 } else if (result.stored && !result.bytes) {
-                    getLogger(loggerName).warning(QStringLiteral("The stored picture of ") + _person->title() +
-                                                  QStringLiteral(" is not valid Base64; it is not shown"));
+                    getLogger(loggerName)
+                        .warning(QStringLiteral("The stored picture of ") + _person->title() +
+                                 QStringLiteral(" is not valid Base64; it is not shown"));
                 } else if (result.bytes && !_pictureChanged) {
                     // Loading the picture must not store it again; a picture
                     // dropped meanwhile is newer and stays.

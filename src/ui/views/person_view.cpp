@@ -37,7 +37,8 @@ QWidget *PersonView::buildContent()
             person->notes(), [person](const QString &json) { person->setNotes(json); }, person->id());
     });
     addLazyTab(tabs, QStringLiteral("Meetings"), [person = _person] { return new MeetingsView(person); });
-    addLazyTab(tabs, QStringLiteral("Attachments"), [person = _person] { return makeAttachmentsTab(person); });
+    addLazyTab(tabs, QStringLiteral("Attachments"),
+               [person = _person] { return makeAttachmentsTab(person); });
     addLazyTab(tabs, QStringLiteral("Links"), [person = _person] { return makeLinksTab(person); });
     tabs->setCurrentIndex(0);
     return tabs;

@@ -146,7 +146,8 @@ void DragAndDropImage::_refresh()
                 if (generation == _decodeGeneration)
                     shown(image);
             }));
-    watcher->setFuture(QtConcurrent::run(PictureCache::pool(), [bytes, box] { return PictureCache::decode(bytes, box); }));
+    watcher->setFuture(
+        QtConcurrent::run(PictureCache::pool(), [bytes, box] { return PictureCache::decode(bytes, box); }));
 }
 
 void DragAndDropImage::resizeEvent(QResizeEvent *event)

@@ -4,12 +4,12 @@
 
 #include <QBuffer>
 #include <QCache>
+#include <QCoreApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThreadPool>
-#include <QCoreApplication>
 
 #include <algorithm>
 
