@@ -188,6 +188,30 @@ void BM_PersonCardOpen(benchmark::State &state)
     }
 }
 
+// The worker's part of a first open: the stored picture's Base64 text read
+// from the record file, decoded, and the picture decoded to the size shown.
+void BM_StoredPictureDecode(benchmark::State &state)
+{
+    Fixture &f = fixture(static_cast<int>(state.range(0)));
+    const std::optional<QString> path = f.store->attachmentFilePath(f.info.busiestAttendeeId);
+    if (!path) {
+        state.SkipWithError("no busiest attendee");
+        return;
+    }
+    const QSize box(96, 96);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PictureCache::clear();
+        state.ResumeTiming();
+        const std::optional<QByteArray> text = Store::readAttachment(*path);
+        const std::optional<QByteArray> bytes = text ? PictureCache::decodeStored(*text, box) : std::nullopt;
+        if (!bytes || !PictureCache::find(*bytes, box) || PictureCache::find(*bytes, box)->isNull()) {
+            state.SkipWithError("the picture did not decode");
+            break;
+        }
+    }
+}
+
 // From choosing the Meetings tab to its first screenful drawn, then the
 // longest event-loop turn while paging through the whole table.
 void BM_MeetingsTab(benchmark::State &state)
@@ -254,6 +278,11 @@ int main(int argc, char **argv)
         ->ArgNames({"records", "cached"})
         ->Args({100000, 0})
         ->Args({100000, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("BM_StoredPictureDecode", BM_StoredPictureDecode)
+        ->ArgName("records")
+        ->Arg(100000)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
     benchmark::RegisterBenchmark("BM_MeetingsTab", BM_MeetingsTab)
