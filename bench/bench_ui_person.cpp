@@ -13,6 +13,7 @@
 #include "views/person_view.h"
 #include "widgets/dd_image/drag_and_drop_image.h"
 #include "widgets/dd_image/picture_cache.h"
+#include "widgets/views/record_tabs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,7 +125,9 @@ PersonForm *formOf(PersonView *card)
 }
 
 // From making the card to its form drawn with the manager's name and the
-// picture shown. range(1): 0 decodes the picture afresh, 1 finds it cached.
+// picture shown (the picture is read and decoded on a worker; the time
+// includes the wait for it). range(1): 0 decodes the picture afresh, 1 finds
+// it cached.
 void BM_PersonCardOpen(benchmark::State &state)
 {
     Fixture &f = fixture(static_cast<int>(state.range(0)));
@@ -140,31 +143,73 @@ void BM_PersonCardOpen(benchmark::State &state)
     auto *column = new QVBoxLayout(&window);
     window.show();
     bool managerShown = true;
+    qint64 formUsTotal = 0;
+    qint64 pictureUsTotal = 0;
+    int opened = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!cached)
             PictureCache::clear();
         state.ResumeTiming();
+        QElapsedTimer open;
+        open.start();
         auto *card = new PersonView(true, person, &window);
         column->addWidget(card);
         PersonForm *form = nullptr;
+        qint64 formUs = -1;
         const bool ready = spinUntil([&] {
             form = form ? form : formOf(card);
+            if (formUs < 0 && form && form->isVisible() && !form->manager()->text().isEmpty())
+                formUs = open.nsecsElapsed() / 1000;
             return form && form->loaded() && form->picture()->shows() == DragAndDropImage::Shows::Picture;
         });
         window.repaint();
+        const qint64 pictureUs = open.nsecsElapsed() / 1000;
         state.PauseTiming();
         if (!ready) {
             state.SkipWithError("the card did not finish loading");
             break;
         }
         managerShown = managerShown && form && !form->manager()->text().isEmpty();
+        formUsTotal += formUs;
+        pictureUsTotal += pictureUs;
+        ++opened;
         delete card;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["picture_mb"] = static_cast<double>(f.pictureBytes) / (1024.0 * 1024.0);
     state.counters["manager_shown"] = managerShown ? 1 : 0;
+    // The time is until the picture is drawn; the form with the manager's
+    // name is up before the picture arrives from its worker.
+    if (opened > 0) {
+        state.counters["form_ms"] = static_cast<double>(formUsTotal) / 1000.0 / opened;
+        state.counters["picture_ms"] = static_cast<double>(pictureUsTotal) / 1000.0 / opened;
+    }
+}
+
+// The worker's part of a first open: the stored picture's Base64 text read
+// from the record file, decoded, and the picture decoded to the size shown.
+void BM_StoredPictureDecode(benchmark::State &state)
+{
+    Fixture &f = fixture(static_cast<int>(state.range(0)));
+    const std::optional<QString> path = f.store->attachmentFilePath(f.info.busiestAttendeeId);
+    if (!path) {
+        state.SkipWithError("no busiest attendee");
+        return;
+    }
+    const QSize box(96, 96);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PictureCache::clear();
+        state.ResumeTiming();
+        const std::optional<QByteArray> text = Store::readAttachment(*path);
+        const std::optional<QByteArray> bytes = text ? PictureCache::decodeStored(*text, box) : std::nullopt;
+        if (!bytes || !PictureCache::find(*bytes, box) || PictureCache::find(*bytes, box)->isNull()) {
+            state.SkipWithError("the picture did not decode");
+            break;
+        }
+    }
 }
 
 // From choosing the Meetings tab to its first screenful drawn, then the
@@ -195,8 +240,9 @@ void BM_MeetingsTab(benchmark::State &state)
 
         QElapsedTimer first;
         first.start();
+        // The tab is built on its first show: its building counts.
         tabs->setCurrentIndex(2);
-        auto *meetings = qobject_cast<MeetingsView *>(tabs->widget(2));
+        auto *meetings = qobject_cast<MeetingsView *>(tabContent(tabs, 2));
         window.repaint();
         firstScreenUs = std::max(firstScreenUs, first.nsecsElapsed() / 1000);
 
@@ -232,6 +278,11 @@ int main(int argc, char **argv)
         ->ArgNames({"records", "cached"})
         ->Args({100000, 0})
         ->Args({100000, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("BM_StoredPictureDecode", BM_StoredPictureDecode)
+        ->ArgName("records")
+        ->Arg(100000)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
     benchmark::RegisterBenchmark("BM_MeetingsTab", BM_MeetingsTab)

@@ -203,6 +203,10 @@ TEST(StoreRecords, PictureIsASecondEntryOfTheRecordFile)
     EXPECT_GT(tfs.entries().at(QStringLiteral("record")).offset, tfs.entries().at(QStringLiteral("image")).offset);
     tfs.close();
     EXPECT_EQ(temp.store().getAttachment(task->id()), picture);
+    // Read in two steps, as a worker thread does: the same text, as stored.
+    ASSERT_EQ(temp.store().attachmentFilePath(task->id()), file);
+    EXPECT_EQ(Store::readAttachment(file), picture.toUtf8());
+    EXPECT_EQ(temp.store().attachmentFilePath(QStringLiteral("unknown")), std::nullopt);
 
     // Unknown ids are ignored; an empty picture is refused.
     temp.store().storeAttachment(QStringLiteral("unknown"), picture);

@@ -65,7 +65,10 @@ TEST(DragAndDropImageController, BadBase64IsRefusedAndThePreviousBytesStay)
         QStringLiteral("Zg=a"),     // padding inside
         QStringLiteral("Z==="),     // three padding characters
         QStringLiteral("Zm9v\nYmFy"),
-        QStringLiteral("Zm9-"), // the URL-safe alphabet is not this one
+        QStringLiteral("Zm9-"),               // the URL-safe alphabet is not this one
+        QStringLiteral("Zg==Zm9v"),           // padding before the end
+        QStringView(u"Zm9\u0176").toString(), // its low byte is "v": no Latin-1 shortcut
+        QStringLiteral("===="),
     };
     for (const QString &text : bad) {
         SCOPED_TRACE(text.toStdString());
@@ -95,6 +98,32 @@ TEST(PictureCache, DecodesToTheBoxKeepingTheShapeAndNeverEnlarges)
     // Another size or other bytes are other entries.
     EXPECT_FALSE(PictureCache::find(wide, QSize(50, 50)).has_value());
     EXPECT_FALSE(PictureCache::find(jpegBytes(QSize(800, 400), Qt::blue), QSize(100, 100)).has_value());
+}
+
+TEST(PictureCache, AStoredTextIsDecodedWithItsPictureAndADifferentTextIsNotTakenForIt)
+{
+    PictureCache::clear();
+    const QSize box(100, 100);
+    const QByteArray red = jpegBytes(QSize(800, 400), Qt::red);
+    const QByteArray blue = jpegBytes(QSize(800, 400), Qt::blue);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "decoded" : "cached");
+        for (const QByteArray &bytes : {red, blue}) {
+            const std::optional<QByteArray> decoded = PictureCache::decodeStored(bytes.toBase64(), box);
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(*decoded, bytes);
+            // The picture for the box is ready for the field.
+            const std::optional<QImage> image = PictureCache::find(bytes, box);
+            ASSERT_TRUE(image.has_value());
+            EXPECT_EQ(image->size(), QSize(100, 50));
+        }
+    }
+    EXPECT_FALSE(PictureCache::decodeStored("Zm9v!A==", box).has_value());
+    EXPECT_FALSE(PictureCache::decodeStored("Zm\xc3\xb6", box).has_value()); // UTF-8 beyond ASCII
+    // Bytes that are not a picture still come back; they show nothing.
+    EXPECT_EQ(PictureCache::decodeStored("dGV4dA==", box), QByteArray("text"));
+    ASSERT_TRUE(PictureCache::find("text", box).has_value());
+    EXPECT_TRUE(PictureCache::find("text", box)->isNull());
 }
 
 class DragAndDropImageTest : public ::testing::Test

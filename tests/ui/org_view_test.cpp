@@ -6,6 +6,7 @@
 #include "views/org_view.h"
 #include "views/organization_tab.h"
 #include "widgets/views/notes_view.h"
+#include "widgets/views/record_tabs.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -66,7 +67,10 @@ TEST_F(OrgCardTest, CardHasFourTabsWithTheOrganizationFirst)
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Organization"), QStringLiteral("Notes"),
                                    QStringLiteral("Attachments"), QStringLiteral("Links")}));
     EXPECT_EQ(tabs->currentIndex(), 0);
-    auto *notes = qobject_cast<NotesView *>(tabs->widget(1));
+    // The other tabs are built when first chosen, for this organisation.
+    EXPECT_EQ(tabContent(tabs, 1), nullptr);
+    tabs->setCurrentIndex(1);
+    auto *notes = qobject_cast<NotesView *>(tabContent(tabs, 1));
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->id(), org->id());
 }

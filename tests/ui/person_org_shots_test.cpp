@@ -131,3 +131,79 @@ TEST_F(CardShots, PersonAndOrganisationCardsInLightAndDark)
         delete orgCard;
     }
 }
+
+// The same cards over a large record set (a copy: the busiest person is
+// given a picture), when TESSARY_SHOTS_SET names a folder holding "set"
+// and "index.db" and TESSARY_SHOTS_PERSON the id of a person with many
+// meetings.
+TEST_F(CardShots, CardsOfALargeRecordSet)
+{
+    const QString target = qEnvironmentVariable("TESSARY_SHOTS");
+    const QString setDir = qEnvironmentVariable("TESSARY_SHOTS_SET");
+    const QString personId = qEnvironmentVariable("TESSARY_SHOTS_PERSON");
+    if (target.isEmpty() || setDir.isEmpty() || personId.isEmpty())
+        GTEST_SKIP() << "set TESSARY_SHOTS, TESSARY_SHOTS_SET and TESSARY_SHOTS_PERSON to write the pictures";
+    _dir = QDir(target);
+    _window.resize(1000, 660);
+    auto big = std::make_shared<Store>(setDir + QStringLiteral("/set"), setDir + QStringLiteral("/index.db"));
+    big->init();
+    AppState::instance().setStore(big);
+    AppState::instance().setThemeData(QStringLiteral("blue"));
+    applyTheme(themeData(QStringLiteral("blue")));
+
+    auto busiest = std::dynamic_pointer_cast<Person>(big->getRecord(personId));
+    ASSERT_NE(busiest, nullptr);
+    big->storeAttachment(busiest->id(), QString::fromLatin1(portrait().toBase64()));
+    // Another person, without a picture.
+    std::shared_ptr<Person> plain;
+    for (const SearchRecord &row : big->getRecordsByTypeAndTitle(QStringLiteral("%"), RecordType::Person)) {
+        if (row.id != busiest->id() && !big->getAttachment(row.id)) {
+            plain = std::dynamic_pointer_cast<Person>(big->getRecord(row.id));
+            break;
+        }
+    }
+    ASSERT_NE(plain, nullptr);
+    // The organisation with the most members among the first few hundred.
+    std::shared_ptr<Organization> org;
+    qsizetype members = -1;
+    const auto orgs = big->getRecordsByTypeAndTitle(QStringLiteral("%"), RecordType::Org);
+    for (size_t i = 0; i < orgs.size() && i < 300; ++i) {
+        auto candidate = std::dynamic_pointer_cast<Organization>(big->getRecord(orgs[i].id));
+        const auto count =
+            candidate ? static_cast<qsizetype>(candidate->getLinksByTag(LinkTag::Member).size()) : -1;
+        if (count > members) {
+            members = count;
+            org = candidate;
+        }
+    }
+    ASSERT_NE(org, nullptr);
+
+    const QStringList personTabs = {QStringLiteral("form"), QStringLiteral("notes"),
+                                    QStringLiteral("meetings"), QStringLiteral("attachments"),
+                                    QStringLiteral("links")};
+    for (const auto &[person, name] : {std::pair{busiest, QStringLiteral("big-person-picture")},
+                                       std::pair{plain, QStringLiteral("big-person-plain")}}) {
+        RecordView *card = openCard(person);
+        auto *form =
+            qobject_cast<PersonForm *>(qobject_cast<QScrollArea *>(tabsOf(card)->widget(0))->widget());
+        ASSERT_TRUE(waitFor([&] { return form->loaded(); }));
+        QTest::qWait(100);
+        for (int i = 0; i < personTabs.size(); ++i) {
+            tabsOf(card)->setCurrentIndex(i);
+            QTest::qWait(50);
+            shoot(card, name + QLatin1Char('-') + personTabs[i]);
+        }
+        delete card;
+    }
+    RecordView *orgCard = openCard(org);
+    const QStringList orgTabs = {QStringLiteral("organization"), QStringLiteral("notes"),
+                                 QStringLiteral("attachments"), QStringLiteral("links")};
+    QTest::qWait(100);
+    for (int i = 0; i < orgTabs.size(); ++i) {
+        tabsOf(orgCard)->setCurrentIndex(i);
+        QTest::qWait(50);
+        shoot(orgCard, QStringLiteral("big-org-") + orgTabs[i]);
+    }
+    delete orgCard;
+    AppState::instance().setStore(_set.storePtr());
+}

@@ -7,23 +7,30 @@
 #include "views/person_view.h"
 #include "widgets/dd_image/drag_and_drop_image.h"
 #include "widgets/dd_image/drag_and_drop_image_controller.h"
+#include "widgets/dd_image/picture_cache.h"
 #include "widgets/message_bar.h"
+#include "widgets/views/attachments_view.h"
+#include "widgets/views/links_view.h"
+#include "widgets/views/notes_view.h"
+#include "widgets/views/record_tabs.h"
 
 #include "simple_editor_test.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
-#include <QFile>
-#include <QSignalSpy>
 #include <QCalendarWidget>
 #include <QDesktopServices>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolButton>
 
 using namespace cardtest;
@@ -61,7 +68,7 @@ protected:
     {
         QTabWidget *tabs = tabsOf(card);
         tabs->setCurrentIndex(2);
-        return qobject_cast<MeetingsView *>(tabs->widget(2));
+        return qobject_cast<MeetingsView *>(tabContent(tabs, 2));
     }
 
     // The record as the index holds it now.
@@ -134,6 +141,30 @@ TEST_F(PersonCardTest, CardHasItsFiveTabsWithTheFormFirstAndAnUntypeableTitle)
     PersonForm *form = formOf(card);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->key(), person->id() + QStringLiteral("_person_form"));
+
+    // The other tabs are built when first chosen, each for this person, and
+    // kept when the user comes back to them.
+    for (int i = 1; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        EXPECT_EQ(tabContent(tabs, i), nullptr);
+        tabs->setCurrentIndex(i);
+        QWidget *content = tabContent(tabs, i);
+        ASSERT_NE(content, nullptr);
+        EXPECT_TRUE(content->isVisible());
+        if (auto *notes = qobject_cast<NotesView *>(content))
+            EXPECT_EQ(notes->id(), person->id());
+        else if (auto *meetings = qobject_cast<MeetingsView *>(content))
+            EXPECT_EQ(meetings->person(), person);
+        else if (auto *attachments = qobject_cast<AttachmentsView *>(content))
+            EXPECT_TRUE(attachments->attachmentsDir().endsWith(QStringLiteral("/person/") + person->id()));
+        else if (auto *links = qobject_cast<LinksView *>(content))
+            EXPECT_EQ(links->record(), person);
+        else
+            ADD_FAILURE() << "unexpected tab content " << content->metaObject()->className();
+        tabs->setCurrentIndex(0);
+        tabs->setCurrentIndex(i);
+        EXPECT_EQ(tabContent(tabs, i), content);
+    }
 
     // Tapping the title does not open it for typing.
     QTest::mouseClick(card->titleLabel(), Qt::LeftButton);
@@ -294,6 +325,66 @@ TEST_F(PersonCardTest, ManagerMissingFromTheIndexLeavesTheFieldEmptyAndThePictur
     ASSERT_TRUE(waitFor([&] { return form->picture()->shows() == DragAndDropImage::Shows::Picture; }));
     // Loading the picture did not store it again.
     EXPECT_FALSE(person->hasPendingSave());
+}
+
+TEST_F(PersonCardTest, ACardShowsThePictureStoredWhenItOpens)
+{
+    // The decoded picture is kept between cards; a new picture of the same
+    // person must not be taken for the old one.
+    auto person = addPerson(QStringLiteral("Anna"), QStringLiteral("Smith"));
+    for (const QColor &colour : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::red)}) {
+        SCOPED_TRACE(colour.name().toStdString());
+        const QByteArray picture = pngBytes(colour);
+        store().storeAttachment(person->id(), QString::fromLatin1(picture.toBase64()));
+        PersonView *card = openPerson(person);
+        PersonForm *form = formOf(card);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(waitFor([&] { return form->loaded(); }));
+        EXPECT_EQ(form->pictureController()->imageData(), picture);
+        ASSERT_TRUE(waitFor([&] { return form->picture()->shows() == DragAndDropImage::Shows::Picture; }));
+        EXPECT_EQ(form->picture()->displayedImage().pixelColor(5, 5), colour);
+        delete card;
+    }
+    EXPECT_FALSE(person->hasPendingSave());
+}
+
+TEST_F(PersonCardTest, AStoredPictureThatIsNotBase64IsNotShownAndStaysStored)
+{
+    auto person = addPerson(QStringLiteral("Anna"), QStringLiteral("Smith"));
+    store().storeAttachment(person->id(), QStringLiteral("not Base64!"));
+    PersonForm *form = openForm(person);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->pictureController()->imageData().has_value());
+    EXPECT_EQ(form->picture()->shows(), DragAndDropImage::Shows::Placeholder);
+    EXPECT_EQ(store().getAttachment(person->id()), QStringLiteral("not Base64!"));
+}
+
+TEST_F(PersonCardTest, APictureDroppedWhileTheStoredOneLoadsIsStoredAndKept)
+{
+    auto person = addPerson(QStringLiteral("Anna"), QStringLiteral("Smith"));
+    const QByteArray old = pngBytes(Qt::red);
+    store().storeAttachment(person->id(), QString::fromLatin1(old.toBase64()));
+
+    // Every worker is kept busy, so the stored picture is still loading when
+    // the new one comes in.
+    QThreadPool *pool = PictureCache::pool();
+    QSemaphore release;
+    const int workers = pool->maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        pool->start([&release] { release.acquire(); });
+    PersonForm *form = formOf(openPerson(person));
+    ASSERT_NE(form, nullptr);
+    QTest::qWait(20);
+    EXPECT_FALSE(form->loaded());
+    const QByteArray dropped = pngBytes(Qt::green);
+    form->pictureController()->setImageData(dropped);
+    release.release(workers);
+
+    ASSERT_TRUE(waitFor([&] { return form->loaded(); }));
+    EXPECT_EQ(form->pictureController()->imageData(), dropped);
+    EXPECT_EQ(store().getAttachment(person->id()), QString::fromLatin1(dropped.toBase64()));
+    ASSERT_TRUE(waitFor([&] { return form->picture()->shows() == DragAndDropImage::Shows::Picture; }));
+    EXPECT_EQ(form->picture()->displayedImage().pixelColor(5, 5), QColor(Qt::green));
 }
 
 TEST_F(PersonCardTest, BirthdayIsSetThroughThePicker)

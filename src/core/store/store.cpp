@@ -375,6 +375,21 @@ std::optional<QString> Store::getAttachment(const QString &recordId)
     return file->readEntry(imageEntry);
 }
 
+std::optional<QString> Store::attachmentFilePath(const QString &recordId)
+{
+    const std::shared_ptr<IndexRecord> row = _index->getRecord(recordId);
+    if (!row)
+        return std::nullopt;
+    return recordFilePath(row->type(), row->id());
+}
+
+std::optional<QByteArray> Store::readAttachment(const QString &filePath)
+{
+    TextFileSystem file(filePath, TextFileSystem::OpenMode::ReadOnly);
+    FileCloser closer{file};
+    return file.readEntryBytes(imageEntry);
+}
+
 IndexBuildJob *Store::buildIndex()
 {
     // The store goes on with its own connection: the old index answers until

@@ -104,6 +104,14 @@ public:
     // A person's picture, as Base64 text, in the "image" entry of its file.
     void storeAttachment(const QString &recordId, const QString &text);
     std::optional<QString> getAttachment(const QString &recordId);
+    // getAttachment() in two steps, so that the reading can happen on a
+    // worker thread: the file that holds the record's picture, or nothing
+    // when the index does not know the record (asks the index: the store's
+    // thread only); then the "image" entry of that file, or nothing when it
+    // has none (touches only the file: safe on any thread). The entry comes
+    // as stored, in UTF-8, for the reader to check: it runs to megabytes.
+    std::optional<QString> attachmentFilePath(const QString &recordId);
+    static std::optional<QByteArray> readAttachment(const QString &filePath);
 
     // Starts a rebuild of the index from the record files on a worker thread
     // (IndexBuilder::rebuild). The old index answers until the new one takes

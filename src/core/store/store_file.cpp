@@ -242,6 +242,19 @@ std::optional<QString> TextFileSystem::readEntry(const QString &name)
     return text;
 }
 
+std::optional<QByteArray> TextFileSystem::readEntryBytes(const QString &name)
+{
+    _checkOpen();
+    const Entry *found = _entries.find(name);
+    if (!found)
+        return std::nullopt;
+    const Entry range = _checkedRange(name, *found);
+    QByteArray bytes = _readAt(range.offset, range.length);
+    if (bytes.startsWith(separator()))
+        bytes.remove(0, separatorSize);
+    return bytes;
+}
+
 void TextFileSystem::appendEntry(const QString &name, const QString &content)
 {
     _store(name, content);

@@ -90,6 +90,9 @@ public:
 
     // The newest copy of the named entry, or nothing if the header has no such name.
     std::optional<QString> readEntry(const QString &name);
+    // The same copy as stored, in UTF-8, without decoding it: for an entry of
+    // megabytes whose reader checks the text itself.
+    std::optional<QByteArray> readEntryBytes(const QString &name);
     // Writes a new copy at the end of the file and points the header at it.
     void appendEntry(const QString &name, const QString &content);
     // Stores a new copy of an entry the header already names. The old copy is

@@ -54,6 +54,7 @@ public:
     explicit MeetingsView(std::shared_ptr<Person> person, QWidget *parent = nullptr);
     ~MeetingsView() override;
 
+    const std::shared_ptr<Person> &person() const { return _person; }
     MeetingsModel *model() const { return _model; }
     QTableView *table() const { return _table; }
     QLabel *emptyLabel() const { return _empty; }

@@ -22,14 +22,16 @@ QWidget *OrgView::buildContent()
     tabs->setObjectName(QStringLiteral("OrgTabs"));
     tabs->setDocumentMode(true);
     tabs->addTab(new OrganizationTab(_organization), QStringLiteral("Organization"));
-    // The callback holds the organisation itself rather than the card, which
-    // rebuilds its content each time it expands.
-    tabs->addTab(new NotesView(
-                     _organization->notes(),
-                     [org = _organization](const QString &json) { org->setNotes(json); }, _organization->id()),
-                 QStringLiteral("Notes"));
-    tabs->addTab(makeAttachmentsTab(_organization), QStringLiteral("Attachments"));
-    tabs->addTab(makeLinksTab(_organization), QStringLiteral("Links"));
+    // The other tabs are built when first shown. Their builders hold the
+    // organisation itself rather than the card, which rebuilds its content
+    // each time it expands.
+    addLazyTab(tabs, QStringLiteral("Notes"), [org = _organization] {
+        return new NotesView(
+            org->notes(), [org](const QString &json) { org->setNotes(json); }, org->id());
+    });
+    addLazyTab(tabs, QStringLiteral("Attachments"),
+               [org = _organization] { return makeAttachmentsTab(org); });
+    addLazyTab(tabs, QStringLiteral("Links"), [org = _organization] { return makeLinksTab(org); });
     tabs->setCurrentIndex(0);
     return tabs;
 }

@@ -4,13 +4,14 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
-#include "records/person.h"
 #include "records/index_record.h"
+#include "records/person.h"
 #include "store/store.h"
 #include "util/errors.h"
 #include "util/guard.h"
 #include "widgets/dd_image/drag_and_drop_image.h"
 #include "widgets/dd_image/drag_and_drop_image_controller.h"
+#include "widgets/dd_image/picture_cache.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
 #include "widgets/message_bar.h"
@@ -19,6 +20,7 @@
 #include <QCalendarWidget>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,6 +31,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -132,8 +135,13 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
     _managerSearch = iconButton(Icons::search, QStringLiteral("Choose the manager"), QStringLiteral("ManagerSearch"));
     _managerClear = iconButton(Icons::close, QStringLiteral("Remove the manager"), QStringLiteral("ManagerClear"));
     auto *row3 = new QHBoxLayout;
-    row3->addWidget(labelled(QStringLiteral("Manager"), withButtons(_manager, {_managerSearch, _managerClear})), 1);
-    row3->addWidget(labelled(QStringLiteral("Company"), field(_company, QStringLiteral("Company"))), 1);
+    // Top-aligned: the buttons make the Manager column taller, and centring
+    // would set the Company caption lower than the Manager one.
+    row3->addWidget(
+        labelled(QStringLiteral("Manager"), withButtons(_manager, {_managerSearch, _managerClear})), 1,
+        Qt::AlignTop);
+    row3->addWidget(labelled(QStringLiteral("Company"), field(_company, QStringLiteral("Company"))), 1,
+                    Qt::AlignTop);
     grid->addLayout(row3);
 
     field(_email, QStringLiteral("Email"))->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -271,7 +279,7 @@ void PersonForm::showEvent(QShowEvent *event)
 
 void PersonForm::_load()
 {
-    if (_loaded)
+    if (_loaded || _pictureLoading)
         return;
     Store &store = AppState::instance().store();
     const KSRecordLinkPtr link = _person->getLinkByTag(LinkTag::Manager);
@@ -279,17 +287,55 @@ void PersonForm::_load()
         if (const std::shared_ptr<IndexRecord> row = store.getIndexRecord(link->recordId()))
             _setManagerTitle(row->title());
     }
-    // The form counts as loaded only after the stored picture is in: loading
-    // it must not store it again.
-    if (const std::optional<QString> picture = store.getAttachment(_person->id())) {
-        try {
-            _pictureController->setValue(*picture);
-        } catch (const FormatError &) {
-            getLogger(loggerName).warning(QStringLiteral("The stored picture of ") + _person->title() +
-                                          QStringLiteral(" is not valid Base64; it is not shown"));
-        }
+    const std::optional<QString> path = store.attachmentFilePath(_person->id());
+    if (!path) {
+        _loaded = true;
+        Q_EMIT loadedChanged();
+        return;
     }
-    _loaded = true;
+    // A stored picture runs to megabytes of Base64: it is read and decoded,
+    // to the size shown, on a worker; the field then finds it in the cache.
+    _pictureLoading = true;
+    struct Loaded
+    {
+        std::optional<QByteArray> bytes;
+        bool stored = false;
+        QString error;
+    };
+    const QSize box = _picture->displayBox();
+    auto *watcher = new QFutureWatcher<Loaded>(this);
+    connect(watcher, &QFutureWatcher<Loaded>::finished, this, guard(loggerName, [this, watcher] {
+                watcher->deleteLater();
+                const Loaded result = watcher->result();
+                _pictureLoading = false;
+                _loaded = true;
+                if (!result.error.isEmpty()) {
+                    getLogger(loggerName)
+                        .warning(QStringLiteral("Could not read the picture of ") + _person->title() +
+                                 QStringLiteral(": ") + result.error);
+                } else if (result.stored && !result.bytes) {
+                    getLogger(loggerName)
+                        .warning(QStringLiteral("The stored picture of ") + _person->title() +
+                                 QStringLiteral(" is not valid Base64; it is not shown"));
+                } else if (result.bytes && !_pictureChanged) {
+                    // Loading the picture must not store it again; a picture
+                    // dropped meanwhile is newer and stays.
+                    _applyingStoredPicture = true;
+                    _pictureController->setImageData(*result.bytes);
+                    _applyingStoredPicture = false;
+                }
+                Q_EMIT loadedChanged();
+            }));
+    watcher->setFuture(QtConcurrent::run(PictureCache::pool(), [file = *path, box]() -> Loaded {
+        try {
+            const std::optional<QByteArray> text = Store::readAttachment(file);
+            if (!text)
+                return {};
+            return {PictureCache::decodeStored(*text, box), true, {}};
+        } catch (const std::exception &e) {
+            return {std::nullopt, false, QString::fromUtf8(e.what())};
+        }
+    }));
 }
 
 void PersonForm::_setManagerTitle(const QString &title)
@@ -300,8 +346,9 @@ void PersonForm::_setManagerTitle(const QString &title)
 
 void PersonForm::_storePicture()
 {
-    if (!_loaded)
+    if (_applyingStoredPicture)
         return;
+    _pictureChanged = true;
     const std::optional<QString> value = _pictureController->value();
     if (!value)
         return;

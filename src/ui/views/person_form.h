@@ -31,7 +31,9 @@ public:
     const std::shared_ptr<Person> &person() const { return _person; }
     // The form's identity: the person's id and "_person_form".
     QString key() const;
-    // Set once the manager's name and the picture have been loaded.
+    // Set once the manager's name and the picture have been loaded. The
+    // picture is read and decoded on a worker thread, so this comes a little
+    // after the first frame; loadedChanged() says when.
     bool loaded() const { return _loaded; }
 
     QLineEdit *firstName() const { return _firstName; }
@@ -70,6 +72,9 @@ public:
     // in front unless it starts with "http://" or "https://".
     static QString websiteAddress(const QString &text);
 
+Q_SIGNALS:
+    void loadedChanged();
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,6 +89,11 @@ private:
     std::shared_ptr<Person> _person;
     bool _loaded = false;
     bool _loadScheduled = false;
+    bool _pictureLoading = false;
+    // The stored picture is being handed to the controller: not a change.
+    bool _applyingStoredPicture = false;
+    // The picture was changed in the form (a drop) since it opened.
+    bool _pictureChanged = false;
     // A picture that could not be stored yet because the person is not in
     // the index; it is stored after the person's first save.
     bool _picturePending = false;

@@ -29,15 +29,17 @@ QWidget *PersonView::buildContent()
     scroll->setWidgetResizable(true);
     scroll->setWidget(new PersonForm(_person));
     tabs->addTab(scroll, QStringLiteral("Person"));
-    // The callbacks hold the person itself rather than the card, which
-    // rebuilds its content each time it expands.
-    tabs->addTab(new NotesView(
-                     _person->notes(), [person = _person](const QString &json) { person->setNotes(json); },
-                     _person->id()),
-                 QStringLiteral("Notes"));
-    tabs->addTab(new MeetingsView(_person), QStringLiteral("Meetings"));
-    tabs->addTab(makeAttachmentsTab(_person), QStringLiteral("Attachments"));
-    tabs->addTab(makeLinksTab(_person), QStringLiteral("Links"));
+    // The other tabs are built when first shown. Their builders hold the
+    // person itself rather than the card, which rebuilds its content each
+    // time it expands.
+    addLazyTab(tabs, QStringLiteral("Notes"), [person = _person] {
+        return new NotesView(
+            person->notes(), [person](const QString &json) { person->setNotes(json); }, person->id());
+    });
+    addLazyTab(tabs, QStringLiteral("Meetings"), [person = _person] { return new MeetingsView(person); });
+    addLazyTab(tabs, QStringLiteral("Attachments"),
+               [person = _person] { return makeAttachmentsTab(person); });
+    addLazyTab(tabs, QStringLiteral("Links"), [person = _person] { return makeLinksTab(person); });
     tabs->setCurrentIndex(0);
     return tabs;
 }

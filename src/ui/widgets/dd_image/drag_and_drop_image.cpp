@@ -86,7 +86,7 @@ DragAndDropImageController *DragAndDropImage::controller() const
     return _controller.data();
 }
 
-QSize DragAndDropImage::_box() const
+QSize DragAndDropImage::displayBox() const
 {
     const int side = std::max(1, std::min(width(), height()) - 2 * borderWidth);
     const int pixels = static_cast<int>(std::ceil(side * devicePixelRatioF()));
@@ -105,7 +105,7 @@ void DragAndDropImage::_onControllerChanged()
 void DragAndDropImage::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
-    if (_dirty || _box() != _decodedBox)
+    if (_dirty || displayBox() != _decodedBox)
         guarded(loggerName, [this] { _refresh(); });
 }
 
@@ -113,7 +113,7 @@ void DragAndDropImage::_refresh()
 {
     _dirty = false;
     const quint64 generation = ++_decodeGeneration;
-    const QSize box = _box();
+    const QSize box = displayBox();
     const bool hasBytes = _controller && _controller->imageData();
     const QByteArray bytes = hasBytes ? *_controller->imageData() : placeholderBytes();
     const auto shown = [this, hasBytes](const QImage &image) {
@@ -146,13 +146,14 @@ void DragAndDropImage::_refresh()
                 if (generation == _decodeGeneration)
                     shown(image);
             }));
-    watcher->setFuture(QtConcurrent::run([bytes, box] { return PictureCache::decode(bytes, box); }));
+    watcher->setFuture(
+        QtConcurrent::run(PictureCache::pool(), [bytes, box] { return PictureCache::decode(bytes, box); }));
 }
 
 void DragAndDropImage::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    if (isVisible() && _box() != _decodedBox)
+    if (isVisible() && displayBox() != _decodedBox)
         guarded(loggerName, [this] { _refresh(); });
 }
 
@@ -212,7 +213,7 @@ void DragAndDropImage::readFile(const QString &path)
                 --_reading;
                 _finishRead(generation, watcher->result());
             }));
-    watcher->setFuture(QtConcurrent::run([path]() -> ReadResult {
+    watcher->setFuture(QtConcurrent::run(PictureCache::pool(), [path]() -> ReadResult {
         const QString name = QFileInfo(path).fileName();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))

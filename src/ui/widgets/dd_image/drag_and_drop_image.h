@@ -35,6 +35,9 @@ public:
     // Whether a dropped file is still being read.
     bool isReading() const { return _reading > 0; }
 
+    // The size, in device pixels, a picture is decoded to for this field.
+    QSize displayBox() const;
+
     QSize sizeHint() const override { return {preferredSize, preferredSize}; }
 
     // Reads the file and hands its bytes to the controller; a file that
@@ -60,7 +63,6 @@ private:
     struct ReadResult;
     void _onControllerChanged();
     void _refresh();
-    QSize _box() const;
     void _setHighlight(bool on);
     void _finishRead(quint64 generation, const ReadResult &result);
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -26,8 +28,12 @@ public:
     // Base64 throws FormatError; the previous bytes stay and nobody is told.
     void setValue(const QString &text);
 
-    // Whether text is Base64 as an RFC 4648 encoder writes it.
-    static bool isBase64(const QString &text);
+    // The bytes of text when it is Base64 as an RFC 4648 encoder writes it
+    // (standard alphabet, padded, no line breaks), else nothing. One pass
+    // that checks and decodes: a stored picture's text runs to megabytes.
+    // Safe on any thread.
+    static std::optional<QByteArray> decodeBase64(QStringView text);
+    static std::optional<QByteArray> decodeBase64(QByteArrayView text);
 
 Q_SIGNALS:
     void changed();

@@ -1,9 +1,15 @@
 #include "widgets/dd_image/picture_cache.h"
 
+#include "widgets/dd_image/drag_and_drop_image_controller.h"
+
 #include <QBuffer>
 #include <QCache>
+#include <QCoreApplication>
 #include <QHash>
 #include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -13,6 +19,7 @@ struct Key
 {
     size_t hash;
     qsizetype length;
+    // Invalid for the entry of a stored text.
     QSize box;
     bool operator==(const Key &other) const
     {
@@ -25,10 +32,14 @@ size_t qHash(const Key &key, size_t seed = 0)
     return qHashMulti(seed, key.hash, key.length, key.box.width(), key.box.height());
 }
 
+// A picture decoded for one box, or the bytes of one stored text.
 struct Entry
 {
-    // Kept to tell two pictures with the same hash apart.
+    // The bytes decoded (for a stored text: the bytes it decodes to).
     QByteArray bytes;
+    // For a stored text: the text, to tell two texts with the same hash
+    // apart.
+    QByteArray text;
     QImage image;
 };
 
@@ -39,9 +50,26 @@ QCache<Key, Entry> &cache()
     return pictures;
 }
 
+QMutex &cacheMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 Key keyOf(const QByteArray &bytes, QSize box)
 {
     return Key{qHash(bytes), bytes.size(), box};
+}
+
+Key keyOfText(const QByteArray &text)
+{
+    return Key{qHash(text), text.size(), QSize()};
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    // The same shared copy is the common case: no need to compare megabytes.
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
 } // namespace
@@ -69,22 +97,60 @@ QImage decode(const QByteArray &bytes, QSize box)
 
 std::optional<QImage> find(const QByteArray &bytes, QSize box)
 {
-    const Entry *entry = cache().object(keyOf(bytes, box));
-    if (!entry || entry->bytes != bytes)
+    const Key key = keyOf(bytes, box);
+    QMutexLocker lock(&cacheMutex());
+    const Entry *entry = cache().object(key);
+    if (!entry || !sameBytes(entry->bytes, bytes))
         return std::nullopt;
     return entry->image;
 }
 
 void insert(const QByteArray &bytes, QSize box, const QImage &image)
 {
+    const Key key = keyOf(bytes, box);
     // The bytes are shared with whoever holds the picture, but count them:
     // once that holder lets go, the cache is what keeps them.
     const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() + bytes.size());
-    cache().insert(keyOf(bytes, box), new Entry{bytes, image}, cost);
+    QMutexLocker lock(&cacheMutex());
+    cache().insert(key, new Entry{bytes, {}, image}, cost);
+}
+
+std::optional<QByteArray> decodeStored(const QByteArray &text, QSize box)
+{
+    const Key key = keyOfText(text);
+    std::optional<QByteArray> bytes;
+    {
+        QMutexLocker lock(&cacheMutex());
+        if (const Entry *entry = cache().object(key); entry && sameBytes(entry->text, text))
+            bytes = entry->bytes;
+    }
+    if (!bytes) {
+        bytes = DragAndDropImageController::decodeBase64(QByteArrayView(text));
+        if (!bytes)
+            return std::nullopt;
+        const qsizetype cost = std::max<qsizetype>(1, bytes->size() + text.size());
+        QMutexLocker lock(&cacheMutex());
+        cache().insert(key, new Entry{*bytes, text, {}}, cost);
+    }
+    if (!find(*bytes, box))
+        insert(*bytes, box, decode(*bytes, box));
+    return bytes;
+}
+
+QThreadPool *pool()
+{
+    static QThreadPool *threads = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setObjectName(QStringLiteral("PictureThreads"));
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return threads;
 }
 
 void clear()
 {
+    QMutexLocker lock(&cacheMutex());
     cache().clear();
 }
 
