@@ -21,16 +21,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QTemporaryDir>
-#include <QDir>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QTest>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 using testsupport::readAll;
@@ -82,8 +82,7 @@ protected:
     Store &store() { return AppState::instance().store(); }
 
     // Stores a record created on the given local day.
-    template <typename T>
-    std::shared_ptr<T> storeOn(const QDate &day, const QString &title, int hour = 10)
+    template <typename T> std::shared_ptr<T> storeOn(const QDate &day, const QString &title, int hour = 10)
     {
         auto record = std::make_shared<T>();
         record->assignTitle(title);
@@ -113,8 +112,9 @@ protected:
 
 TEST_F(MainWindowTest, RailHasSixDestinationsAndPagesStartAnew)
 {
-    const QStringList labels = {QStringLiteral("Journal"), QStringLiteral("Search"), QStringLiteral("People"),
-                                QStringLiteral("Orgs"),    QStringLiteral("Tasks"),  QStringLiteral("Projects")};
+    const QStringList labels = {QStringLiteral("Journal"), QStringLiteral("Search"),
+                                QStringLiteral("People"),  QStringLiteral("Orgs"),
+                                QStringLiteral("Tasks"),   QStringLiteral("Projects")};
     for (int i = 0; i < labels.size(); ++i) {
         QToolButton *button = screen()->railButton(i);
         ASSERT_NE(button, nullptr);
@@ -188,6 +188,27 @@ TEST_F(MainWindowTest, ChoosingTheShownDestinationKeepsItsPage)
     EXPECT_EQ(search->lastSearchText(), QStringLiteral("plan"));
 }
 
+TEST_F(MainWindowTest, SearchScreenTakesTheKeyboardFocus)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    // Chosen by a click on the rail and by its shortcut, from another screen
+    // each time: the typing goes to the search field at once.
+    const std::vector<std::function<void()>> choose = {
+        [&] { QTest::mouseClick(screen()->railButton(1), Qt::LeftButton); },
+        [&] { QTest::keyClick(_window.get(), Qt::Key_2, Qt::ControlModifier); },
+    };
+    for (size_t i = 0; i < choose.size(); ++i) {
+        SCOPED_TRACE(i);
+        QTest::mouseClick(screen()->railButton(4), Qt::LeftButton);
+        choose[i]();
+        auto *search = qobject_cast<SearchFrame *>(screen()->currentPage());
+        ASSERT_NE(search, nullptr);
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == search->searchField(); }));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("pl"));
+        EXPECT_EQ(search->searchField()->text(), QStringLiteral("pl"));
+    }
+}
+
 TEST_F(MainWindowTest, ErrorBannerShowsClosesAndIsReplaced)
 {
     EXPECT_TRUE(_window->errorMessage().isEmpty());
@@ -244,10 +265,12 @@ TEST_F(MainWindowTest, SwitchingTheRecordSetRetitlesAndReloads)
     reloadJournal();
     EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("In the first set")});
 
-    RecordSet second{newUuid(), QStringLiteral("Second"), AppConfig::configPath() + QStringLiteral("/records/second")};
+    RecordSet second{newUuid(), QStringLiteral("Second"),
+                     AppConfig::configPath() + QStringLiteral("/records/second")};
     AppConfig::setRecordSet(second);
     {
-        Store other(second.path, AppConfig::indexDBDir() + QLatin1Char('/') + second.id + QStringLiteral(".db"));
+        Store other(second.path,
+                    AppConfig::indexDBDir() + QLatin1Char('/') + second.id + QStringLiteral(".db"));
         other.init();
         Note note;
         note.assignTitle(QStringLiteral("In the second set"));
@@ -278,7 +301,8 @@ TEST_F(MainWindowTest, SwitchingToASetWhoseFolderIsMissingAsksFirst)
     const QString firstPath = store().path();
     const QString firstId = AppConfig::currentRecordSetId();
     const QString titleBefore = _window->windowTitle();
-    RecordSet gone{newUuid(), QStringLiteral("Gone"), AppConfig::configPath() + QStringLiteral("/records/gone")};
+    RecordSet gone{newUuid(), QStringLiteral("Gone"),
+                   AppConfig::configPath() + QStringLiteral("/records/gone")};
     AppConfig::setRecordSet(gone);
     QTemporaryDir moved;
     MissingFolderSheet::directoryPickerForTesting = [&] { return std::optional<QString>(moved.path()); };
@@ -314,7 +338,8 @@ TEST_F(MainWindowTest, SwitchingToASetWhoseFolderIsMissingAsksFirst)
         }
         MissingFolderSheet *sheet = choose();
         ASSERT_NE(sheet, nullptr) << c.answer;
-        EXPECT_TRUE(sheet->messageLabel()->text().contains(QStringLiteral("\"Gone\" is missing"))) << c.answer;
+        EXPECT_TRUE(sheet->messageLabel()->text().contains(QStringLiteral("\"Gone\" is missing")))
+            << c.answer;
         EXPECT_FALSE(QFileInfo::exists(gone.path)) << c.answer;
         EXPECT_EQ(store().path(), firstPath) << c.answer;
 
@@ -471,7 +496,8 @@ TEST_F(MainWindowTest, CorruptRecordFileInTheDayGivesTheBanner)
     // answering with the live object.
     const QString noteId = note->id();
     note.reset();
-    const QByteArray garbage = QByteArray("record:1024:40\n").leftJustified(1024, ' ') + QByteArray(40, '\xff');
+    const QByteArray garbage =
+        QByteArray("record:1024:40\n").leftJustified(1024, ' ') + QByteArray(40, '\xff');
     testsupport::writeAll(file, garbage);
 
     QTest::mouseClick(journal()->nextButton(), Qt::LeftButton);

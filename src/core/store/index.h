@@ -101,6 +101,11 @@ public:
     // Rows without indexed fields are not listed; see getRecordsWithoutFields.
     std::vector<SearchRecord> getRecordsByTypeAndCompleted(const QString &type, bool completed,
                                                            const QStringList &excludeTargetsOfTags = {});
+    // The same listing, at most limit rows (all with limit < 1) from after on,
+    // oldest first and by id among records of the same time.
+    ListPage getRecordsByTypeAndCompletedPage(const QString &type, bool completed,
+                                              const QStringList &excludeTargetsOfTags,
+                                              const std::optional<ListCursor> &after, int limit);
     // Active records of the type that have no row of per-type fields: rows
     // written before the index kept them. Oldest first.
     std::vector<SearchRecord> getRecordsWithoutFields(const QString &type);

@@ -57,7 +57,8 @@ void Store::init()
         try {
             config = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
         } catch (const Json::exception &e) {
-            throw FormatError(QStringLiteral("%1 is not valid JSON: %2").arg(configPath, QString::fromUtf8(e.what())));
+            throw FormatError(
+                QStringLiteral("%1 is not valid JSON: %2").arg(configPath, QString::fromUtf8(e.what())));
         }
         if (!config.is_object())
             throw TypeError(configPath + QStringLiteral(" is not a JSON object"));
@@ -92,6 +93,7 @@ void Store::init()
 void Store::_openIndex()
 {
     _index = std::make_unique<Index>();
+    _fieldsComplete.clear();
     log().debug(QStringLiteral("DB Path: ") + _indexDbPath);
     _index->init(_indexDbPath);
 }
@@ -115,7 +117,8 @@ void Store::_writeConfig()
 QString Store::_recordDirText() const
 {
     const auto it = _config.find("record_dir");
-    return it != _config.end() && it->is_string() ? toQString(it->get<std::string>()) : QStringLiteral("./records");
+    return it != _config.end() && it->is_string() ? toQString(it->get<std::string>())
+                                                  : QStringLiteral("./records");
 }
 
 QString Store::recordDir() const
@@ -160,7 +163,8 @@ void Store::storeRecord(KSRecord &record)
     {
         // A new record's file appears only with its entry in it, so a failed
         // store leaves no empty file behind.
-        TextFileSystem file(recordFilePath(record.type(), record.id()), TextFileSystem::OpenMode::CreateOnStore);
+        TextFileSystem file(recordFilePath(record.type(), record.id()),
+                            TextFileSystem::OpenMode::CreateOnStore);
         FileCloser closer{file};
         file.addOrUpdateEntry(recordEntry, json);
     }
@@ -301,33 +305,48 @@ std::vector<SearchRecord> Store::searchRecordsByTitle(const QString &text, int a
 std::vector<SearchRecord> Store::getRecordsByTypeAndCompleted(const QString &type, bool completed,
                                                               const QStringList &excludeTargetsOfTags)
 {
+    return getRecordsByTypeAndCompletedPage(type, completed, excludeTargetsOfTags, std::nullopt, 0).rows;
+}
+
+ListPage Store::getRecordsByTypeAndCompletedPage(const QString &type, bool completed,
+                                                 const QStringList &excludeTargetsOfTags,
+                                                 const std::optional<ListCursor> &after, int limit)
+{
     // Rows indexed before the index kept per-type fields get them now, from
-    // their files, once; afterwards the answer needs no file at all.
-    const std::vector<SearchRecord> missing = _index->getRecordsWithoutFields(type);
-    if (!missing.empty()) {
-        log().info(QStringLiteral("Indexing fields of %1 records of type %2").arg(missing.size()).arg(type));
-        Index::Batch batch(*_index);
-        for (const SearchRecord &row : missing) {
-            std::shared_ptr<KSRecord> record;
-            try {
-                record = readIndexedRecord(row.id, row.type);
-            } catch (const std::exception &e) {
-                // An unreadable file costs its own row only; it stays unlisted.
-                log().warning(QStringLiteral("Could not read record %1: %2").arg(row.id, QString::fromUtf8(e.what())));
+    // their files, once; afterwards the answer needs no file at all. Every
+    // row written since has its fields, so one look per type and opening is
+    // enough.
+    if (!after && !_fieldsComplete.contains(type)) {
+        const std::vector<SearchRecord> missing = _index->getRecordsWithoutFields(type);
+        if (!missing.empty()) {
+            log().info(
+                QStringLiteral("Indexing fields of %1 records of type %2").arg(missing.size()).arg(type));
+            Index::Batch batch(*_index);
+            for (const SearchRecord &row : missing) {
+                std::shared_ptr<KSRecord> record;
+                try {
+                    record = readIndexedRecord(row.id, row.type);
+                } catch (const std::exception &e) {
+                    // An unreadable file costs its own row only; it stays unlisted.
+                    log().warning(QStringLiteral("Could not read record %1: %2")
+                                      .arg(row.id, QString::fromUtf8(e.what())));
+                }
+                if (!record)
+                    continue;
+                std::shared_ptr<IndexRecord> indexRow = IndexRecord::fromRecord(*record);
+                // The row keeps the path the index had for it.
+                if (const std::shared_ptr<IndexRecord> old = _index->getRecord(row.id))
+                    indexRow->assignPath(old->path());
+                if (!indexRow->completed())
+                    indexRow->assignCompleted(false);
+                _index->insertRecord(*indexRow);
             }
-            if (!record)
-                continue;
-            std::shared_ptr<IndexRecord> indexRow = IndexRecord::fromRecord(*record);
-            // The row keeps the path the index had for it.
-            if (const std::shared_ptr<IndexRecord> old = _index->getRecord(row.id))
-                indexRow->assignPath(old->path());
-            if (!indexRow->completed())
-                indexRow->assignCompleted(false);
-            _index->insertRecord(*indexRow);
+            batch.commit();
+        } else {
+            _fieldsComplete.append(type);
         }
-        batch.commit();
     }
-    return _index->getRecordsByTypeAndCompleted(type, completed, excludeTargetsOfTags);
+    return _index->getRecordsByTypeAndCompletedPage(type, completed, excludeTargetsOfTags, after, limit);
 }
 
 std::vector<SearchRecord> Store::getRecordsByTypeAndTitle(const QString &pattern, const QString &type)
@@ -336,13 +355,13 @@ std::vector<SearchRecord> Store::getRecordsByTypeAndTitle(const QString &pattern
 }
 
 std::vector<std::shared_ptr<IndexRecord>> Store::getLinksBySourceAndTargetId(const QString &id,
-                                                                            std::optional<QString> tag)
+                                                                             std::optional<QString> tag)
 {
     return _index->getLinksBySourceAndTargetId(id, std::move(tag));
 }
 
 std::vector<std::shared_ptr<IndexRecord>> Store::getLinksByTargetIdAndTags(const QString &targetId,
-                                                                          const QStringList &tags)
+                                                                           const QStringList &tags)
 {
     return _index->getLinksByTargetIdAndTags(targetId, tags);
 }

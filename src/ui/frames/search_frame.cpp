@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -126,6 +127,15 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
 SearchFrame::~SearchFrame()
 {
     disconnect(_recordConnection);
+}
+
+void SearchFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Not when the window merely comes back from being minimised: the focus
+    // stays where the user left it.
+    if (!event->spontaneous())
+        _field->setFocus(Qt::OtherFocusReason);
 }
 
 void SearchFrame::_refreshIcons()
