@@ -189,8 +189,9 @@ void BM_ScrollToEnd(benchmark::State &state)
     for (auto _ : state) {
         choose(s.screen, destination);
         QAbstractItemView *list = listOf(s.screen.currentPage());
-        rows = list->model()->rowCount();
         scroll = scrollToEnd(list);
+        // After the scroll: a list that loads in pages is complete by then.
+        rows = list->model()->rowCount();
     }
     state.counters["rows"] = rows;
     state.counters["pages"] = scroll.pages;
