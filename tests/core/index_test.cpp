@@ -315,6 +315,43 @@ TEST_F(IndexTest, CompletedListingsPagedByCursorGiveTheWholeListingOnce)
     EXPECT_FALSE(all.next.has_value());
 }
 
+TEST_F(IndexTest, EverythingByTitleComesInPagesThatBreakInsideEqualTitles)
+{
+    const QDate day(2024, 3, 1);
+    const QStringList titles = {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("B"),
+                                QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")};
+    for (int i = 0; i < titles.size(); ++i)
+        _index.insertRecord(*makeRecord(RecordType::Note, titles[i], day, QTime(9, i)));
+    _index.insertRecord(*makeRecord(RecordType::Note, QStringLiteral("hidden"), day, QTime(10, 0), false));
+
+    const std::vector<SearchRecord> whole = _index.searchRecordsByTitle(1, QString());
+    ASSERT_EQ(whole.size(), 7u);
+    for (int limit : {1, 2, 3, 7, 20}) {
+        SCOPED_TRACE(limit);
+        std::vector<SearchRecord> joined;
+        std::optional<Index::TitleCursor> after;
+        for (int pages = 0; pages < 20; ++pages) {
+            const std::vector<SearchRecord> page = _index.listByTitlePage(1, after, limit);
+            joined.insert(joined.end(), page.begin(), page.end());
+            if (page.size() < static_cast<size_t>(limit))
+                break;
+            after = Index::TitleCursor{page.back().title, page.back().id};
+        }
+        // The same rows as one search, in its title order, each once.
+        ASSERT_EQ(joined.size(), whole.size());
+        for (size_t i = 0; i < whole.size(); ++i)
+            EXPECT_EQ(joined[i].title, whole[i].title);
+        std::set<QString> ids;
+        for (const SearchRecord &row : joined)
+            ids.insert(row.id);
+        EXPECT_EQ(ids.size(), whole.size());
+    }
+    // Inactive records alone when asked for.
+    const std::vector<SearchRecord> inactive = _index.listByTitlePage(0, std::nullopt, 5);
+    ASSERT_EQ(inactive.size(), 1u);
+    EXPECT_EQ(inactive.front().title, QStringLiteral("hidden"));
+}
+
 TEST_F(IndexTest, AnIndexOfTheFirstVersionGetsTheFieldsTable)
 {
     const QDate day(2024, 3, 1);

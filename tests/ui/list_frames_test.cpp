@@ -626,6 +626,35 @@ TEST_F(ListFramesTest, SearchListsActiveOrInactiveRecordsByTitle)
     EXPECT_EQ(titlesOf(frame->resultsModel()), (QStringList{QStringLiteral("c project")}));
 }
 
+TEST_F(ListFramesTest, EmptySearchListsEverythingAPageAtATimeAndTheLastSearchWins)
+{
+    QStringList all;
+    for (int i = 0; i < 130; ++i) {
+        all.append(QStringLiteral("Note %1").arg(i, 3, 10, QLatin1Char('0')));
+        titled<Note>(all.last());
+    }
+    auto *frame = show(new SearchFrame);
+    frame->_performSearch(QString());
+    // The first screenful at once, in title order.
+    EXPECT_TRUE(frame->resultsModel()->loading());
+    const int first = frame->resultsModel()->rowCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, all.size());
+    EXPECT_EQ(titlesOf(frame->resultsModel()), all.mid(0, first));
+    ASSERT_TRUE(waitFor([&] { return !frame->resultsModel()->loading(); }));
+    EXPECT_EQ(titlesOf(frame->resultsModel()), all);
+
+    // A search started while the pages still come replaces them for good.
+    frame->_performSearch(QString());
+    frame->_performSearch(QStringLiteral("Note 12"));
+    QTest::qWait(50);
+    EXPECT_EQ(titlesOf(frame->resultsModel()),
+              (QStringList{QStringLiteral("Note 120"), QStringLiteral("Note 121"),
+                           QStringLiteral("Note 122"), QStringLiteral("Note 123"), QStringLiteral("Note 124"),
+                           QStringLiteral("Note 125"), QStringLiteral("Note 126"), QStringLiteral("Note 127"),
+                           QStringLiteral("Note 128"), QStringLiteral("Note 129")}));
+}
+
 TEST_F(ListFramesTest, SearchShowsTheChosenCardAndFollowsItsSaves)
 {
     auto task = titled<Task>(QStringLiteral("Alpha task"));

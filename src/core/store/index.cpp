@@ -629,6 +629,28 @@ std::vector<SearchRecord> Index::getRecordsByTypeAndTitle(const QString &pattern
     });
 }
 
+std::vector<SearchRecord> Index::listByTitlePage(int active, const std::optional<TitleCursor> &after,
+                                                 int limit)
+{
+    Impl &d = open();
+    // Walks idx_records_title, so a page costs its own rows rather than a
+    // sort of every record.
+    std::string sql =
+        "SELECT _id, _title, _type FROM records INDEXED BY idx_records_title WHERE _active = ?1";
+    if (after)
+        sql += " AND _title >= ?2 AND (_title > ?2 OR _id > ?3)";
+    sql += " ORDER BY _title ASC, _id ASC LIMIT " + std::to_string(std::max(1, limit));
+    return translated([&] {
+        SQLite::Statement q(d.db, sql);
+        q.bind(1, active);
+        if (after) {
+            q.bind(2, utf8(after->title));
+            q.bind(3, utf8(after->id));
+        }
+        return readSearchRecords(q);
+    });
+}
+
 std::vector<SearchRecord> Index::searchRecordsByTitle(int active, const QString &text)
 {
     Impl &d = open();

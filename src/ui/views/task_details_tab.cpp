@@ -29,9 +29,9 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
