@@ -36,7 +36,7 @@ const Logger &log()
 // Rows of the first page of an empty search (more than the list shows) and
 // of each later page.
 constexpr int firstPageRows = 100;
-constexpr int nextPageRows = 1000;
+constexpr int nextPageRows = 500;
 
 } // namespace
 

@@ -24,7 +24,7 @@ const QString loggerName = QStringLiteral("CompletableListFrame");
 // Rows of the first page (more than a tall window shows) and of each later
 // page (a few milliseconds of index work on a large set).
 constexpr int firstPageRows = 60;
-constexpr int nextPageRows = 120;
+constexpr int nextPageRows = 80;
 
 } // namespace
 

@@ -102,8 +102,12 @@ RecordListModel::RecordListModel(QObject *parent) : QAbstractListModel(parent)
     _pageTimer->setSingleShot(true);
     _pageTimer->setInterval(0);
     connect(_pageTimer, &QTimer::timeout, this, [this] {
-        if (canFetchMore(QModelIndex()))
-            fetchMore(QModelIndex());
+        if (!loading())
+            return;
+        if (_changing)
+            _pageTimer->start();
+        else
+            _loadPage(false);
     });
 }
 
@@ -171,6 +175,7 @@ void RecordListModel::setRows(std::vector<SearchRecord> rows)
     const bool wasLoading = loading();
     _source = nullptr;
     _next.reset();
+    _pending.clear();
     _pageTimer->stop();
     {
         const ChangeScope change(_changing);
@@ -194,9 +199,10 @@ void RecordListModel::setPagedRows(PageSource source)
         _pagedEnd = 0;
         _source = std::move(source);
         _next.reset();
+        _pending.clear();
         endResetModel();
     }
-    _loadPage();
+    _loadPage(true);
 }
 
 bool RecordListModel::canFetchMore(const QModelIndex &parent) const
@@ -213,18 +219,17 @@ void RecordListModel::fetchMore(const QModelIndex &parent)
     if (_changing)
         _pageTimer->start();
     else
-        _loadPage();
+        _loadPage(true);
 }
 
-void RecordListModel::_loadPage()
+void RecordListModel::_loadPage(bool flush)
 {
     ListPage page;
     try {
         page = _source(_next);
     } catch (const std::exception &e) {
         // What came so far stays listed.
-        getLogger(loggerName)
-            .error(QStringLiteral("Could not list records: %1").arg(QString::fromUtf8(e.what())));
+        getLogger(loggerName).error(QStringLiteral("Could not list records: %1").arg(QString::fromUtf8(e.what())));
         page.next.reset();
     }
     // A record added after the listing began (a new project, stored at
@@ -236,18 +241,26 @@ void RecordListModel::_loadPage()
             std::erase_if(page.rows, [&id](const SearchRecord &row) { return row.id == id; });
         }
     }
+    _pending.insert(_pending.end(), std::make_move_iterator(page.rows.begin()),
+                    std::make_move_iterator(page.rows.end()));
     // Where the listing goes on is settled before anyone hears of the new
     // rows, so that a fetchMore from a listener asks for the right page.
     _next = std::move(page.next);
     if (!_next)
         _source = nullptr;
-    if (!page.rows.empty()) {
+    // Every insertion lays the whole list out again, so pages are handed on
+    // when they at least double what is listed: the layouts of a long
+    // listing cost about as much as one layout of it. A view that reached
+    // the end gets what there is at once.
+    const bool handOn = flush || !_next || _pending.size() >= static_cast<size_t>(std::max(_pagedEnd, 1));
+    if (handOn && !_pending.empty()) {
         const ChangeScope change(_changing);
         const int position = _pagedEnd;
-        const int count = static_cast<int>(page.rows.size());
+        const int count = static_cast<int>(_pending.size());
         beginInsertRows(QModelIndex(), position, position + count - 1);
-        _rows.insert(_rows.begin() + position, std::make_move_iterator(page.rows.begin()),
-                     std::make_move_iterator(page.rows.end()));
+        _rows.insert(_rows.begin() + position, std::make_move_iterator(_pending.begin()),
+                     std::make_move_iterator(_pending.end()));
+        _pending.clear();
         for (auto &[r, extra] : _extras) {
             if (r >= position)
                 r += count;

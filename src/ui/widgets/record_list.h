@@ -86,13 +86,16 @@ Q_SIGNALS:
     void loaded();
 
 private:
-    void _loadPage();
+    // Reads the next page; flush hands every row read so far to the views.
+    void _loadPage(bool flush);
 
     std::vector<SearchRecord> _rows;
     // The paged listing still loading, where it goes on, and the row where
     // its next page goes.
     PageSource _source;
     std::optional<ListCursor> _next;
+    // Rows read but not yet handed to the views.
+    std::vector<SearchRecord> _pending;
     int _pagedEnd = 0;
     bool _changing = false;
     QTimer *_pageTimer = nullptr;
