@@ -687,6 +687,67 @@ TEST_F(IndexTest, RemovingDatabaseFilesTakesTheJournalsAlong)
     EXPECT_TRUE(Index::removeDatabaseFiles(_dir.filePath(QStringLiteral("never-created.db"))));
 }
 
+// The new contents arrive whole, whichever way they are copied: page by page,
+// or row by row when the other database has another page size. A database
+// with other tables is refused and the old contents stay.
+TEST_F(IndexTest, ReplacingTheContentsTakesEveryRowOfTheOtherIndex)
+{
+    auto old = makeRecord(RecordType::Note, QStringLiteral("old"), QDate(2024, 2, 1), QTime(9, 0));
+    _index.insertRecord(*old);
+    Index reader;
+    reader.init(_path);
+    ASSERT_TRUE(reader.getRecord(old->id()));
+
+    const auto makeOther = [&](const QString &name, int pageSize, const std::function<void(Index &)> &fill) {
+        const QString path = _dir.filePath(name);
+        {
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            db.exec("PRAGMA page_size = " + std::to_string(pageSize));
+            db.exec("VACUUM");
+        }
+        Index other;
+        other.init(path, IndexTuning::forBulkLoad());
+        fill(other);
+        other.close();
+        return path;
+    };
+    for (int pageSize : {4096, 8192}) {
+        SCOPED_TRACE(pageSize);
+        auto task = makeRecord(RecordType::Task, QStringLiteral("new %1").arg(pageSize), QDate(2024, 3, 1),
+                               QTime(10, 0));
+        auto note = makeRecord(RecordType::Note, QStringLiteral("linked"), QDate(2024, 3, 2), QTime(11, 0));
+        addLink(*task, *note, {LinkTag::Owner});
+        const QString path =
+            makeOther(QStringLiteral("other-%1.db").arg(pageSize), pageSize, [&](Index &other) {
+                other.insertRecord(*task);
+                other.insertRecord(*note);
+            });
+        _index.replaceContentsWith(path);
+
+        EXPECT_FALSE(_index.getRecord(old->id()));
+        EXPECT_FALSE(reader.getRecord(old->id())) << "another connection sees the old index";
+        EXPECT_TRUE(reader.getRecord(task->id()));
+        EXPECT_EQ(reader.getLinksByTargetIdAndTags(note->id(), {LinkTag::Owner}).size(), 1u);
+        EXPECT_EQ(count("PRAGMA page_size"), 4096);
+        EXPECT_EQ(raw().execAndGet("PRAGMA journal_mode").getString(), "wal");
+        // Both connections go on writing and reading the one database.
+        _index.insertRecord(*old);
+        EXPECT_TRUE(reader.getRecord(old->id()));
+        _index.deleteRecord(old->id());
+    }
+
+    const QString foreign = _dir.filePath(QStringLiteral("foreign.db"));
+    {
+        SQLite::Database db(foreign.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE records (_id TEXT PRIMARY KEY)");
+    }
+    const auto kept = _index.getRecordsByType(RecordType::Task);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_THROW(_index.replaceContentsWith(foreign), DatabaseError);
+    EXPECT_EQ(reader.getRecordsByType(RecordType::Task).size(), 1u);
+    reader.close();
+}
+
 // The query table runs over one fixture database: records of every type, on
 // and around 29 February 2024, active and inactive, linked in both directions.
 class IndexQueryTest : public IndexTest

@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -404,6 +405,42 @@ TEST_F(RebuildTest, SkipsBadFilesAndIndexesTheRest)
     index.close();
 }
 
+// Several readers parse files side by side, and the rows still go in in the
+// order of the paths: of the files that share one record id, the last wins, and
+// the skipped files are reported in order.
+TEST_F(RebuildTest, ParallelReadersKeepTheOrderOfTheFiles)
+{
+    const QString recordDir = _temp.store().recordDir();
+    const QString sharedId = QStringLiteral("0b7c6f8e-2222-4222-8333-944445555666");
+    constexpr int copies = 120;
+    for (int i = 0; i < copies; ++i) {
+        testsupport::writeRecordFileByHand(
+            recordDir + QStringLiteral("/note/copy-%1.dat").arg(i, 3, 10, QLatin1Char('0')),
+            QStringLiteral(R"({"_id":"%1","_title":"Copy %2","_type":"note","_path":"","notes":""})")
+                .arg(sharedId)
+                .arg(i)
+                .toUtf8());
+    }
+    for (int readers : {1, 3, 8}) {
+        SCOPED_TRACE(readers);
+        const QString path = _temp.dbPath() + QStringLiteral(".readers-%1").arg(readers);
+        Index::removeDatabaseFiles(path);
+        Index index;
+        index.init(path);
+        const IndexBuildReport report = IndexBuilder::buildIndex(recordDir, index, {}, nullptr, readers);
+        EXPECT_EQ(report.filesFound, 10 + copies);
+        EXPECT_EQ(report.indexed, 6 + copies);
+        ASSERT_EQ(report.skipped.size(), 4u);
+        EXPECT_EQ(report.skipped[0].path, QStringLiteral("task/00-garbage.dat"));
+        EXPECT_EQ(report.skipped[3].path, QStringLiteral("task/03-empty.dat"));
+        const auto row = index.getRecord(sharedId);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->title(), QStringLiteral("Copy %1").arg(copies - 1));
+        EXPECT_EQ(row->path(), QStringLiteral("note/copy-%1.dat").arg(copies - 1, 3, 10, QLatin1Char('0')));
+        index.close();
+    }
+}
+
 // Files are read ahead of the database writes; a cancel while the reader is
 // far ahead (the queue between them full) must still end the rebuild at once.
 TEST_F(RebuildTest, CancelStopsTheRebuildWithTheReaderAhead)
@@ -531,6 +568,35 @@ TEST(StoreCompletedLists, AnswerFromStoresRebuildsAndOldIndexesAlike)
     EXPECT_TRUE(reopened.index().getRecordsWithoutFields(RecordType::Task).empty());
     // The rows keep the paths they had.
     EXPECT_EQ(reopened.getIndexRecord(openTask->id())->path(), pathBefore);
+}
+
+// The walk reads a record's file before the record is stored again; the row
+// the rebuild then puts in force is older than the file. Once it has ended,
+// the row is the stored one, and the store went on saving meanwhile.
+TEST_F(RebuildTest, ARecordStoredWhileTheRebuildRunsKeepsItsNewRow)
+{
+    Store &store = _temp.store();
+    // Another connection's write keeps the rebuild from putting its index in
+    // force until the walk is over.
+    auto writer = std::make_unique<SQLite::Database>(_temp.dbPath().toStdString(), SQLite::OPEN_READWRITE);
+    writer->exec("BEGIN IMMEDIATE");
+    std::unique_ptr<IndexBuildJob> job(store.buildIndex());
+    QSignalSpy finished(job.get(), &IndexBuildJob::finished);
+    bool walked = false;
+    QObject::connect(job.get(), &IndexBuildJob::progress, [&](int done, int total) { walked = done == total; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return walked; }, 10000));
+    writer->exec("ROLLBACK");
+    writer.reset();
+
+    _tasks[1]->setTitle(QStringLiteral("Renamed while the rebuild ran"));
+    store.storeRecord(*_tasks[1]);
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(job->report().replaced) << job->report().failure.toStdString();
+    const auto row = store.getIndexRecord(_tasks[1]->id());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title(), QStringLiteral("Renamed while the rebuild ran"));
+    EXPECT_EQ(row->path(), QStringLiteral("task/") + _tasks[1]->id() + QStringLiteral(".dat"));
+    EXPECT_EQ(store.searchRecordsByTitle(QStringLiteral("Renamed while")).size(), 1u);
 }
 
 TEST_F(RebuildTest, StoreRebuildRunsOffTheCallingThreadAndReportsItsEnd)

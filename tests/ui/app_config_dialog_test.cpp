@@ -441,7 +441,11 @@ TEST_F(BuildIndexTest, ReportsStartProgressAndTheResult)
     ASSERT_TRUE(progress);
     EXPECT_FALSE(progress->isVisible());
 
+    // The screens are told once the new index is in force, not before.
+    int storeNews = 0;
+    AppState::instance().addStoreListener([&] { ++storeNews; }, dialog);
     QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(storeNews, 0);
     // A dialog opened the moment the rebuild has reported its end, before
     // the job is deleted, offers a new rebuild.
     auto *job = qApp->findChild<IndexBuildJob *>();
@@ -470,6 +474,7 @@ TEST_F(BuildIndexTest, ReportsStartProgressAndTheResult)
 
     // The rebuilt index answers for the records on disk.
     EXPECT_EQ(AppState::instance().store().searchRecordsByTitle(QStringLiteral("note")).size(), 3u);
+    EXPECT_EQ(storeNews, 1);
 }
 
 TEST_F(BuildIndexTest, ADialogOpenedDuringARebuildFollowsItInsteadOfStartingAnother)
@@ -517,6 +522,8 @@ TEST_F(BuildIndexTest, AFailingRebuildIsLoggedAndNotAnnounced)
     ASSERT_TRUE(QDir().mkpath(store.indexDbPath() + QStringLiteral("/blocker")));
 
     AppConfigDialog *dialog = openDialog();
+    int storeNews = 0;
+    AppState::instance().addStoreListener([&] { ++storeNews; }, dialog);
     CustomLogPrinter::errorNotifier().setValue(std::nullopt);
     QTest::mouseClick(general()->buildIndexButton(), Qt::LeftButton);
 
@@ -527,6 +534,7 @@ TEST_F(BuildIndexTest, AFailingRebuildIsLoggedAndNotAnnounced)
     ASSERT_TRUE(QTest::qWaitFor([&] { return general()->buildIndexButton()->isEnabled(); }, 10000));
     EXPECT_FALSE(showsBar(dialog, QStringLiteral("Index built")));
     EXPECT_FALSE(dialog->findChild<QProgressBar *>(QStringLiteral("BuildProgress"))->isVisible());
+    EXPECT_EQ(storeNews, 0);
     QDir(store.indexDbPath()).removeRecursively();
 }
 

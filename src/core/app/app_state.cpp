@@ -90,6 +90,11 @@ void AppState::updateStore()
     _call(_storeListeners);
 }
 
+void AppState::storeContentsReplaced()
+{
+    _call(_storeListeners);
+}
+
 RecordSink &AppState::recordSink()
 {
     if (_sinkOverride)

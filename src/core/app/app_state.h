@@ -37,6 +37,9 @@ public:
     // tells the store listeners. On failure the new, unopened store stays and
     // the listeners are not called.
     void updateStore();
+    // Tells the store listeners that the open store answers anew, as after a
+    // rebuild of its index put other rows in force.
+    void storeContentsReplaced();
 
     // Where record saves go: a sink put in place by a test, else the store.
     RecordSink &recordSink();

@@ -355,6 +355,10 @@ struct Index::Impl
     // else.
     template <typename Body> void write(Body &&body)
     {
+        if (bulkLoad) {
+            body();
+            return;
+        }
         try {
             {
                 StatementUse begin(statement(SavepointBegin));
@@ -380,6 +384,9 @@ struct Index::Impl
     std::map<std::pair<ListQuery, int>, std::unique_ptr<SQLite::Statement>> listStatements;
     int listChunk = maxListChunk;
     bool inBatch = false;
+    // A database filled in one go and thrown away on any failure: a failed
+    // insert needs no savepoint of its own.
+    bool bulkLoad = false;
 };
 
 Index::Index() = default;
@@ -397,12 +404,15 @@ void Index::init(const QString &path, const IndexTuning &tuning)
         auto d = std::make_unique<Impl>(path);
         SQLite::Database &db = d->db;
         // Another connection (a rebuild, the command-line tool) may hold the
-        // write lock for a moment; wait for it rather than fail at once.
-        db.setBusyTimeout(2000);
+        // write lock for a moment; wait for it rather than fail at once. A
+        // rebuild puts its new index in force in one write of a second or two
+        // at 100,000 records, longer on a loaded machine.
+        db.setBusyTimeout(10000);
         // Links may name records that are not indexed yet, and deleting a
         // record must not cascade: the declared references stay unenforced
         // even on a SQLite built to enforce them by default.
         db.exec("PRAGMA foreign_keys = OFF");
+        d->bulkLoad = tuning.bulkLoad;
         if (tuning.bulkLoad) {
             db.exec("PRAGMA journal_mode = OFF");
             db.exec("PRAGMA synchronous = OFF");
@@ -881,55 +891,136 @@ std::vector<std::string> columnsOf(SQLite::Database &db, const std::string &sche
 
 } // namespace
 
+namespace {
+
+// Runs body with the database at path attached to db as "rebuilt".
+template <typename Body> void withAttached(SQLite::Database &db, const QString &path, Body &&body)
+{
+    {
+        SQLite::Statement attach(db, "ATTACH DATABASE ?1 AS rebuilt");
+        attach.bind(1, path.toUtf8().toStdString());
+        attach.exec();
+    }
+    try {
+        body();
+    } catch (...) {
+        db.tryExec("DETACH DATABASE rebuilt");
+        throw;
+    }
+    db.exec("DETACH DATABASE rebuilt");
+}
+
+std::vector<std::string> tablesOf(SQLite::Database &db, const std::string &schema)
+{
+    std::vector<std::string> tables;
+    SQLite::Statement q(
+        db, "SELECT name FROM " + schema +
+                ".sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' ORDER BY name");
+    while (q.executeStep())
+        tables.push_back(q.getColumn(0).getString());
+    return tables;
+}
+
+// Whether the attached database has the same tables with the same columns.
+void checkSameTables(SQLite::Database &db, const QString &otherPath)
+{
+    withAttached(db, otherPath, [&] {
+        const std::vector<std::string> tables = tablesOf(db, "rebuilt");
+        if (tables != tablesOf(db, "main"))
+            throw DatabaseError(QStringLiteral("The new index does not have the tables of this one"));
+        for (const std::string &table : tables) {
+            if (columnsOf(db, "main", table) != columnsOf(db, "rebuilt", table))
+                throw DatabaseError(QStringLiteral("The table %1 of the new index does not match this one")
+                                        .arg(QString::fromStdString(table)));
+        }
+    });
+}
+
+// Replaces the rows of every table with those of the database at otherPath,
+// in one transaction.
+void copyRows(SQLite::Database &db, const QString &otherPath)
+{
+    withAttached(db, otherPath, [&] {
+        db.exec("BEGIN IMMEDIATE");
+        try {
+            for (const std::string &table : tablesOf(db, "rebuilt")) {
+                std::string list;
+                for (const std::string &column : columnsOf(db, "rebuilt", table))
+                    list += (list.empty() ? "" : ", ") + quotedName(column);
+                db.exec("DELETE FROM main." + quotedName(table));
+                db.exec("INSERT INTO main." + quotedName(table) + " (" + list + ") SELECT " + list +
+                        " FROM rebuilt." + quotedName(table));
+            }
+            db.exec("COMMIT");
+        } catch (...) {
+            db.tryExec("ROLLBACK");
+            throw;
+        }
+    });
+}
+
+// Copies every page of the database at sourcePath over the database of dest,
+// in one write transaction of dest. False when SQLite cannot copy pages into
+// this database (a write-ahead log with another page size); the caller then
+// copies the rows instead. Waits a while for a writer on another connection.
+bool copyPages(sqlite3 *dest, const QString &sourcePath)
+{
+    sqlite3 *source = nullptr;
+    const QByteArray path = sourcePath.toUtf8();
+    int rc = sqlite3_open_v2(path.constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(source ? sqlite3_errmsg(source) : sqlite3_errstr(rc));
+        sqlite3_close(source);
+        throw DatabaseError(QStringLiteral("Cannot open the new index %1: %2").arg(sourcePath, message));
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source, "main");
+    if (!backup) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(dest));
+        sqlite3_close(source);
+        throw DatabaseError(QStringLiteral("Cannot copy the new index: ") + message);
+    }
+    // A save of another connection holds the write lock for milliseconds.
+    constexpr int busyRetries = 400;
+    constexpr int busyWaitMs = 25;
+    int retries = 0;
+    do {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && retries++ < busyRetries)
+            sqlite3_sleep(busyWaitMs);
+        else if (rc != SQLITE_OK)
+            break;
+    } while (true);
+    sqlite3_backup_finish(backup);
+    sqlite3_close(source);
+    if (rc == SQLITE_DONE)
+        return true;
+    if (rc == SQLITE_READONLY)
+        return false;
+    throw DatabaseError(QStringLiteral("Cannot copy the new index: ") +
+                        QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+} // namespace
+
 void Index::replaceContentsWith(const QString &otherPath)
 {
     Impl &d = open();
     if (d.inBatch)
         throw StateError(QStringLiteral("The index cannot take new contents inside a batch"));
     translated([&] {
-        SQLite::Database &db = d.db;
-        // Cached statements would hold the schema of this connection while
-        // another database is attached; they are made again on their next use.
+        // Cached statements hold the old schema; they are made again on their
+        // next use.
         d.statements = {};
         d.listStatements.clear();
-        {
-            SQLite::Statement attach(db, "ATTACH DATABASE ?1 AS rebuilt");
-            attach.bind(1, otherPath.toUtf8().toStdString());
-            attach.exec();
-        }
-        try {
-            std::vector<std::string> tables;
-            {
-                SQLite::Statement q(db, "SELECT name FROM rebuilt.sqlite_master WHERE type = 'table' "
-                                        "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY name");
-                while (q.executeStep())
-                    tables.push_back(q.getColumn(0).getString());
-            }
-            db.exec("BEGIN IMMEDIATE");
-            try {
-                for (const std::string &table : tables) {
-                    const std::vector<std::string> columns = columnsOf(db, "rebuilt", table);
-                    if (columnsOf(db, "main", table) != columns)
-                        throw DatabaseError(
-                            QStringLiteral("The table %1 of the new index does not match this one")
-                                .arg(QString::fromStdString(table)));
-                    std::string list;
-                    for (const std::string &column : columns)
-                        list += (list.empty() ? "" : ", ") + quotedName(column);
-                    db.exec("DELETE FROM main." + quotedName(table));
-                    db.exec("INSERT INTO main." + quotedName(table) + " (" + list + ") SELECT " + list +
-                            " FROM rebuilt." + quotedName(table));
-                }
-                db.exec("COMMIT");
-            } catch (...) {
-                db.tryExec("ROLLBACK");
-                throw;
-            }
-        } catch (...) {
-            db.tryExec("DETACH DATABASE rebuilt");
-            throw;
-        }
-        db.exec("DETACH DATABASE rebuilt");
+        // The new database is checked as the row copy would check it: the
+        // same tables with the same columns, so that a foreign file cannot
+        // take the index's place.
+        checkSameTables(d.db, otherPath);
+        // Copying pages is many times faster than copying rows, which would
+        // rebuild every table and index of the new database page by page.
+        if (copyPages(d.db.getHandle(), otherPath))
+            return;
+        copyRows(d.db, otherPath);
     });
 }
 

@@ -26,8 +26,9 @@ struct IndexTuning
     // 0 turns mapping off.
     qint64 mmapBytes = 256LL * 1024 * 1024;
     // No journal and no syncs at all, for a database that is filled in one go
-    // and thrown away if anything goes wrong (a rebuild's new index). Takes
-    // precedence over writeAheadLog.
+    // and thrown away if anything goes wrong (a rebuild's new index): a
+    // failed write leaves what it did half done. Takes precedence over
+    // writeAheadLog.
     bool bulkLoad = false;
 
     static IndexTuning forBulkLoad()

@@ -28,11 +28,10 @@ const Logger &log()
     return logger;
 }
 
-// Records per transaction. Batches of 5,000 were a little faster (7.0k
-// against 6.2k records/s at 100,000 records) but took the rebuild's peak
-// memory from 181 to 188 MiB, close to our 200 MB budget, and saves made
-// during a rebuild would wait longer for the database.
-constexpr int batchSize = 2000;
+// Records per transaction. The new index is private to the rebuild and has no
+// journal, so a batch only bounds how much a failed insert undoes; fewer
+// commits write the pages of the index trees fewer times.
+constexpr int batchSize = 20000;
 // Progress is reported this often, and at the end.
 constexpr int progressEvery = 250;
 
@@ -84,42 +83,73 @@ struct ParsedFile
     QString reason;
 };
 
-// Reading and parsing the files runs on a thread of its own, ahead of the
-// database writes, so the two halves of the work overlap. The queue between
-// them is bounded, which keeps the rebuild's memory flat.
+// Reading and parsing the files runs on threads of their own, ahead of the
+// database writes, so the two halves of the work overlap. The readers take
+// files in turn, and the writer takes their results in the order of the
+// files, so a rebuild is repeatable however the threads run. At most
+// `capacity` results wait for the writer, which keeps the memory flat.
 class ParsedQueue
 {
 public:
     static constexpr size_t capacity = 512;
+    // Files a reader takes at once; the hand-over of each chunk costs one
+    // lock on either side instead of one a file.
+    static constexpr size_t chunk = 16;
 
-    // False when the writer has stopped and the reader should too.
-    bool push(ParsedFile item)
+    ParsedQueue(size_t total, int readers) : _total(total), _readersLeft(readers), _slots(capacity) {}
+
+    // The positions [first, first + count) of the next files for a reader to
+    // parse; count 0 when every file was taken or the writer has stopped.
+    std::pair<size_t, size_t> claim()
     {
         std::unique_lock lock(_mutex);
-        _spaceFree.wait(lock, [this] { return _queue.size() < capacity || _stopped; });
-        if (_stopped)
-            return false;
-        _queue.push_back(std::move(item));
-        _itemReady.notify_one();
-        return true;
+        const auto roomFor = [this] { return _next + chunk <= _taken + capacity || _stopped; };
+        if (!roomFor()) {
+            ++_readersWaiting;
+            _spaceFree.wait(lock, roomFor);
+            --_readersWaiting;
+        }
+        if (_stopped || _next >= _total)
+            return {_next, 0};
+        const size_t first = _next;
+        _next = std::min(_total, _next + chunk);
+        return {first, _next - first};
     }
-    // Empty when the reader has finished and everything was taken.
-    std::optional<ParsedFile> pop()
-    {
-        std::unique_lock lock(_mutex);
-        _itemReady.wait(lock, [this] { return !_queue.empty() || _finished; });
-        if (_queue.empty())
-            return std::nullopt;
-        ParsedFile item = std::move(_queue.front());
-        _queue.pop_front();
-        _spaceFree.notify_one();
-        return item;
-    }
-    void finish()
+    void put(size_t first, std::vector<ParsedFile> &items)
     {
         std::lock_guard lock(_mutex);
-        _finished = true;
-        _itemReady.notify_all();
+        for (size_t i = 0; i < items.size(); ++i)
+            _slots[(first + i) % capacity] = std::move(items[i]);
+        // The writer is woken only when it waits, for the file it waits for.
+        if (first == _taken && _writerWaiting)
+            _itemReady.notify_one();
+    }
+    // A reader is done, after its last put.
+    void readerFinished()
+    {
+        std::lock_guard lock(_mutex);
+        --_readersLeft;
+        if (_writerWaiting)
+            _itemReady.notify_one();
+    }
+    // The results that are ready, in file order, from the next file on; empty
+    // when the readers have finished without it.
+    void take(std::vector<ParsedFile> &out)
+    {
+        out.clear();
+        std::unique_lock lock(_mutex);
+        if (!_slots[_taken % capacity] && _readersLeft > 0) {
+            _writerWaiting = true;
+            _itemReady.wait(lock, [&] { return _slots[_taken % capacity].has_value() || _readersLeft == 0; });
+            _writerWaiting = false;
+        }
+        while (auto &slot = _slots[_taken % capacity]) {
+            out.push_back(std::move(*slot));
+            slot.reset();
+            ++_taken;
+        }
+        if (_readersWaiting > 0 && !out.empty())
+            _spaceFree.notify_all();
     }
     void stop()
     {
@@ -132,10 +162,23 @@ private:
     std::mutex _mutex;
     std::condition_variable _itemReady;
     std::condition_variable _spaceFree;
-    std::deque<ParsedFile> _queue;
-    bool _finished = false;
+    const size_t _total;
+    int _readersLeft;
+    size_t _next = 0;
+    size_t _taken = 0;
+    int _readersWaiting = 0;
+    bool _writerWaiting = false;
+    std::vector<std::optional<ParsedFile>> _slots;
     bool _stopped = false;
 };
+
+// Readers beside the writer: as many as the cores allow, up to four, which
+// keeps the writer busy on any common machine.
+int readerCount()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u));
+}
 
 ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file)
 {
@@ -162,7 +205,8 @@ ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file)
         parsed.row = std::move(row);
     } catch (const std::exception &e) {
         parsed.reason = QString::fromUtf8(e.what());
-        log().warning(QStringLiteral("Skipped file: ") + file.relativePath + QStringLiteral(": ") + parsed.reason);
+        log().warning(QStringLiteral("Skipped file: ") + file.relativePath + QStringLiteral(": ") +
+                      parsed.reason);
     }
     return parsed;
 }
@@ -170,7 +214,7 @@ ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file)
 } // namespace
 
 IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index, const Progress &progress,
-                                          const std::atomic<bool> *cancel)
+                                          const std::atomic<bool> *cancel, int readers)
 {
     IndexBuildReport report;
     QStringList unreadable;
@@ -178,55 +222,75 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
     // Files in a folder that cannot be listed are missing from the walk; a
     // rebuild without them would drop their records from the index.
     if (!unreadable.isEmpty())
-        throw IoError(QStringLiteral("Cannot read the record folder ") + unreadable.join(QStringLiteral(", ")));
+        throw IoError(QStringLiteral("Cannot read the record folder ") +
+                      unreadable.join(QStringLiteral(", ")));
     report.filesFound = static_cast<int>(files.size());
 
     if (progress)
         progress(0, report.filesFound);
 
-    ParsedQueue queue;
-    std::thread reader([&files, &queue, cancel] {
-        for (const RecordFile &file : files) {
-            if (cancel && cancel->load())
-                break;
-            if (!queue.push(parseRecordFile(file)))
-                break;
-        }
-        queue.finish();
-    });
-    // The reader is stopped and joined on every way out of here.
+    if (readers <= 0)
+        readers = readerCount();
+    ParsedQueue queue(files.size(), readers);
+    std::vector<std::thread> threads;
+    // The readers are stopped and joined on every way out of here.
     struct Joiner
     {
         ParsedQueue &queue;
-        std::thread &thread;
+        std::vector<std::thread> &threads;
         ~Joiner()
         {
             queue.stop();
-            thread.join();
+            for (std::thread &thread : threads)
+                thread.join();
         }
-    } joiner{queue, reader};
+    } joiner{queue, threads};
+    for (int i = 0; i < readers; ++i) {
+        threads.emplace_back([&files, &queue, cancel] {
+            std::vector<ParsedFile> parsed;
+            while (true) {
+                const auto [first, count] = queue.claim();
+                if (count == 0 || (cancel && cancel->load()))
+                    break;
+                parsed.clear();
+                for (size_t i = first; i < first + count; ++i)
+                    parsed.push_back(parseRecordFile(files[i]));
+                queue.put(first, parsed);
+            }
+            queue.readerFinished();
+        });
+    }
 
     int done = 0;
     int inBatch = 0;
     index.beginBatch();
     try {
-        while (std::optional<ParsedFile> parsed = queue.pop()) {
-            if (cancel && cancel->load())
+        std::vector<ParsedFile> ready;
+        bool stopped = false;
+        while (!stopped) {
+            queue.take(ready);
+            if (ready.empty())
                 break;
-            if (parsed->row) {
-                index.insertRecord(*parsed->row);
-                ++report.indexed;
-                if (++inBatch >= batchSize) {
-                    index.commitBatch();
-                    index.beginBatch();
-                    inBatch = 0;
+            for (ParsedFile &parsed : ready) {
+                if (cancel && cancel->load()) {
+                    stopped = true;
+                    break;
                 }
-            } else {
-                report.skipped.push_back({parsed->relative, parsed->reason});
+                if (parsed.row) {
+                    index.insertRecord(*parsed.row);
+                    ++report.indexed;
+                    if (++inBatch >= batchSize) {
+                        index.commitBatch();
+                        index.beginBatch();
+                        inBatch = 0;
+                    }
+                } else {
+                    report.skipped.push_back({parsed.relative, parsed.reason});
+                }
+                ++done;
+                if (progress && (done % progressEvery == 0))
+                    progress(done, report.filesFound);
             }
-            ++done;
-            if (progress && (done % progressEvery == 0))
-                progress(done, report.filesFound);
         }
         index.commitBatch();
     } catch (...) {
@@ -244,8 +308,8 @@ QString IndexBuilder::rebuildPath(const QString &dbPath)
     return dbPath + QStringLiteral(".rebuild");
 }
 
-IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &dbPath, const Progress &progress,
-                                       const std::atomic<bool> *cancel)
+IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &dbPath,
+                                       const Progress &progress, const std::atomic<bool> *cancel)
 {
     const QString newPath = rebuildPath(dbPath);
     IndexBuildReport report;
@@ -255,7 +319,8 @@ IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &
     QLockFile lock(newPath + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
-        report.failure = QStringLiteral("Another rebuild of this index is running; the old index stays in force");
+        report.failure =
+            QStringLiteral("Another rebuild of this index is running; the old index stays in force");
         log().error(QStringLiteral("Index rebuild failed: ") + report.failure);
         return report;
     }
@@ -267,10 +332,15 @@ IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &
         {
             Index fresh;
             // Written once and never read back through a map: a memory map
-            // and a large page cache would only add to the peak memory.
+            // would only add to the peak memory.
             IndexTuning tuning = IndexTuning::forBulkLoad();
             tuning.mmapBytes = 0;
-            tuning.cacheSizeKiB = 16384;
+            // Records arrive in random order of their ids, so the index trees
+            // are written all over; a cache that holds most of them saves
+            // re-reading and re-writing their pages (at 100,000 records, 64
+            // MiB took the rebuild from 15 to 11 s of processor time, and its
+            // peak memory from 74 to 133 MiB).
+            tuning.cacheSizeKiB = 65536;
             fresh.init(newPath, tuning);
             report = buildIndex(recordDir, fresh, progress, cancel);
             fresh.close();
@@ -279,9 +349,10 @@ IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &
         if (cancel && cancel->load()) {
             report.failure = QStringLiteral("The rebuild was stopped; the old index stays in force");
         } else if (failed > 0 && failed * 2 >= report.filesFound) {
-            report.failure = QStringLiteral("%1 of %2 record files could not be read; the old index stays in force")
-                                 .arg(failed)
-                                 .arg(report.filesFound);
+            report.failure =
+                QStringLiteral("%1 of %2 record files could not be read; the old index stays in force")
+                    .arg(failed)
+                    .arg(report.filesFound);
         } else {
             _putInForce(newPath, dbPath);
             report.replaced = true;

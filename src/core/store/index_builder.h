@@ -47,13 +47,17 @@ public:
     // files a rebuild indexes and a check reads.
     // Folders that cannot be listed are skipped; when unreadable is given,
     // they are added to it.
-    static std::vector<RecordFile> listRecordFiles(const QString &recordDir, QStringList *unreadable = nullptr);
+    static std::vector<RecordFile> listRecordFiles(const QString &recordDir,
+                                                   QStringList *unreadable = nullptr);
 
     // Walks recordDir and inserts one row per readable record file, in
     // batches. A file that cannot be read or parsed is skipped and reported;
-    // the walk goes on. Throws only when the index itself fails.
+    // the walk goes on. Throws only when the index itself fails. The files
+    // are read by `readers` threads (0: as many as the cores allow) and
+    // inserted in the order of their paths, so a record id found in two files
+    // is indexed with the later one, however the threads run.
     static IndexBuildReport buildIndex(const QString &recordDir, Index &index, const Progress &progress = {},
-                                       const std::atomic<bool> *cancel = nullptr);
+                                       const std::atomic<bool> *cancel = nullptr, int readers = 0);
 
     // The whole rebuild of the index database at dbPath: fills a temporary
     // database beside it, and only when the walk has finished and read most
@@ -61,8 +65,8 @@ public:
     // connection open on the index sees the new contents. Until then, and
     // whenever the rebuild fails or is stopped, the old index stays in force.
     // Failures are reported, not thrown.
-    static IndexBuildReport rebuild(const QString &recordDir, const QString &dbPath, const Progress &progress = {},
-                                    const std::atomic<bool> *cancel = nullptr);
+    static IndexBuildReport rebuild(const QString &recordDir, const QString &dbPath,
+                                    const Progress &progress = {}, const std::atomic<bool> *cancel = nullptr);
     // Where rebuild() builds the new index for dbPath.
     static QString rebuildPath(const QString &dbPath);
 

@@ -167,6 +167,8 @@ void Store::storeRecord(KSRecord &record)
     }
     const std::shared_ptr<IndexRecord> row = IndexRecord::fromRecord(record);
     _index->insertRecord(*row);
+    if (_rebuilds > 0)
+        _storedDuringRebuild[record.id()] = record.type();
     // A new record becomes the live object of its id once it is stored.
     if (std::shared_ptr<KSRecord> shared = record.weak_from_this().lock()) {
         if (!liveRecord(shared->id()))
@@ -394,6 +396,53 @@ IndexBuildJob *Store::buildIndex()
     // The store goes on with its own connection: the old index answers until
     // the new one takes its place, in one transaction.
     auto *job = new IndexBuildJob(recordDir(), _indexDbPath);
+    if (std::weak_ptr<Store> self = weak_from_this(); !self.expired()) {
+        ++_rebuilds;
+        // Runs before any handler the caller connects afterwards, so screens
+        // told of the new index find these rows already mended.
+        QObject::connect(job, &IndexBuildJob::finished, job, [self](const IndexBuildReport &report) {
+            if (std::shared_ptr<Store> store = self.lock())
+                store->_rebuildEnded(report.replaced);
+        });
+    }
     job->start();
     return job;
+}
+
+void Store::_rebuildEnded(bool replaced)
+{
+    --_rebuilds;
+    if (replaced) {
+        for (const auto &[id, type] : _storedDuringRebuild) {
+            try {
+                _reindexFromFile(id, type);
+            } catch (const std::exception &e) {
+                log().warning(QStringLiteral("Could not index record %1 again after the rebuild: %2")
+                                  .arg(id, QString::fromUtf8(e.what())));
+            }
+        }
+    }
+    if (_rebuilds == 0)
+        _storedDuringRebuild.clear();
+}
+
+void Store::_reindexFromFile(const QString &id, const QString &type)
+{
+    const QString path = recordFilePath(type, id);
+    if (!QFileInfo::exists(path)) {
+        _index->deleteRecord(id);
+        return;
+    }
+    std::optional<QString> text;
+    {
+        TextFileSystem file(path, TextFileSystem::OpenMode::ReadOnly);
+        FileCloser closer{file};
+        text = file.readEntry(recordEntry);
+    }
+    if (!text)
+        return;
+    auto row = std::make_shared<IndexRecord>();
+    row->fromJson(*text);
+    row->assignPath(RecordPaths::relativeFilePath(type, id));
+    _index->insertRecord(*row);
 }

@@ -113,7 +113,10 @@ public:
     // Starts a rebuild of the index from the record files on a worker thread
     // (IndexBuilder::rebuild). The old index answers until the new one takes
     // its place. The job reports progress and its end; it is owned by the
-    // caller (a QObject without parent).
+    // caller (a QObject without parent). Records stored while the rebuild
+    // runs may have been read by its walk before they changed; once the new
+    // index is in force, their rows are made again from their files (for a
+    // store held by a shared pointer, as the application's is).
     IndexBuildJob *buildIndex();
 
 private:
@@ -125,6 +128,8 @@ private:
     std::vector<std::shared_ptr<KSRecord>> _loadRows(const std::vector<std::pair<QString, QString>> &rows);
     void _writeConfig();
     void _openIndex();
+    void _rebuildEnded(bool replaced);
+    void _reindexFromFile(const QString &id, const QString &type);
 
     QString _path;
     QString _indexDbPath;
@@ -136,4 +141,7 @@ private:
     std::unordered_map<QString, std::weak_ptr<KSRecord>> _live;
     // The map's size after its last sweep of records nobody holds any more.
     std::size_t _liveSwept = 0;
+    // Rebuilds running, and the records (id to type) stored meanwhile.
+    int _rebuilds = 0;
+    std::unordered_map<QString, QString> _storedDuringRebuild;
 };

@@ -171,8 +171,10 @@ void TextFileSystem::Entries::set(const QString &name, const Entry &entry)
 TextFileSystem::TextFileSystem(const QString &path, OpenMode mode)
     : _path(path), _file(std::make_unique<QFile>(path)), _mode(mode)
 {
-    const bool exists = QFileInfo::exists(_path) || QFileInfo(_path).isSymLink();
-    if (exists || mode == OpenMode::ReadOnly) {
+    // A reader needs no look first: opening a missing file fails the same.
+    const bool exists =
+        mode == OpenMode::ReadOnly || QFileInfo::exists(_path) || QFileInfo(_path).isSymLink();
+    if (exists) {
         // Unbuffered: every write reaches the operating system at once, so a
         // full disk shows up as a failed write here rather than at some later
         // flush.

@@ -265,6 +265,10 @@ void GeneralTab::_onBuildIndex()
         if (g_runningJob == job)
             g_runningJob.clear();
         guarded(loggerName(), [&]() {
+            // The screens list what the new index holds: records added or
+            // removed by hand show up, and rows it dropped go.
+            if (report.replaced && AppState::instance().hasStore())
+                AppState::instance().storeContentsReplaced();
             // Reported where the user looks now: the settings dialog that
             // follows the rebuild, else the window it was opened from.
             QWidget *host = nullptr;
