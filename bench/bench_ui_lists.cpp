@@ -114,10 +114,20 @@ struct Scroll
     int pages = 0;
 };
 
-// Scrolls the list to its end a page at a time, one paint per page.
+// Scrolls the list to its end a page at a time, one paint per page. A list
+// still loading its later pages gets them first, each turn of the event
+// loop timed as well: the user lives through those turns too.
 Scroll scrollToEnd(QAbstractItemView *list)
 {
     Scroll result;
+    if (auto *records = qobject_cast<RecordListModel *>(list->model())) {
+        QElapsedTimer turn;
+        while (records->loading()) {
+            turn.start();
+            QCoreApplication::processEvents();
+            result.longestTurnUs = std::max(result.longestTurnUs, turn.nsecsElapsed() / 1000);
+        }
+    }
     QScrollBar *bar = list->verticalScrollBar();
     bar->setValue(0);
     QCoreApplication::processEvents();
@@ -179,8 +189,9 @@ void BM_ScrollToEnd(benchmark::State &state)
     for (auto _ : state) {
         choose(s.screen, destination);
         QAbstractItemView *list = listOf(s.screen.currentPage());
-        rows = list->model()->rowCount();
         scroll = scrollToEnd(list);
+        // After the scroll: a list that loads in pages is complete by then.
+        rows = list->model()->rowCount();
     }
     state.counters["rows"] = rows;
     state.counters["pages"] = scroll.pages;

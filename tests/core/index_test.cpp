@@ -107,12 +107,12 @@ TEST_F(IndexTest, NewDatabaseHasTheSchemaAndReopeningChangesNothing)
         SQLite::Database db = raw();
         EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
                   (std::vector<std::string>{"link_tags", "links", "record_fields", "records"}));
-        EXPECT_EQ(
-            column(db, "SELECT name || ':' || tbl_name FROM sqlite_master "
-                       "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
-            (std::vector<std::string>{"idx_links_source_target:links", "idx_links_target:links",
-                                      "idx_records_title:records", "idx_records_type:records",
-                                      "idx_records_year_month_day:records"}));
+        EXPECT_EQ(column(db, "SELECT name || ':' || tbl_name FROM sqlite_master "
+                             "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
+                  (std::vector<std::string>{"idx_links_source_target:links", "idx_links_target:links",
+                                            "idx_records_title:records", "idx_records_type:records",
+                                            "idx_records_type_date:records",
+                                            "idx_records_year_month_day:records"}));
         EXPECT_EQ(column(db, "SELECT group_concat(name, ',') FROM pragma_index_info('idx_links_target')"),
                   (std::vector<std::string>{"_targetId"}));
         EXPECT_EQ(
@@ -208,7 +208,8 @@ TEST_F(IndexTest, CompletedFieldFollowsInsertsAndDeletesAndFiltersTheLists)
     inProject->assignCompleted(false);
     auto inMeeting = makeRecord(QStringLiteral("task"), QStringLiteral("In meeting"), day, QTime(11, 0));
     inMeeting->assignCompleted(false);
-    auto ofOldProject = makeRecord(QStringLiteral("task"), QStringLiteral("Of inactive project"), day, QTime(12, 0));
+    auto ofOldProject =
+        makeRecord(QStringLiteral("task"), QStringLiteral("Of inactive project"), day, QTime(12, 0));
     ofOldProject->assignCompleted(false);
     auto merelyLinked = makeRecord(QStringLiteral("task"), QStringLiteral("Merely linked"), day, QTime(7, 0));
     merelyLinked->assignCompleted(false);
@@ -224,8 +225,8 @@ TEST_F(IndexTest, CompletedFieldFollowsInsertsAndDeletesAndFiltersTheLists)
     addLink(*meeting, *inMeeting, {QStringLiteral("Attendee"), QStringLiteral("MeetingTask")});
     auto note = makeRecord(QStringLiteral("note"), QStringLiteral("Note"), day, QTime(9, 55));
     addLink(*note, *merelyLinked, {QStringLiteral("Link")});
-    for (const auto &r : {openTask, doneTask, inProject, inMeeting, ofOldProject, merelyLinked, hidden, project,
-                          oldProject, meeting, note})
+    for (const auto &r : {openTask, doneTask, inProject, inMeeting, ofOldProject, merelyLinked, hidden,
+                          project, oldProject, meeting, note})
         _index.insertRecord(*r);
 
     const QStringList tags = {QStringLiteral("ProjectTask"), QStringLiteral("MeetingTask")};
@@ -261,6 +262,94 @@ TEST_F(IndexTest, CompletedFieldFollowsInsertsAndDeletesAndFiltersTheLists)
     EXPECT_EQ(titlesOf(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), false, tags)),
               (std::vector<QString>{QStringLiteral("Merely linked"), QStringLiteral("In project"),
                                     QStringLiteral("Of inactive project")}));
+}
+
+TEST_F(IndexTest, CompletedListingsPagedByCursorGiveTheWholeListingOnce)
+{
+    // Three tasks share one creation time, so pages must break inside the tie
+    // without losing or repeating a row.
+    const QDate day(2024, 3, 1);
+    std::vector<std::shared_ptr<IndexRecord>> tasks;
+    const QTime times[] = {QTime(9, 0), QTime(8, 0), QTime(9, 0), QTime(9, 0), QTime(10, 0), QTime(7, 0)};
+    for (int i = 0; i < 6; ++i) {
+        tasks.push_back(makeRecord(QStringLiteral("task"), QStringLiteral("T%1").arg(i), day, times[i]));
+        tasks.back()->assignCompleted(false);
+    }
+    auto project = makeRecord(QStringLiteral("project"), QStringLiteral("P"), day, QTime(6, 0));
+    project->assignCompleted(false);
+    // T5, the oldest, belongs to the project: the first page starts after it.
+    addLink(*project, *tasks[5], {QStringLiteral("ProjectTask")});
+    for (const auto &r : tasks)
+        _index.insertRecord(*r);
+    _index.insertRecord(*project);
+
+    const QStringList tags = {QStringLiteral("ProjectTask")};
+    const std::vector<SearchRecord> whole =
+        _index.getRecordsByTypeAndCompleted(QStringLiteral("task"), false, tags);
+    ASSERT_EQ(whole.size(), 5u);
+    // Oldest first, and by id within the three of nine o'clock.
+    EXPECT_EQ(whole.front().title, QStringLiteral("T1"));
+    EXPECT_EQ(whole.back().title, QStringLiteral("T4"));
+    EXPECT_TRUE(std::is_sorted(whole.begin() + 1, whole.begin() + 4,
+                               [](const SearchRecord &a, const SearchRecord &b) { return a.id < b.id; }));
+
+    for (int limit : {1, 2, 3, 5, 7}) {
+        SCOPED_TRACE(limit);
+        std::vector<SearchRecord> joined;
+        std::optional<ListCursor> after;
+        int pages = 0;
+        do {
+            ListPage page =
+                _index.getRecordsByTypeAndCompletedPage(QStringLiteral("task"), false, tags, after, limit);
+            ASSERT_LE(page.rows.size(), static_cast<size_t>(limit));
+            joined.insert(joined.end(), page.rows.begin(), page.rows.end());
+            after = page.next;
+            ASSERT_LT(++pages, 10);
+        } while (after);
+        EXPECT_EQ(joined, whole);
+    }
+    // Without a limit: everything, and nothing after it.
+    const ListPage all =
+        _index.getRecordsByTypeAndCompletedPage(QStringLiteral("task"), false, tags, std::nullopt, 0);
+    EXPECT_EQ(all.rows, whole);
+    EXPECT_FALSE(all.next.has_value());
+}
+
+TEST_F(IndexTest, EverythingByTitleComesInPagesThatBreakInsideEqualTitles)
+{
+    const QDate day(2024, 3, 1);
+    const QStringList titles = {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("B"),
+                                QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")};
+    for (int i = 0; i < titles.size(); ++i)
+        _index.insertRecord(*makeRecord(RecordType::Note, titles[i], day, QTime(9, i)));
+    _index.insertRecord(*makeRecord(RecordType::Note, QStringLiteral("hidden"), day, QTime(10, 0), false));
+
+    const std::vector<SearchRecord> whole = _index.searchRecordsByTitle(1, QString());
+    ASSERT_EQ(whole.size(), 7u);
+    for (int limit : {1, 2, 3, 7, 20}) {
+        SCOPED_TRACE(limit);
+        std::vector<SearchRecord> joined;
+        std::optional<Index::TitleCursor> after;
+        for (int pages = 0; pages < 20; ++pages) {
+            const std::vector<SearchRecord> page = _index.listByTitlePage(1, after, limit);
+            joined.insert(joined.end(), page.begin(), page.end());
+            if (page.size() < static_cast<size_t>(limit))
+                break;
+            after = Index::TitleCursor{page.back().title, page.back().id};
+        }
+        // The same rows as one search, in its title order, each once.
+        ASSERT_EQ(joined.size(), whole.size());
+        for (size_t i = 0; i < whole.size(); ++i)
+            EXPECT_EQ(joined[i].title, whole[i].title);
+        std::set<QString> ids;
+        for (const SearchRecord &row : joined)
+            ids.insert(row.id);
+        EXPECT_EQ(ids.size(), whole.size());
+    }
+    // Inactive records alone when asked for.
+    const std::vector<SearchRecord> inactive = _index.listByTitlePage(0, std::nullopt, 5);
+    ASSERT_EQ(inactive.size(), 1u);
+    EXPECT_EQ(inactive.front().title, QStringLiteral("hidden"));
 }
 
 TEST_F(IndexTest, AnIndexOfTheFirstVersionGetsTheFieldsTable)

@@ -180,6 +180,73 @@ TEST_F(ListFramesTest, ModelKeepsRowsAndExtrasInStepThroughEveryChange)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+TEST_F(ListFramesTest, PagedModelLoadsPageByPageAndKeepsAddedRowsLast)
+{
+    // A listing of seven rows given two at a time, as the index gives pages.
+    std::vector<SearchRecord> listing;
+    for (int i = 0; i < 7; ++i)
+        listing.push_back(
+            {QStringLiteral("id%1").arg(i), QStringLiteral("R%1").arg(i), QStringLiteral("task")});
+    int calls = 0;
+    bool failAtThird = false;
+    const auto source = [&](const std::optional<ListCursor> &after) {
+        ++calls;
+        if (failAtThird && calls == 3)
+            throw std::runtime_error("disk gone");
+        // The cursor's time stands for the position of the last row given.
+        const int start = after ? static_cast<int>(after->createDate) + 1 : 0;
+        ListPage page;
+        for (int i = start; i < std::min(start + 2, 7); ++i)
+            page.rows.push_back(listing[static_cast<size_t>(i)]);
+        if (start + 2 < 7)
+            page.next = ListCursor{start + 1, page.rows.back().id};
+        return page;
+    };
+    RecordListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int loadedSignals = 0;
+    QObject::connect(&model, &RecordListModel::loaded, [&] { ++loadedSignals; });
+
+    model.setPagedRows(source);
+    // The first page at once, the others later.
+    EXPECT_EQ(titlesOf(&model), (QStringList{QStringLiteral("R0"), QStringLiteral("R1")}));
+    EXPECT_TRUE(model.loading());
+    EXPECT_TRUE(model.canFetchMore(QModelIndex()));
+    // A new record added meanwhile stays after the listing; the same record
+    // turning up in a later page is not listed twice.
+    auto held = std::make_shared<Task>();
+    listing[5].id = held->id();
+    model.appendRecordRow({held->id(), QStringLiteral("New"), QStringLiteral("task")}, held);
+    // A view that reaches the end fetches a page at once.
+    model.fetchMore(QModelIndex());
+    EXPECT_EQ(model.rowCount(), 5);
+    ASSERT_TRUE(waitFor([&] { return !model.loading(); }));
+    EXPECT_EQ(titlesOf(&model), (QStringList{QStringLiteral("R0"), QStringLiteral("R1"), QStringLiteral("R2"),
+                                             QStringLiteral("R3"), QStringLiteral("R4"), QStringLiteral("R6"),
+                                             QStringLiteral("New")}));
+    EXPECT_EQ(model.heldRecord(6), held);
+    EXPECT_EQ(model.index(6).data(RecordListModel::ShadeRole).toInt(), 1);
+    EXPECT_EQ(loadedSignals, 1);
+    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
+
+    // A failing page ends the load; what came before stays.
+    listing[5].id = QStringLiteral("id5");
+    calls = 0;
+    failAtThird = true;
+    model.setPagedRows(source);
+    ASSERT_TRUE(waitFor([&] { return !model.loading(); }));
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(loadedSignals, 2);
+
+    // Rows set while pages are still to come replace the load for good.
+    failAtThird = false;
+    model.setPagedRows(source);
+    model.setRows({{QStringLiteral("x"), QStringLiteral("Only"), QStringLiteral("note")}});
+    EXPECT_FALSE(model.loading());
+    QTest::qWait(20);
+    EXPECT_EQ(titlesOf(&model), (QStringList{QStringLiteral("Only")}));
+}
+
 TEST_F(ListFramesTest, ModelIconsFollowTheTypeName)
 {
     RecordListModel model;
@@ -441,6 +508,33 @@ TEST_F(ListFramesTest, TasksListStandaloneTasksOpenOrCompleted)
               (QStringList{QStringLiteral("First open"), QStringLiteral("Done")}));
 }
 
+TEST_F(ListFramesTest, LongTaskListsArriveInPagesInOrderAndTheLastRebuildWins)
+{
+    // More open tasks than the first page holds, and a few completed ones.
+    QStringList open;
+    for (int i = 0; i < 75; ++i) {
+        open.append(QStringLiteral("Open %1").arg(i, 2, 10, QLatin1Char('0')));
+        titled<Task>(open.last());
+    }
+    titled<Task>(QStringLiteral("Done"), true);
+    auto *frame = show(new TasksFrame);
+    ASSERT_TRUE(waitFor([&] { return !frame->list()->recordModel()->loading(); }));
+    EXPECT_EQ(titlesOf(frame->list()->recordModel()), open);
+    // A rebuild shows its first page at once and the rest later.
+    frame->fetchAll();
+    EXPECT_TRUE(frame->list()->recordModel()->loading());
+    EXPECT_LT(frame->list()->recordModel()->rowCount(), open.size());
+    EXPECT_EQ(titlesOf(frame->list()->recordModel()), open.mid(0, frame->list()->recordModel()->rowCount()));
+    // Ticking the box while the open tasks are still coming in: only the
+    // completed ones are listed, once.
+    frame->completedBox()->setChecked(true);
+    QTest::qWait(50);
+    EXPECT_EQ(titlesOf(frame->list()->recordModel()), (QStringList{QStringLiteral("Done")}));
+    frame->completedBox()->setChecked(false);
+    ASSERT_TRUE(waitFor([&] { return !frame->list()->recordModel()->loading(); }));
+    EXPECT_EQ(titlesOf(frame->list()->recordModel()), open);
+}
+
 TEST_F(ListFramesTest, AddedTasksAndProjectsAreAppendedExpanded)
 {
     titled<Task>(QStringLiteral("Existing"));
@@ -530,6 +624,35 @@ TEST_F(ListFramesTest, SearchListsActiveOrInactiveRecordsByTitle)
     frame->_performSearch(QStringLiteral("a"));
     frame->_performSearch(QStringLiteral("project"));
     EXPECT_EQ(titlesOf(frame->resultsModel()), (QStringList{QStringLiteral("c project")}));
+}
+
+TEST_F(ListFramesTest, EmptySearchListsEverythingAPageAtATimeAndTheLastSearchWins)
+{
+    QStringList all;
+    for (int i = 0; i < 130; ++i) {
+        all.append(QStringLiteral("Note %1").arg(i, 3, 10, QLatin1Char('0')));
+        titled<Note>(all.last());
+    }
+    auto *frame = show(new SearchFrame);
+    frame->_performSearch(QString());
+    // The first screenful at once, in title order.
+    EXPECT_TRUE(frame->resultsModel()->loading());
+    const int first = frame->resultsModel()->rowCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, all.size());
+    EXPECT_EQ(titlesOf(frame->resultsModel()), all.mid(0, first));
+    ASSERT_TRUE(waitFor([&] { return !frame->resultsModel()->loading(); }));
+    EXPECT_EQ(titlesOf(frame->resultsModel()), all);
+
+    // A search started while the pages still come replaces them for good.
+    frame->_performSearch(QString());
+    frame->_performSearch(QStringLiteral("Note 12"));
+    QTest::qWait(50);
+    EXPECT_EQ(titlesOf(frame->resultsModel()),
+              (QStringList{QStringLiteral("Note 120"), QStringLiteral("Note 121"),
+                           QStringLiteral("Note 122"), QStringLiteral("Note 123"), QStringLiteral("Note 124"),
+                           QStringLiteral("Note 125"), QStringLiteral("Note 126"), QStringLiteral("Note 127"),
+                           QStringLiteral("Note 128"), QStringLiteral("Note 129")}));
 }
 
 TEST_F(ListFramesTest, SearchShowsTheChosenCardAndFollowsItsSaves)

@@ -188,6 +188,27 @@ TEST_F(MainWindowTest, ChoosingTheShownDestinationKeepsItsPage)
     EXPECT_EQ(search->lastSearchText(), QStringLiteral("plan"));
 }
 
+TEST_F(MainWindowTest, SearchScreenTakesTheKeyboardFocus)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    // Chosen by a click on the rail and by its shortcut, from another screen
+    // each time: the typing goes to the search field at once.
+    const std::vector<std::function<void()>> choose = {
+        [&] { QTest::mouseClick(screen()->railButton(1), Qt::LeftButton); },
+        [&] { QTest::keyClick(_window.get(), Qt::Key_2, Qt::ControlModifier); },
+    };
+    for (size_t i = 0; i < choose.size(); ++i) {
+        SCOPED_TRACE(i);
+        QTest::mouseClick(screen()->railButton(4), Qt::LeftButton);
+        choose[i]();
+        auto *search = qobject_cast<SearchFrame *>(screen()->currentPage());
+        ASSERT_NE(search, nullptr);
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == search->searchField(); }));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("pl"));
+        EXPECT_EQ(search->searchField()->text(), QStringLiteral("pl"));
+    }
+}
+
 TEST_F(MainWindowTest, ErrorBannerShowsClosesAndIsReplaced)
 {
     EXPECT_TRUE(_window->errorMessage().isEmpty());

@@ -529,6 +529,26 @@ TEST_F(TaskCardTest, DescriptionIsWrittenOnEveryChangeAndTheFieldGrowsToSeventee
     EXPECT_EQ(task->description(), lines.join(QLatin1Char('\n')) + QStringLiteral("\none more\nand another"));
 }
 
+TEST_F(TaskCardTest, DescriptionFieldShowsEveryWrappedLineAfterTheCardNarrows)
+{
+    // One long line of text: how many lines it takes depends on the width.
+    const QString text = QStringLiteral("Today pending later probably questions will again plan a contract "
+                                        "with the supplier and the lab before the review on Monday.");
+    auto task = storedTask([&](Json &o) { o["description"] = text.toStdString(); });
+    TaskView *card = addCard(task);
+    DetailsTab *tab = details(card);
+    ASSERT_NE(tab, nullptr);
+    QPlainTextEdit *field = tab->descriptionField();
+    for (int width : {1400, 700, 420}) {
+        SCOPED_TRACE(width);
+        _window.resize(width, _window.height());
+        QTest::qWait(0);
+        QTest::qWait(0);
+        // Nothing hidden: the whole text fits without scrolling.
+        EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
+    }
+}
+
 TEST_F(TaskCardTest, ChoosingAnOwnerStoresTheLinkAtOnce)
 {
     auto anna = addPerson(QStringLiteral("Anna"), QStringLiteral("Smith"));

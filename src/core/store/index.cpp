@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -208,7 +209,28 @@ std::shared_ptr<IndexRecord> readIndexRecord(const SQLite::Statement &query)
     return record;
 }
 
-SearchRecord readSearchRecord(const SQLite::Statement &query)
+// The type names of a listing, one shared string each: a listing of 100,000
+// rows holds six type names, not 100,000 copies of them.
+class TypeNames
+{
+public:
+    QString get(const SQLite::Column &column)
+    {
+        const char *text = column.getText();
+        const int bytes = column.getBytes();
+        for (const auto &[utf8, name] : _names) {
+            if (utf8.size() == static_cast<size_t>(bytes) && std::memcmp(utf8.data(), text, utf8.size()) == 0)
+                return name;
+        }
+        _names.emplace_back(std::string(text, static_cast<size_t>(bytes)), QString::fromUtf8(text, bytes));
+        return _names.back().second;
+    }
+
+private:
+    std::vector<std::pair<std::string, QString>> _names;
+};
+
+SearchRecord readSearchRecord(const SQLite::Statement &query, TypeNames &types)
 {
     // Same rule as SearchRecord::fromMap, without building a JSON object per
     // row. The columns are _id, _title, _type.
@@ -218,7 +240,7 @@ SearchRecord readSearchRecord(const SQLite::Statement &query)
         const SQLite::Column column = query.getColumn(static_cast<int>(i));
         if (!column.isText())
             throw TypeError(QStringLiteral("Search row field %1 must be text").arg(QLatin1String(keys[i])));
-        values[i] = columnText(column);
+        values[i] = i == 2 ? types.get(column) : columnText(column);
     }
     return SearchRecord{std::move(values[0]), std::move(values[1]), std::move(values[2])};
 }
@@ -423,6 +445,11 @@ void Index::init(const QString &path, const IndexTuning &tuning)
             // without this index each lookup scans the whole links table.
             // Databases made before it existed get it on their next opening.
             db.exec("CREATE INDEX IF NOT EXISTS idx_links_target ON links (_targetId)");
+            // The tasks and projects lists walk a type's active records in
+            // creation order a page at a time; without this index every page
+            // would sort the whole type.
+            db.exec("CREATE INDEX IF NOT EXISTS idx_records_type_date "
+                    "ON records (_type, _active, _createDate)");
             db.exec("COMMIT");
         } catch (...) {
             db.tryExec("ROLLBACK");
@@ -547,8 +574,9 @@ std::vector<std::shared_ptr<IndexRecord>> readIndexRecords(SQLite::Statement &qu
 std::vector<SearchRecord> readSearchRecords(SQLite::Statement &query)
 {
     std::vector<SearchRecord> result;
+    TypeNames types;
     while (query.executeStep())
-        result.push_back(readSearchRecord(query));
+        result.push_back(readSearchRecord(query, types));
     return result;
 }
 
@@ -611,6 +639,28 @@ std::vector<SearchRecord> Index::getRecordsByTypeAndTitle(const QString &pattern
     });
 }
 
+std::vector<SearchRecord> Index::listByTitlePage(int active, const std::optional<TitleCursor> &after,
+                                                 int limit)
+{
+    Impl &d = open();
+    // Walks idx_records_title, so a page costs its own rows rather than a
+    // sort of every record.
+    std::string sql =
+        "SELECT _id, _title, _type FROM records INDEXED BY idx_records_title WHERE _active = ?1";
+    if (after)
+        sql += " AND _title >= ?2 AND (_title > ?2 OR _id > ?3)";
+    sql += " ORDER BY _title ASC, _id ASC LIMIT " + std::to_string(std::max(1, limit));
+    return translated([&] {
+        SQLite::Statement q(d.db, sql);
+        q.bind(1, active);
+        if (after) {
+            q.bind(2, utf8(after->title));
+            q.bind(3, utf8(after->id));
+        }
+        return readSearchRecords(q);
+    });
+}
+
 std::vector<SearchRecord> Index::searchRecordsByTitle(int active, const QString &text)
 {
     Impl &d = open();
@@ -625,11 +675,22 @@ std::vector<SearchRecord> Index::searchRecordsByTitle(int active, const QString 
 std::vector<SearchRecord> Index::getRecordsByTypeAndCompleted(const QString &type, bool completed,
                                                               const QStringList &excludeTargetsOfTags)
 {
+    return getRecordsByTypeAndCompletedPage(type, completed, excludeTargetsOfTags, std::nullopt, 0).rows;
+}
+
+ListPage Index::getRecordsByTypeAndCompletedPage(const QString &type, bool completed,
+                                                 const QStringList &excludeTargetsOfTags,
+                                                 const std::optional<ListCursor> &after, int limit)
+{
     Impl &d = open();
     const std::vector<std::string> tags = uniqueUtf8(excludeTargetsOfTags);
-    std::string sql = "SELECT r._id, r._title, r._type FROM records r "
+    // Walks idx_records_type_date in the listing's order, so a page costs
+    // the rows it passes over, not the whole type.
+    std::string sql = "SELECT r._id, r._title, r._type, r._createDate FROM records r "
                       "JOIN record_fields f ON f._id = r._id "
                       "WHERE r._type = ?1 AND r._active = 1 AND f._completed = ?2";
+    if (after)
+        sql += " AND r._createDate >= ?3 AND (r._createDate > ?3 OR r._id > ?4)";
     if (!tags.empty()) {
         // A record is left out when an active record links to it with one of
         // the tags, as getLinksByTargetIdAndTags would find.
@@ -641,18 +702,33 @@ std::vector<SearchRecord> Index::getRecordsByTypeAndCompleted(const QString &typ
             if (i > 0)
                 sql += ", ";
             sql += '?';
-            sql += std::to_string(i + 3);
+            sql += std::to_string(i + 5);
         }
         sql += "))";
     }
-    sql += " ORDER BY r._createDate ASC";
+    sql += " ORDER BY r._createDate ASC, r._id ASC";
+    if (limit > 0)
+        sql += " LIMIT " + std::to_string(limit);
     return translated([&] {
         SQLite::Statement q(d.db, sql);
         q.bind(1, utf8(type));
         q.bind(2, completed ? 1 : 0);
+        if (after) {
+            q.bind(3, static_cast<int64_t>(after->createDate));
+            q.bind(4, utf8(after->id));
+        }
         for (size_t i = 0; i < tags.size(); ++i)
-            q.bind(static_cast<int>(i + 3), tags[i]);
-        return readSearchRecords(q);
+            q.bind(static_cast<int>(i + 5), tags[i]);
+        ListPage page;
+        TypeNames types;
+        qint64 lastDate = 0;
+        while (q.executeStep()) {
+            page.rows.push_back(readSearchRecord(q, types));
+            lastDate = q.getColumn(3).getInt64();
+        }
+        if (limit > 0 && page.rows.size() == static_cast<size_t>(limit))
+            page.next = ListCursor{lastDate, page.rows.back().id};
+        return page;
     });
 }
 

@@ -102,6 +102,11 @@ public:
     // Rows without indexed fields are not listed; see getRecordsWithoutFields.
     std::vector<SearchRecord> getRecordsByTypeAndCompleted(const QString &type, bool completed,
                                                            const QStringList &excludeTargetsOfTags = {});
+    // The same listing, at most limit rows (all with limit < 1) from after on,
+    // oldest first and by id among records of the same time.
+    ListPage getRecordsByTypeAndCompletedPage(const QString &type, bool completed,
+                                              const QStringList &excludeTargetsOfTags,
+                                              const std::optional<ListCursor> &after, int limit);
     // Active records of the type that have no row of per-type fields: rows
     // written before the index kept them. Oldest first.
     std::vector<SearchRecord> getRecordsWithoutFields(const QString &type);
@@ -109,6 +114,17 @@ public:
     // contains text, taken literally ("%" and "_" match themselves), by title
     // in byte order.
     std::vector<SearchRecord> searchRecordsByTitle(int active, const QString &text);
+    // Every record whose active flag equals active, by title in byte order
+    // and by id among equal titles, at most limit rows from after on (the
+    // title and id of the last row given; from the start without it) and
+    // where the next page begins (no next at the end). What an empty search
+    // lists, a page at a time.
+    struct TitleCursor
+    {
+        QString title;
+        QString id;
+    };
+    std::vector<SearchRecord> listByTitlePage(int active, const std::optional<TitleCursor> &after, int limit);
     // text with "%", "_" and "\" escaped by "\", for a LIKE pattern that
     // must match the text itself.
     static QString escapeLike(const QString &text);

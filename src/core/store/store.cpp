@@ -92,6 +92,7 @@ void Store::init()
 void Store::_openIndex()
 {
     _index = std::make_unique<Index>();
+    _fieldsComplete.clear();
     log().debug(QStringLiteral("DB Path: ") + _indexDbPath);
     _index->init(_indexDbPath);
 }
@@ -303,33 +304,48 @@ std::vector<SearchRecord> Store::searchRecordsByTitle(const QString &text, int a
 std::vector<SearchRecord> Store::getRecordsByTypeAndCompleted(const QString &type, bool completed,
                                                               const QStringList &excludeTargetsOfTags)
 {
+    return getRecordsByTypeAndCompletedPage(type, completed, excludeTargetsOfTags, std::nullopt, 0).rows;
+}
+
+ListPage Store::getRecordsByTypeAndCompletedPage(const QString &type, bool completed,
+                                                 const QStringList &excludeTargetsOfTags,
+                                                 const std::optional<ListCursor> &after, int limit)
+{
     // Rows indexed before the index kept per-type fields get them now, from
-    // their files, once; afterwards the answer needs no file at all.
-    const std::vector<SearchRecord> missing = _index->getRecordsWithoutFields(type);
-    if (!missing.empty()) {
-        log().info(QStringLiteral("Indexing fields of %1 records of type %2").arg(missing.size()).arg(type));
-        Index::Batch batch(*_index);
-        for (const SearchRecord &row : missing) {
-            std::shared_ptr<KSRecord> record;
-            try {
-                record = readIndexedRecord(row.id, row.type);
-            } catch (const std::exception &e) {
-                // An unreadable file costs its own row only; it stays unlisted.
-                log().warning(QStringLiteral("Could not read record %1: %2").arg(row.id, QString::fromUtf8(e.what())));
+    // their files, once; afterwards the answer needs no file at all. Every
+    // row written since has its fields, so one look per type and opening is
+    // enough.
+    if (!after && !_fieldsComplete.contains(type)) {
+        const std::vector<SearchRecord> missing = _index->getRecordsWithoutFields(type);
+        if (!missing.empty()) {
+            log().info(
+                QStringLiteral("Indexing fields of %1 records of type %2").arg(missing.size()).arg(type));
+            Index::Batch batch(*_index);
+            for (const SearchRecord &row : missing) {
+                std::shared_ptr<KSRecord> record;
+                try {
+                    record = readIndexedRecord(row.id, row.type);
+                } catch (const std::exception &e) {
+                    // An unreadable file costs its own row only; it stays unlisted.
+                    log().warning(QStringLiteral("Could not read record %1: %2")
+                                      .arg(row.id, QString::fromUtf8(e.what())));
+                }
+                if (!record)
+                    continue;
+                std::shared_ptr<IndexRecord> indexRow = IndexRecord::fromRecord(*record);
+                // The row keeps the path the index had for it.
+                if (const std::shared_ptr<IndexRecord> old = _index->getRecord(row.id))
+                    indexRow->assignPath(old->path());
+                if (!indexRow->completed())
+                    indexRow->assignCompleted(false);
+                _index->insertRecord(*indexRow);
             }
-            if (!record)
-                continue;
-            std::shared_ptr<IndexRecord> indexRow = IndexRecord::fromRecord(*record);
-            // The row keeps the path the index had for it.
-            if (const std::shared_ptr<IndexRecord> old = _index->getRecord(row.id))
-                indexRow->assignPath(old->path());
-            if (!indexRow->completed())
-                indexRow->assignCompleted(false);
-            _index->insertRecord(*indexRow);
+            batch.commit();
+        } else {
+            _fieldsComplete.append(type);
         }
-        batch.commit();
     }
-    return _index->getRecordsByTypeAndCompleted(type, completed, excludeTargetsOfTags);
+    return _index->getRecordsByTypeAndCompletedPage(type, completed, excludeTargetsOfTags, after, limit);
 }
 
 std::vector<SearchRecord> Store::getRecordsByTypeAndTitle(const QString &pattern, const QString &type)

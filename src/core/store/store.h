@@ -95,6 +95,11 @@ public:
     // kept these fields are completed from their files first, once.
     std::vector<SearchRecord> getRecordsByTypeAndCompleted(const QString &type, bool completed,
                                                            const QStringList &excludeTargetsOfTags = {});
+    // The same listing a page at a time: at most limit rows from after on
+    // (from the start without after), and where the next page begins.
+    ListPage getRecordsByTypeAndCompletedPage(const QString &type, bool completed,
+                                              const QStringList &excludeTargetsOfTags,
+                                              const std::optional<ListCursor> &after, int limit);
     std::vector<std::shared_ptr<IndexRecord>> getLinksBySourceAndTargetId(const QString &id,
                                                                           std::optional<QString> tag = {});
     std::vector<std::shared_ptr<IndexRecord>> getLinksByTargetIdAndTags(const QString &targetId,
@@ -138,6 +143,8 @@ private:
     QString _indexDbPath;
     Json _config = Json::object();
     std::unique_ptr<Index> _index;
+    // Types whose rows all have their per-type fields in the open index.
+    QStringList _fieldsComplete;
     std::function<void(const QString &)> _themeHandler;
     std::unordered_map<QString, std::weak_ptr<KSRecord>> _live;
     // The map's size after its last sweep of records nobody holds any more.

@@ -6,6 +6,7 @@
 #include "app/icons.h"
 #include "frames/frame_parts.h"
 #include "records/ks_record.h"
+#include "store/index.h"
 #include "store/store.h"
 #include "util/guard.h"
 #include "views/record_view.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,6 +33,11 @@ const Logger &log()
     static const Logger logger = getLogger(loggerName);
     return logger;
 }
+
+// Rows of the first page of an empty search (more than the list shows) and
+// of each later page.
+constexpr int firstPageRows = 100;
+constexpr int nextPageRows = 500;
 
 } // namespace
 
@@ -131,6 +138,15 @@ SearchFrame::~SearchFrame()
     disconnect(_recordConnection);
 }
 
+void SearchFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Not when the window merely comes back from being minimised: the focus
+    // stays where the user left it.
+    if (!event->spontaneous())
+        _field->setFocus(Qt::OtherFocusReason);
+}
+
 void SearchFrame::_refreshIcons()
 {
     const ThemeData &theme = themeData(AppState::instance().themeName());
@@ -141,9 +157,58 @@ void SearchFrame::_performSearch(const QString &text)
 {
     log().debug(QStringLiteral("Searching for ") + text);
     *_lastSearchText = text;
+    const int active = _activeBox->isChecked() ? 1 : 0;
+    if (text.isEmpty()) {
+        // Every record: the first screenful at once, the rest a page per
+        // turn of the event loop, in the same title order.
+        const std::shared_ptr<Store> store = AppState::instance().storePtr();
+        if (!store)
+            return;
+        auto last = std::make_shared<std::optional<Index::TitleCursor>>();
+        const auto page = [last, active](Store &from, bool first) {
+            const int limit = first ? firstPageRows : nextPageRows;
+            ListPage result;
+            result.rows = from.index().listByTitlePage(active, first ? std::nullopt : *last, limit);
+            if (result.rows.size() == static_cast<size_t>(limit)) {
+                *last = Index::TitleCursor{result.rows.back().title, result.rows.back().id};
+                result.next = ListCursor{0, result.rows.back().id};
+            }
+            return result;
+        };
+        // The first page before the list is replaced: a failed query leaves
+        // the results as they were.
+        auto firstPage = std::make_shared<std::optional<ListPage>>();
+        try {
+            *firstPage = page(*store, true);
+        } catch (const std::exception &e) {
+            log().error(QStringLiteral("Search for everything failed: %1").arg(QString::fromUtf8(e.what())));
+            return;
+        }
+        std::weak_ptr<Store> weakStore = store;
+        _model->setPagedRows(
+            [weakStore, firstPage, page](const std::optional<ListCursor> &after) -> ListPage {
+                if (!after && *firstPage) {
+                    ListPage result = std::move(**firstPage);
+                    firstPage->reset();
+                    return result;
+                }
+                const std::shared_ptr<Store> from = weakStore.lock();
+                if (!from || !after)
+                    return {};
+                try {
+                    return page(*from, false);
+                } catch (const std::exception &e) {
+                    // What came so far stays listed.
+                    log().error(
+                        QStringLiteral("Search for everything failed: %1").arg(QString::fromUtf8(e.what())));
+                    return {};
+                }
+            });
+        return;
+    }
     std::vector<SearchRecord> rows;
     try {
-        rows = AppState::instance().store().searchRecordsByTitle(text, _activeBox->isChecked() ? 1 : 0);
+        rows = AppState::instance().store().searchRecordsByTitle(text, active);
     } catch (const std::exception &e) {
         // The list stays as it was.
         log().error(QStringLiteral("Search for \"%1\" failed: %2").arg(text, QString::fromUtf8(e.what())));

@@ -40,6 +40,11 @@ public:
     RecordView *shownCard() const { return _card; }
     QLabel *placeholder() const { return _placeholder; }
 
+protected:
+    // The user types at once: the field takes the focus whenever the screen
+    // is shown.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void _refreshIcons();
 

@@ -22,6 +22,10 @@
 namespace {
 
 const QString loggerName = QStringLiteral("CompletableListFrame");
+// Rows of the first page (more than a tall window shows) and of each later
+// page (a few milliseconds of index work on a large set).
+constexpr int firstPageRows = 60;
+constexpr int nextPageRows = 80;
 
 } // namespace
 
@@ -86,22 +90,33 @@ void CompletableListFrame::_toggleShowCompleted()
 void CompletableListFrame::fetchAll()
 {
     _list->rememberExpanded();
-    _list->recordModel()->clear();
-    if (!AppState::instance().hasStore())
+    if (!AppState::instance().hasStore()) {
+        _list->recordModel()->clear();
         return;
+    }
     QStringList exclude;
     if (_type == RecordType::Task)
         // Those are shown inside their project or meeting.
         exclude = {LinkTag::ProjectTask, LinkTag::MeetingTask};
-    std::vector<SearchRecord> rows;
-    try {
-        rows = AppState::instance().store().getRecordsByTypeAndCompleted(_type, _showCompleted, exclude);
-    } catch (const std::exception &e) {
-        getLogger(loggerName)
-            .error(QStringLiteral("Could not list %1 records: %2").arg(_type, QString::fromUtf8(e.what())));
-        return;
-    }
-    _list->recordModel()->setRows(std::move(rows));
+    // A first page that fills a screen at once; the rest follows a page per
+    // turn of the event loop. Each page is a fresh query that goes on after
+    // the last row given, so the store may change in between.
+    std::weak_ptr<Store> weakStore = AppState::instance().storePtr();
+    _list->recordModel()->setPagedRows([this, weakStore,
+                                        exclude](const std::optional<ListCursor> &after) -> ListPage {
+        const std::shared_ptr<Store> store = weakStore.lock();
+        if (!store)
+            return {};
+        try {
+            return store->getRecordsByTypeAndCompletedPage(_type, _showCompleted, exclude, after,
+                                                           after ? nextPageRows : firstPageRows);
+        } catch (const std::exception &e) {
+            getLogger(loggerName)
+                .error(
+                    QStringLiteral("Could not list %1 records: %2").arg(_type, QString::fromUtf8(e.what())));
+            return {};
+        }
+    });
 }
 
 void CompletableListFrame::_onStoreUpdated()

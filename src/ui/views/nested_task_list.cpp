@@ -312,7 +312,10 @@ void NestedTaskList::showEvent(QShowEvent *event)
 void NestedTaskList::scrollContentsBy(int dx, int dy)
 {
     QScrollArea::scrollContentsBy(dx, dy);
-    _fill();
+    // Cards are made on the next turn, one slice a turn: made here as well,
+    // a jump would pay for a slice inside the scroll and another in the same
+    // turn of the event loop.
+    _scheduleFill();
 }
 
 NestedTasksTab::NestedTasksTab(std::shared_ptr<KSRecord> owner, const QString &tag, const QString &loggerName,

@@ -31,8 +31,9 @@ class NestedTaskList : public QScrollArea
 public:
     static constexpr int spacing = 4;
     // Card making stops after this long in one turn of the event loop and
-    // goes on in the next.
-    static constexpr int sliceBudgetMs = 8;
+    // goes on in the next. A collapsed task card takes about a millisecond
+    // to make, and the turn still has to paint the cards in view.
+    static constexpr int sliceBudgetMs = 4;
     // Cards are made this far beyond the visible part, so that scrolling
     // finds them ready.
     static constexpr int overscan = 240;

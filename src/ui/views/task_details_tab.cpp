@@ -28,7 +28,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -232,6 +236,7 @@ void DetailsTab::_buildDescriptionCard()
     connect(_descriptionField->document()->documentLayout(),
             &QAbstractTextDocumentLayout::documentSizeChanged, this,
             guard(loggerName, [this] { _fitDescription(); }));
+    _descriptionField->installEventFilter(this);
     _fitDescription();
 }
 
@@ -334,6 +339,11 @@ void DetailsTab::removeOwner()
 
 bool DetailsTab::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _descriptionField && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent *>(event)->oldSize().width() !=
+            static_cast<QResizeEvent *>(event)->size().width())
+        // Once the field has laid out its viewport at the new width.
+        QTimer::singleShot(0, this, guard(loggerName, [this] { _fitDescription(); }));
     // The due date cannot be typed: a click anywhere on the field opens the
     // picker, as its calendar button does.
     if (watched == _dueDateField && event->type() == QEvent::MouseButtonRelease &&
@@ -417,9 +427,30 @@ void DetailsTab::_applyTheme()
 
 void DetailsTab::_fitDescription()
 {
-    // The layout of a plain text edit counts its size in lines.
-    const qreal lines = _descriptionField->document()->documentLayout()->documentSize().height();
-    const int shown = std::clamp(static_cast<int>(lines), 1, descriptionMaxLines);
+    // The layout of a plain text edit counts its size in lines, but it
+    // learns of a new width only when it next lays out the text: a field that
+    // became narrower would keep the height of its unwrapped lines and hide
+    // the rest. So the wrapped lines are counted at the field's width.
+    QTextDocument *document = _descriptionField->document();
+    const int width =
+        _descriptionField->viewport()->width() - 2 * static_cast<int>(document->documentMargin());
+    int lines = static_cast<int>(document->documentLayout()->documentSize().height());
+    if (width > 0) {
+        lines = 0;
+        for (QTextBlock block = document->begin(); block.isValid() && lines <= descriptionMaxLines;
+             block = block.next()) {
+            // Wrapped as the field wraps it.
+            QTextLayout layout(block.text(), _descriptionField->font());
+            layout.setTextOption(document->defaultTextOption());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                ++lines;
+            }
+            layout.endLayout();
+        }
+    }
+    const int shown = std::clamp(lines, 1, descriptionMaxLines);
     const QMargins margins = _descriptionField->contentsMargins();
     const int height = shown * _descriptionField->fontMetrics().lineSpacing() +
                        2 * static_cast<int>(_descriptionField->document()->documentMargin()) + margins.top() +

@@ -60,6 +60,20 @@ int titleLeft(const QRect &item)
     return iconRect(item).right() + 1 + titleGap;
 }
 
+// Marks a change of the model as under way for as long as it lives,
+// notifications included.
+class ChangeScope
+{
+public:
+    explicit ChangeScope(bool &flag) : _flag(flag) { _flag = true; }
+    ~ChangeScope() { _flag = false; }
+    ChangeScope(const ChangeScope &) = delete;
+    ChangeScope &operator=(const ChangeScope &) = delete;
+
+private:
+    bool &_flag;
+};
+
 } // namespace
 
 char16_t recordTypeGlyph(const QString &type)
@@ -82,7 +96,20 @@ char16_t recordTypeGlyph(const QString &type)
 // ---------------------------------------------------------------------------
 // RecordListModel
 
-RecordListModel::RecordListModel(QObject *parent) : QAbstractListModel(parent) {}
+RecordListModel::RecordListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    _pageTimer = new QTimer(this);
+    _pageTimer->setSingleShot(true);
+    _pageTimer->setInterval(0);
+    connect(_pageTimer, &QTimer::timeout, this, [this] {
+        if (!loading())
+            return;
+        if (_changing)
+            _pageTimer->start();
+        else
+            _loadPage(false);
+    });
+}
 
 RecordListModel::~RecordListModel() = default;
 
@@ -145,15 +172,118 @@ void RecordListModel::refreshIcons()
 
 void RecordListModel::setRows(std::vector<SearchRecord> rows)
 {
-    beginResetModel();
-    _rows = std::move(rows);
-    _extras.clear();
-    endResetModel();
+    const bool wasLoading = loading();
+    _source = nullptr;
+    _next.reset();
+    _pending.clear();
+    _pageTimer->stop();
+    {
+        const ChangeScope change(_changing);
+        beginResetModel();
+        _rows = std::move(rows);
+        _extras.clear();
+        _pagedEnd = rowCount();
+        endResetModel();
+    }
+    if (wasLoading)
+        Q_EMIT loaded();
+}
+
+void RecordListModel::setPagedRows(PageSource source)
+{
+    {
+        const ChangeScope change(_changing);
+        beginResetModel();
+        _rows.clear();
+        _extras.clear();
+        _pagedEnd = 0;
+        _source = std::move(source);
+        _next.reset();
+        _pending.clear();
+        endResetModel();
+    }
+    _loadPage(true);
+}
+
+bool RecordListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && loading();
+}
+
+void RecordListModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    // Asked from a listener of a change still being announced: inserting
+    // now would nest a change in it; the page comes next turn.
+    if (_changing)
+        _pageTimer->start();
+    else
+        _loadPage(true);
+}
+
+void RecordListModel::_loadPage(bool flush)
+{
+    ListPage page;
+    try {
+        page = _source(_next);
+    } catch (const std::exception &e) {
+        // What came so far stays listed.
+        getLogger(loggerName).error(QStringLiteral("Could not list records: %1").arg(QString::fromUtf8(e.what())));
+        page.next.reset();
+    }
+    // A record added after the listing began (a new project, stored at
+    // once) may turn up in a later page: it is listed once, where it was
+    // added.
+    for (const auto &[r, extra] : _extras) {
+        if (r >= _pagedEnd && extra.record) {
+            const QString id = extra.record->id();
+            std::erase_if(page.rows, [&id](const SearchRecord &row) { return row.id == id; });
+        }
+    }
+    _pending.insert(_pending.end(), std::make_move_iterator(page.rows.begin()),
+                    std::make_move_iterator(page.rows.end()));
+    // Where the listing goes on is settled before anyone hears of the new
+    // rows, so that a fetchMore from a listener asks for the right page.
+    _next = std::move(page.next);
+    if (!_next)
+        _source = nullptr;
+    // Every insertion lays the whole list out again, so pages are handed on
+    // when they at least double what is listed: the layouts of a long
+    // listing cost about as much as one layout of it. A view that reached
+    // the end gets what there is at once.
+    const bool handOn = flush || !_next || _pending.size() >= static_cast<size_t>(std::max(_pagedEnd, 1));
+    if (handOn && !_pending.empty()) {
+        const ChangeScope change(_changing);
+        const int position = _pagedEnd;
+        const int count = static_cast<int>(_pending.size());
+        beginInsertRows(QModelIndex(), position, position + count - 1);
+        _rows.insert(_rows.begin() + position, std::make_move_iterator(_pending.begin()),
+                     std::make_move_iterator(_pending.end()));
+        _pending.clear();
+        for (auto &[r, extra] : _extras) {
+            if (r >= position)
+                r += count;
+        }
+        _pagedEnd += count;
+        endInsertRows();
+        if (_pagedEnd < rowCount())
+            Q_EMIT dataChanged(index(_pagedEnd), index(rowCount() - 1), {ShadeRole});
+    }
+    if (_next)
+        _pageTimer->start();
+    else
+        Q_EMIT loaded();
 }
 
 void RecordListModel::insertRecordRow(int position, SearchRecord row, std::shared_ptr<KSRecord> record)
 {
+    const ChangeScope change(_changing);
     position = std::clamp(position, 0, rowCount());
+    // A row added among the loaded ones moves the place of the next page;
+    // one added after them stays after them.
+    if (position < _pagedEnd)
+        ++_pagedEnd;
     beginInsertRows(QModelIndex(), position, position);
     _rows.insert(_rows.begin() + position, std::move(row));
     for (auto &[r, extra] : _extras) {
@@ -172,7 +302,10 @@ void RecordListModel::removeRecordRow(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
+    const ChangeScope change(_changing);
     beginRemoveRows(QModelIndex(), row, row);
+    if (row < _pagedEnd)
+        --_pagedEnd;
     _rows.erase(_rows.begin() + row);
     _extras.erase(
         std::remove_if(_extras.begin(), _extras.end(), [row](const auto &e) { return e.first == row; }),

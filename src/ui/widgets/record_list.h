@@ -50,6 +50,17 @@ public:
     // Replaces every row.
     void setRows(std::vector<SearchRecord> rows);
     void clear() { setRows({}); }
+    // Replaces every row with a listing that comes a page at a time: the
+    // first page now, the next ones on later turns of the event loop (or at
+    // once through fetchMore when a view reaches the end of what it has), so
+    // a long listing never holds up the window. Rows added with
+    // insertRecordRow after the loaded ones stay after them.
+    using PageSource = std::function<ListPage(const std::optional<ListCursor> &after)>;
+    void setPagedRows(PageSource source);
+    // Pages are still to come.
+    bool loading() const { return static_cast<bool>(_source); }
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     // Adds one row at position (clamped), optionally holding its record: a
     // record that may not be in the index yet (a new, unsaved one) is shown
     // from this object.
@@ -70,8 +81,24 @@ public:
     int rowHeight(int row) const;
     void setRowHeight(int row, int height);
 
+Q_SIGNALS:
+    // The last page of a paged listing has arrived (or failed).
+    void loaded();
+
 private:
+    // Reads the next page; flush hands every row read so far to the views.
+    void _loadPage(bool flush);
+
     std::vector<SearchRecord> _rows;
+    // The paged listing still loading, where it goes on, and the row where
+    // its next page goes.
+    PageSource _source;
+    std::optional<ListCursor> _next;
+    // Rows read but not yet handed to the views.
+    std::vector<SearchRecord> _pending;
+    int _pagedEnd = 0;
+    bool _changing = false;
+    QTimer *_pageTimer = nullptr;
     // Sparse per-row extras, keyed by row; shifted when rows are inserted or
     // removed (they are few: new records and open cards).
     struct Extra
