@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,6 +53,26 @@ QFrame *sectionCard(QWidget *parent, QVBoxLayout **column, const QString &object
     layout->setSpacing(8);
     if (column)
         *column = layout;
+    return card;
+}
+
+QFrame *descriptionCard(QWidget *parent, const QString &text, std::function<void(const QString &)> write,
+                        const QString &loggerName, QPlainTextEdit **field)
+{
+    QVBoxLayout *column = nullptr;
+    QFrame *card = sectionCard(parent, &column, QStringLiteral("DescriptionCard"));
+    column->addWidget(heading(QStringLiteral("Description"), card));
+    auto *edit = new QPlainTextEdit(card);
+    edit->setObjectName(QStringLiteral("DescriptionField"));
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setPlainText(text);
+    edit->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; border: none; font-size: 15px; }"));
+    column->addWidget(edit, 1);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, card,
+                     guard(loggerName, [edit, write = std::move(write)] { write(edit->toPlainText()); }));
+    if (field)
+        *field = edit;
     return card;
 }
 

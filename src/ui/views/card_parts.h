@@ -13,6 +13,7 @@
 
 class KSRecord;
 class QLabel;
+class QPlainTextEdit;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -30,6 +31,12 @@ QToolButton *textButton(const QString &text, QWidget *parent);
 // A small flat button showing one icon-font glyph by its ligature name
 // ("delete", "search"), in the theme's icon colour.
 QToolButton *iconButton(const QString &ligature, const QString &toolTip, QWidget *parent);
+// The "Description" section card of a meeting or project: a borderless
+// text field showing text, returned through field. Only a change of the
+// text calls write (a caret move alone would save an unchanged record), with
+// errors logged under loggerName.
+QFrame *descriptionCard(QWidget *parent, const QString &text, std::function<void(const QString &)> write,
+                        const QString &loggerName, QPlainTextEdit **field);
 
 } // namespace cardparts
 

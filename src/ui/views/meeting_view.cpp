@@ -22,18 +22,6 @@ namespace {
 
 const QString loggerName = QStringLiteral("MeetingView");
 
-// The multi-line field of a description card: no frame, the card's colour.
-QPlainTextEdit *descriptionEdit(const QString &text, QWidget *parent)
-{
-    auto *field = new QPlainTextEdit(parent);
-    field->setObjectName(QStringLiteral("DescriptionField"));
-    field->setFrameShape(QFrame::NoFrame);
-    field->setPlainText(text);
-    field->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: transparent; border: none; font-size: 15px; }"));
-    return field;
-}
-
 } // namespace
 
 AttendeeList::AttendeeList(std::shared_ptr<Meeting> meeting, QWidget *parent)
@@ -56,16 +44,13 @@ MeetingTab::MeetingTab(std::shared_ptr<Meeting> meeting, QWidget *parent)
     columns->setContentsMargins(8, 8, 8, 8);
     columns->setSpacing(8);
 
-    QVBoxLayout *left = nullptr;
-    QFrame *descriptionCard = cardparts::sectionCard(this, &left, QStringLiteral("DescriptionCard"));
-    left->addWidget(cardparts::heading(QStringLiteral("Description"), descriptionCard));
-    _description = descriptionEdit(_meeting->description(), descriptionCard);
-    left->addWidget(_description, 1);
-    connect(_description, &QPlainTextEdit::textChanged, this, guard(loggerName, [this] {
-                const QString text = _description->toPlainText();
-                if (text != _meeting->description())
-                    _meeting->setDescription(text);
-            }));
+    QFrame *descriptionCard = cardparts::descriptionCard(
+        this, _meeting->description(),
+        [meeting = _meeting](const QString &text) {
+            if (text != meeting->description())
+                meeting->setDescription(text);
+        },
+        loggerName, &_description);
     columns->addWidget(descriptionCard, 2);
 
     auto *right = new QVBoxLayout;

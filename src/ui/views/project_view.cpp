@@ -35,23 +35,13 @@ ProjectDetailsView::ProjectDetailsView(std::shared_ptr<Project> project, QWidget
     columns->setContentsMargins(8, 8, 8, 8);
     columns->setSpacing(8);
 
-    QVBoxLayout *left = nullptr;
-    QFrame *descriptionCard = cardparts::sectionCard(this, &left, QStringLiteral("DescriptionCard"));
-    left->addWidget(cardparts::heading(QStringLiteral("Description"), descriptionCard));
-    _description = new QPlainTextEdit(descriptionCard);
-    _description->setObjectName(QStringLiteral("DescriptionField"));
-    _description->setFrameShape(QFrame::NoFrame);
-    _description->setPlainText(_project->description());
-    _description->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: transparent; border: none; font-size: 15px; }"));
-    left->addWidget(_description, 1);
-    // Only a change of the text reaches the project: a caret move alone
-    // would start a save of an unchanged record.
-    connect(_description, &QPlainTextEdit::textChanged, this, guard(loggerName, [this] {
-                const QString text = _description->toPlainText();
-                if (text != _project->description())
-                    _project->setDescription(text);
-            }));
+    QFrame *descriptionCard = cardparts::descriptionCard(
+        this, _project->description(),
+        [project = _project](const QString &text) {
+            if (text != project->description())
+                project->setDescription(text);
+        },
+        loggerName, &_description);
     columns->addWidget(descriptionCard, 2);
 
     _members = new LinkedRecordList(_project, LinkTag::Member, QStringLiteral("Members"), loggerName, this);

@@ -6,6 +6,7 @@
 #include "store/store.h"
 #include "util/guard.h"
 #include "widgets/dialogs/search_field.h"
+#include "widgets/record_list.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,17 +25,9 @@ void SearchRecordDialog::show(std::optional<QString> type, Done done, QWidget *o
 
 char16_t SearchRecordDialog::_getIconForRecordType(const QString &type)
 {
-    if (type == RecordType::Person)
-        return Icons::person;
-    if (type == RecordType::Note)
-        return Icons::description;
-    if (type == RecordType::Org)
-        return Icons::business;
-    if (type == RecordType::Meeting)
-        return Icons::meetingRoom;
-    if (type == RecordType::Project)
-        return Icons::work;
-    return Icons::error;
+    // The dialogs' table of icons has no task: a task row shows the error
+    // icon, as any unknown type does.
+    return type == RecordType::Task ? Icons::error : recordTypeGlyph(type);
 }
 
 SearchRecordDialog::SearchRecordDialog(std::optional<QString> type, Done done, QWidget *host)
