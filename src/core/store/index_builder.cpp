@@ -180,26 +180,36 @@ int readerCount()
     return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u));
 }
 
+} // namespace
+
+std::shared_ptr<IndexRecord> IndexBuilder::readIndexRow(const RecordFile &file)
+{
+    std::optional<QString> text;
+    {
+        // Read-only, so that a record set on a read-only medium or with
+        // read-only files is indexed like any other.
+        TextFileSystem container(file.fullPath, TextFileSystem::OpenMode::ReadOnly);
+        text = container.readEntry(QStringLiteral("record"));
+        container.close();
+    }
+    if (!text)
+        throw FormatError("the file holds no record");
+    auto row = std::make_shared<IndexRecord>();
+    row->fromJson(*text);
+    RecordPaths::checkType(row->type());
+    RecordPaths::checkId(row->id());
+    row->assignPath(file.relativePath);
+    return row;
+}
+
+namespace {
+
 ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file)
 {
     log().info(QStringLiteral("Processing file: ") + file.relativePath);
     ParsedFile parsed{file.relativePath, nullptr, QString()};
     try {
-        std::optional<QString> text;
-        {
-            // Read-only, so that a record set on a read-only medium or with
-            // read-only files is indexed like any other.
-            TextFileSystem container(file.fullPath, TextFileSystem::OpenMode::ReadOnly);
-            text = container.readEntry(QStringLiteral("record"));
-            container.close();
-        }
-        if (!text)
-            throw FormatError("the file holds no record");
-        auto row = std::make_shared<IndexRecord>();
-        row->fromJson(*text);
-        RecordPaths::checkType(row->type());
-        RecordPaths::checkId(row->id());
-        row->assignPath(file.relativePath);
+        std::shared_ptr<IndexRecord> row = IndexBuilder::readIndexRow(file);
         log().info(QStringLiteral("Title: ") + row->title());
         log().info(QStringLiteral("Type: ") + row->type());
         parsed.row = std::move(row);

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Index;
+class IndexRecord;
 
 // What a rebuild did: the files it found, the records it indexed and the
 // files it skipped, each with the reason.
@@ -49,6 +50,10 @@ public:
     // they are added to it.
     static std::vector<RecordFile> listRecordFiles(const QString &recordDir,
                                                    QStringList *unreadable = nullptr);
+
+    // The index row of one record file, with its path; throws when the file
+    // cannot be read or holds no valid record.
+    static std::shared_ptr<IndexRecord> readIndexRow(const RecordFile &file);
 
     // Walks recordDir and inserts one row per readable record file, in
     // batches. A file that cannot be read or parsed is skipped and reported;

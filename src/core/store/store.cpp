@@ -448,16 +448,5 @@ void Store::_reindexFromFile(const QString &id, const QString &type)
         _index->deleteRecord(id);
         return;
     }
-    std::optional<QString> text;
-    {
-        TextFileSystem file(path, TextFileSystem::OpenMode::ReadOnly);
-        FileCloser closer{file};
-        text = file.readEntry(recordEntry);
-    }
-    if (!text)
-        return;
-    auto row = std::make_shared<IndexRecord>();
-    row->fromJson(*text);
-    row->assignPath(RecordPaths::relativeFilePath(type, id));
-    _index->insertRecord(*row);
+    _index->insertRecord(*IndexBuilder::readIndexRow({path, RecordPaths::relativeFilePath(type, id)}));
 }
