@@ -196,9 +196,16 @@ public:
     static int saveDelayMs();
     static void setSaveDelayMs(int ms);
 
+    // Raises pictureChanged(): the store has written a new picture for this
+    // record.
+    void notifyPictureChanged() { Q_EMIT pictureChanged(); }
+
 Q_SIGNALS:
     // The record was saved (or otherwise changed in a way listeners must see).
     void changed();
+    // The record's picture (the "image" entry of its file) was stored anew;
+    // the record itself did not change.
+    void pictureChanged();
 
 protected:
     // Parses a record JSON text into an object; throws FormatError/TypeError.

@@ -376,9 +376,14 @@ void Store::storeAttachment(const QString &recordId, const QString &text)
     if (!row)
         return;
     _checkWritable(row->type(), row->id());
-    TextFileSystem file(recordFilePath(row->type(), row->id()), TextFileSystem::OpenMode::CreateOnStore);
-    FileCloser closer{file};
-    file.addOrUpdateEntry(imageEntry, text);
+    {
+        TextFileSystem file(recordFilePath(row->type(), row->id()), TextFileSystem::OpenMode::CreateOnStore);
+        FileCloser closer{file};
+        file.addOrUpdateEntry(imageEntry, text);
+    }
+    // Every card that shows the record shows the new picture.
+    if (const std::shared_ptr<KSRecord> live = liveRecord(recordId))
+        live->notifyPictureChanged();
 }
 
 std::optional<QString> Store::getAttachment(const QString &recordId)

@@ -107,6 +107,7 @@ public:
     std::vector<std::shared_ptr<IndexRecord>> getLinksByTargetId(const QString &targetId);
 
     // A person's picture, as Base64 text, in the "image" entry of its file.
+    // The live record of that id, if any, is told (pictureChanged()).
     void storeAttachment(const QString &recordId, const QString &text);
     std::optional<QString> getAttachment(const QString &recordId);
     // getAttachment() in two steps, so that the reading can happen on a

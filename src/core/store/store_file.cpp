@@ -255,6 +255,31 @@ std::optional<QByteArray> TextFileSystem::readEntryBytes(const QString &name)
     return bytes;
 }
 
+std::optional<TextFileSystem::Entry> TextFileSystem::contentRange(const QString &name)
+{
+    _checkOpen();
+    const Entry *found = _entries.find(name);
+    if (!found)
+        return std::nullopt;
+    Entry range = _checkedRange(name, *found);
+    if (range.length >= separatorSize && _readAt(range.offset, separatorSize) == separator()) {
+        range.offset += separatorSize;
+        range.length -= separatorSize;
+    }
+    return range;
+}
+
+QByteArray TextFileSystem::readContent(const Entry &range, qint64 from, qint64 count)
+{
+    _checkOpen();
+    if (from < 0 || count < 0 || from > range.length)
+        throw StateError(QStringLiteral("Bytes %1+%2 lie outside an entry of %3 bytes in record file %4")
+                             .arg(QString::number(from), QString::number(count), QString::number(range.length),
+                                  _path));
+    _checkedRange(QStringLiteral("(part)"), range);
+    return _readAt(range.offset + from, std::min(count, range.length - from));
+}
+
 void TextFileSystem::appendEntry(const QString &name, const QString &content)
 {
     _store(name, content);

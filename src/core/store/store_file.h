@@ -93,6 +93,12 @@ public:
     // The same copy as stored, in UTF-8, without decoding it: for an entry of
     // megabytes whose reader checks the text itself.
     std::optional<QByteArray> readEntryBytes(const QString &name);
+    // Where the content of the named entry's newest copy lies (behind its
+    // separator), or nothing if the header has no such name; and part of
+    // the file within such a range. For a reader that needs a few bytes of
+    // an entry of megabytes without reading it whole.
+    std::optional<Entry> contentRange(const QString &name);
+    QByteArray readContent(const Entry &range, qint64 from, qint64 count);
     // Writes a new copy at the end of the file and points the header at it.
     void appendEntry(const QString &name, const QString &content);
     // Stores a new copy of an entry the header already names. The old copy is

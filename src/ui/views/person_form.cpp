@@ -12,6 +12,8 @@
 #include "widgets/dd_image/drag_and_drop_image.h"
 #include "widgets/dd_image/drag_and_drop_image_controller.h"
 #include "widgets/dd_image/picture_cache.h"
+#include "widgets/dd_image/picture_disk_cache.h"
+#include "store/store_file.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
 #include "widgets/message_bar.h"
@@ -19,6 +21,7 @@
 
 #include <QCalendarWidget>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QGridLayout>
@@ -27,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPromise>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -96,6 +100,10 @@ QLabel *nameHint(const QString &objectName)
 PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidget(parent), _person(std::move(person))
 {
     setObjectName(QStringLiteral("PersonForm"));
+    _pictureController = new DragAndDropImageController(this);
+    // First of all: the picture is read and decoded on a worker while the
+    // rest of the form is built.
+    guarded(loggerName, [this] { _startPictureLoad(); });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
 
@@ -164,7 +172,6 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
     stack->addWidget(labelled(QStringLiteral("Website"), withButtons(_website, {_websiteButton})));
     stack->addWidget(labelled(QStringLiteral("Birthday"), withButtons(_birthday, {_birthdayButton})));
     stack->addStretch(1);
-    _pictureController = new DragAndDropImageController(this);
     _picture = new DragAndDropImage(_pictureController, this);
     _picture->setFixedSize(pictureSize, pictureSize);
     auto *row6 = new QHBoxLayout;
@@ -212,6 +219,12 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
     connect(_birthdayButton, &QToolButton::clicked, this, guard(loggerName, [this] { _pickBirthday(); }));
     connect(_pictureController, &DragAndDropImageController::changed, this,
             guard(loggerName, [this] { _storePicture(); }));
+    connect(_picture, &DragAndDropImage::pictureShown, this, guard(loggerName, [this] { _keepStoredPicture(); }));
+    // Another card of the person stored a new picture.
+    connect(_person.get(), &KSRecord::pictureChanged, this, guard(loggerName, [this] {
+                if (!_storingPicture)
+                    _startPictureLoad();
+            }));
     // A picture dropped before the person could be stored follows the
     // person's first save.
     connect(_person.get(), &KSRecord::changed, this, guard(loggerName, [this] {
@@ -279,7 +292,7 @@ void PersonForm::showEvent(QShowEvent *event)
 
 void PersonForm::_load()
 {
-    if (_loaded || _pictureLoading)
+    if (_managerLoaded)
         return;
     Store &store = AppState::instance().store();
     const KSRecordLinkPtr link = _person->getLinkByTag(LinkTag::Manager);
@@ -287,29 +300,100 @@ void PersonForm::_load()
         if (const std::shared_ptr<IndexRecord> row = store.getIndexRecord(link->recordId()))
             _setManagerTitle(row->title());
     }
-    const std::optional<QString> path = store.attachmentFilePath(_person->id());
-    if (!path) {
-        _loaded = true;
-        Q_EMIT loadedChanged();
+    _managerLoaded = true;
+    _finishLoading();
+}
+
+void PersonForm::_finishLoading()
+{
+    if (_loaded || !_managerLoaded || _pictureLoading)
         return;
+    _loaded = true;
+    Q_EMIT loadedChanged();
+}
+
+namespace {
+
+// What the picture's worker hands over: first, when the cache on disk has
+// the picture, that picture alone; then the stored picture's bytes.
+struct LoadedPicture
+{
+    std::optional<QImage> kept;
+    std::optional<QByteArray> bytes;
+    bool stored = false;
+    QString error;
+};
+
+void loadPicture(QPromise<LoadedPicture> &promise, const QString &file, const QString &recordSet,
+                 const QString &recordId, QSize box, const QString &cacheFolder)
+{
+    try {
+        // One open file for the key and the text: a writer appends new
+        // copies or puts a new file in place, and neither changes what this
+        // handle reads.
+        TextFileSystem record(file, TextFileSystem::OpenMode::ReadOnly);
+        struct Closer
+        {
+            TextFileSystem &file;
+            ~Closer() { file.close(); }
+        } closer{record};
+        std::optional<PictureDiskCache::Key> key;
+        std::optional<QImage> kept;
+        try {
+            key = PictureDiskCache::keyOf(record, recordSet, recordId, box);
+            if (!key) {
+                promise.addResult(LoadedPicture{});
+                return;
+            }
+            kept = PictureDiskCache::find(cacheFolder, *key);
+        } catch (const std::exception &e) {
+            // The cache is no reason not to show the picture.
+            getLogger(loggerName).info(QStringLiteral("No cached picture: ") + QString::fromUtf8(e.what()));
+        }
+        if (kept)
+            promise.addResult(LoadedPicture{kept, std::nullopt, false, {}});
+        const std::optional<QByteArray> text = record.readEntryBytes(QStringLiteral("image"));
+        if (!text) {
+            promise.addResult(LoadedPicture{});
+            return;
+        }
+        const std::optional<QByteArray> bytes = PictureCache::decodeStored(*text, box, kept);
+        promise.addResult(LoadedPicture{std::nullopt, bytes, true, {}});
+        if (key && !kept && bytes) {
+            if (const std::optional<QImage> image = PictureCache::find(*bytes, box); image && !image->isNull())
+                PictureDiskCache::insert(cacheFolder, *key, *image);
+        }
+    } catch (const std::exception &e) {
+        promise.addResult(LoadedPicture{std::nullopt, std::nullopt, false, QString::fromUtf8(e.what())});
     }
+}
+
+} // namespace
+
+void PersonForm::_startPictureLoad()
+{
+    if (!AppState::instance().hasStore())
+        return;
+    Store &store = AppState::instance().store();
+    const std::optional<QString> path = store.attachmentFilePath(_person->id());
+    if (!path)
+        return;
     // A stored picture runs to megabytes of Base64: it is read and decoded,
     // to the size shown, on a worker; the field then finds it in the cache.
+    const quint64 load = ++_pictureLoad;
     _pictureLoading = true;
-    struct Loaded
-    {
-        std::optional<QByteArray> bytes;
-        bool stored = false;
-        QString error;
-    };
-    const QSize box = _picture->displayBox();
-    auto *watcher = new QFutureWatcher<Loaded>(this);
-    connect(watcher, &QFutureWatcher<Loaded>::finished, this, guard(loggerName, [this, watcher] {
-                watcher->deleteLater();
-                const Loaded result = watcher->result();
-                _pictureLoading = false;
-                _loaded = true;
-                if (!result.error.isEmpty()) {
+    const QSize box =
+        DragAndDropImage::displayBoxFor(QSize(pictureSize, pictureSize), _picture ? _picture->devicePixelRatioF()
+                                                                                  : devicePixelRatioF());
+    auto *watcher = new QFutureWatcher<LoadedPicture>(this);
+    connect(watcher, &QFutureWatcher<LoadedPicture>::resultReadyAt, this,
+            guard(loggerName, [this, watcher, load](int index) {
+                if (load != _pictureLoad)
+                    return;
+                const LoadedPicture result = watcher->resultAt(index);
+                if (result.kept) {
+                    _picture->showStoredPicture(*result.kept);
+                } else if (!result.error.isEmpty()) {
                     getLogger(loggerName)
                         .warning(QStringLiteral("Could not read the picture of ") + _person->title() +
                                  QStringLiteral(": ") + result.error);
@@ -317,25 +401,60 @@ void PersonForm::_load()
                     getLogger(loggerName)
                         .warning(QStringLiteral("The stored picture of ") + _person->title() +
                                  QStringLiteral(" is not valid Base64; it is not shown"));
-                } else if (result.bytes && !_pictureChanged) {
-                    // Loading the picture must not store it again; a picture
-                    // dropped meanwhile is newer and stays.
+                } else if (result.bytes && result.bytes != _pictureController->imageData()) {
+                    // Loading the picture must not store it again.
                     _applyingStoredPicture = true;
                     _pictureController->setImageData(*result.bytes);
                     _applyingStoredPicture = false;
                 }
-                Q_EMIT loadedChanged();
             }));
-    watcher->setFuture(QtConcurrent::run(PictureCache::pool(), [file = *path, box]() -> Loaded {
-        try {
-            const std::optional<QByteArray> text = Store::readAttachment(file);
-            if (!text)
-                return {};
-            return {PictureCache::decodeStored(*text, box), true, {}};
-        } catch (const std::exception &e) {
-            return {std::nullopt, false, QString::fromUtf8(e.what())};
-        }
-    }));
+    connect(watcher, &QFutureWatcher<LoadedPicture>::finished, this, guard(loggerName, [this, watcher, load] {
+                watcher->deleteLater();
+                if (load != _pictureLoad)
+                    return;
+                _pictureLoading = false;
+                _finishLoading();
+            }));
+    const QString recordSet = QFileInfo(store.path()).absoluteFilePath();
+    watcher->setFuture(QtConcurrent::run(PictureCache::pool(), loadPicture, *path, recordSet, _person->id(), box,
+                                         PictureDiskCache::folder()));
+}
+
+void PersonForm::_keepStoredPicture()
+{
+    if (!_pictureToKeep || _picture->shows() == DragAndDropImage::Shows::Loading)
+        return;
+    const std::optional<QByteArray> &bytes = _pictureController->imageData();
+    const QSize box = _picture->displayBox();
+    const std::optional<QImage> image = bytes ? PictureCache::find(*bytes, box) : std::nullopt;
+    const QString text = *_pictureToKeep;
+    _pictureToKeep.reset();
+    if (!image || image->isNull())
+        return;
+    Store &store = AppState::instance().store();
+    const std::optional<QString> path = store.attachmentFilePath(_person->id());
+    if (!path)
+        return;
+    // The key is read from the file as the store left it, and the picture is
+    // kept only if the file still holds the text stored from here.
+    QtConcurrent::run(PictureCache::pool(),
+                      [file = *path, recordSet = QFileInfo(store.path()).absoluteFilePath(), id = _person->id(),
+                       box, image = *image, text, folder = PictureDiskCache::folder()] {
+                          try {
+                              TextFileSystem record(file, TextFileSystem::OpenMode::ReadOnly);
+                              std::optional<PictureDiskCache::Key> key =
+                                  PictureDiskCache::keyOf(record, recordSet, id, box);
+                              record.close();
+                              const QByteArray stored = text.toLatin1();
+                              if (key && key->length == stored.size() &&
+                                  key->fingerprint == PictureDiskCache::fingerprint(stored))
+                                  PictureDiskCache::insert(folder, *key, image);
+                          } catch (const std::exception &e) {
+                              getLogger(loggerName)
+                                  .info(QStringLiteral("The dropped picture is not kept: ") +
+                                        QString::fromUtf8(e.what()));
+                          }
+                      });
 }
 
 void PersonForm::_setManagerTitle(const QString &title)
@@ -348,7 +467,12 @@ void PersonForm::_storePicture()
 {
     if (_applyingStoredPicture)
         return;
-    _pictureChanged = true;
+    // A picture dropped here is newer than any stored one still loading.
+    ++_pictureLoad;
+    if (_pictureLoading) {
+        _pictureLoading = false;
+        _finishLoading();
+    }
     const std::optional<QString> value = _pictureController->value();
     if (!value)
         return;
@@ -362,7 +486,16 @@ void PersonForm::_storePicture()
         return;
     }
     _picturePending = false;
-    store.storeAttachment(_person->id(), *value);
+    _storingPicture = true;
+    try {
+        store.storeAttachment(_person->id(), *value);
+    } catch (...) {
+        _storingPicture = false;
+        throw;
+    }
+    _storingPicture = false;
+    _pictureToKeep = *value;
+    _keepStoredPicture();
 }
 
 void PersonForm::_chooseManager()

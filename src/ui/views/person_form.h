@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class DragAndDropImage;
 class DragAndDropImageController;
@@ -33,7 +34,9 @@ public:
     QString key() const;
     // Set once the manager's name and the picture have been loaded. The
     // picture is read and decoded on a worker thread, so this comes a little
-    // after the first frame; loadedChanged() says when.
+    // after the first frame; loadedChanged() says when. A picture kept from
+    // an earlier session shows before it has loaded: the field shows it
+    // while its bytes are read.
     bool loaded() const { return _loaded; }
 
     QLineEdit *firstName() const { return _firstName; }
@@ -84,16 +87,31 @@ private:
     void _bind(QLineEdit *field, void (Person::*setter)(const QString &));
     void _updateNameHints();
     void _storePicture();
+    // Reads the stored picture on a worker: started as the form is made, so
+    // that it runs while the form is built, and again when another card
+    // stores a new picture of the person.
+    void _startPictureLoad();
+    void _finishLoading();
+    // Keeps the picture just stored, decoded for the field, in the cache on
+    // disk once the field has it.
+    void _keepStoredPicture();
     void _setManagerTitle(const QString &title);
 
     std::shared_ptr<Person> _person;
     bool _loaded = false;
     bool _loadScheduled = false;
+    bool _managerLoaded = false;
     bool _pictureLoading = false;
+    // Counts the picture loads started and the pictures dropped: the answer
+    // of a load is used only while it is the latest.
+    quint64 _pictureLoad = 0;
+    // This form is storing its picture: the store's notice is not news.
+    bool _storingPicture = false;
+    // The text of a picture stored from this form, until the field has
+    // decoded it and it is kept on disk.
+    std::optional<QString> _pictureToKeep;
     // The stored picture is being handed to the controller: not a change.
     bool _applyingStoredPicture = false;
-    // The picture was changed in the form (a drop) since it opened.
-    bool _pictureChanged = false;
     // A picture that could not be stored yet because the person is not in
     // the index; it is stored after the person's first save.
     bool _picturePending = false;

@@ -88,8 +88,13 @@ DragAndDropImageController *DragAndDropImage::controller() const
 
 QSize DragAndDropImage::displayBox() const
 {
-    const int side = std::max(1, std::min(width(), height()) - 2 * borderWidth);
-    const int pixels = static_cast<int>(std::ceil(side * devicePixelRatioF()));
+    return displayBoxFor(size(), devicePixelRatioF());
+}
+
+QSize DragAndDropImage::displayBoxFor(QSize size, qreal devicePixelRatio)
+{
+    const int side = std::max(1, std::min(size.width(), size.height()) - 2 * borderWidth);
+    const int pixels = static_cast<int>(std::ceil(side * devicePixelRatio));
     return {pixels, pixels};
 }
 
@@ -98,8 +103,23 @@ void DragAndDropImage::_onControllerChanged()
     // Before the field is shown its size is not known yet; the first show
     // decodes at the size it gets.
     _dirty = true;
+    _storedPicture = false;
     if (isVisible())
         _refresh();
+}
+
+void DragAndDropImage::showStoredPicture(const QImage &image)
+{
+    if (image.isNull() || (_controller && _controller->imageData()))
+        return;
+    // A decode still running is for the placeholder's bytes: it is dropped.
+    ++_decodeGeneration;
+    _storedPicture = true;
+    _dirty = false;
+    _image = image;
+    _shows = Shows::Picture;
+    update();
+    Q_EMIT pictureShown();
 }
 
 void DragAndDropImage::showEvent(QShowEvent *event)
@@ -112,6 +132,12 @@ void DragAndDropImage::showEvent(QShowEvent *event)
 void DragAndDropImage::_refresh()
 {
     _dirty = false;
+    // A picture given before its bytes stays until they come; it is drawn
+    // fitted to whatever size the field has.
+    if (_storedPicture) {
+        update();
+        return;
+    }
     const quint64 generation = ++_decodeGeneration;
     const QSize box = displayBox();
     const bool hasBytes = _controller && _controller->imageData();

@@ -35,10 +35,17 @@ public:
     // Whether a dropped file is still being read.
     bool isReading() const { return _reading > 0; }
 
-    // The size, in device pixels, a picture is decoded to for this field.
+    // The size, in device pixels, a picture is decoded to for this field;
+    // and for a field of that size and pixel ratio.
     QSize displayBox() const;
+    static QSize displayBoxFor(QSize size, qreal devicePixelRatio);
 
     QSize sizeHint() const override { return {preferredSize, preferredSize}; }
+
+    // Shows a picture decoded elsewhere (kept from an earlier session) until
+    // the controller has bytes: a stored picture shows before its megabytes
+    // are read. The controller's next change replaces it.
+    void showStoredPicture(const QImage &image);
 
     // Reads the file and hands its bytes to the controller; a file that
     // cannot be used leaves the picture as it was and says why.
@@ -70,6 +77,8 @@ private:
     bool _highlight = false;
     Shows _shows = Shows::Placeholder;
     bool _dirty = true;
+    // Showing a picture given by showStoredPicture().
+    bool _storedPicture = false;
     QImage _image;
     QSize _decodedBox;
     quint64 _decodeGeneration = 0;

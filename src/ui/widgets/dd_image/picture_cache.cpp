@@ -1,6 +1,7 @@
 #include "widgets/dd_image/picture_cache.h"
 
 #include "widgets/dd_image/drag_and_drop_image_controller.h"
+#include "widgets/dd_image/picture_disk_cache.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -115,7 +116,7 @@ void insert(const QByteArray &bytes, QSize box, const QImage &image)
     cache().insert(key, new Entry{bytes, {}, image}, cost);
 }
 
-std::optional<QByteArray> decodeStored(const QByteArray &text, QSize box)
+std::optional<QByteArray> decodeStored(const QByteArray &text, QSize box, const std::optional<QImage> &known)
 {
     const Key key = keyOfText(text);
     std::optional<QByteArray> bytes;
@@ -133,7 +134,7 @@ std::optional<QByteArray> decodeStored(const QByteArray &text, QSize box)
         cache().insert(key, new Entry{*bytes, text, {}}, cost);
     }
     if (!find(*bytes, box))
-        insert(*bytes, box, decode(*bytes, box));
+        insert(*bytes, box, known ? *known : decode(*bytes, box));
     return bytes;
 }
 
@@ -150,8 +151,11 @@ QThreadPool *pool()
 
 void clear()
 {
-    QMutexLocker lock(&cacheMutex());
-    cache().clear();
+    {
+        QMutexLocker lock(&cacheMutex());
+        cache().clear();
+    }
+    PictureDiskCache::clearMemory();
 }
 
 } // namespace PictureCache

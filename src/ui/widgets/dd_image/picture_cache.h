@@ -31,15 +31,18 @@ void insert(const QByteArray &bytes, QSize box, const QImage &image);
 // decoded for box, ready for find(). Both come from the cache when this text
 // was seen before; the text is compared whole, so a changed picture is never
 // taken for the old one. For a worker thread: a large picture takes longer
-// than a frame to decode.
-std::optional<QByteArray> decodeStored(const QByteArray &text, QSize box);
+// than a frame to decode. With known, the picture for box is known already
+// (from the cache on disk) and is not decoded again.
+std::optional<QByteArray> decodeStored(const QByteArray &text, QSize box,
+                                       const std::optional<QImage> &known = std::nullopt);
 
 // The threads that read and decode pictures: their own pool, so that a few
 // large pictures neither wait behind nor hold up other work of the global
 // pool (which Qt also uses to scale images while painting).
 QThreadPool *pool();
 
-// Empties the cache (benchmarks measure the first decode with it).
+// Empties the cache, and what PictureDiskCache keeps in memory, as a new
+// session finds them (benchmarks measure the first decode with it).
 void clear();
 
 } // namespace PictureCache
