@@ -331,6 +331,7 @@ void loadPicture(QPromise<LoadedPicture> &promise, const QString &file, const QS
         // One open file for the key and the text: a writer appends new
         // copies or puts a new file in place, and neither changes what this
         // handle reads.
+        const PictureDiskCache::Stamp stamp = PictureDiskCache::stampOf(file);
         TextFileSystem record(file, TextFileSystem::OpenMode::ReadOnly);
         struct Closer
         {
@@ -338,30 +339,41 @@ void loadPicture(QPromise<LoadedPicture> &promise, const QString &file, const QS
             ~Closer() { file.close(); }
         } closer{record};
         std::optional<PictureDiskCache::Key> key;
+        std::optional<PictureDiskCache::Kept> found;
         std::optional<QImage> kept;
         try {
-            key = PictureDiskCache::keyOf(record, recordSet, recordId, box);
+            key = PictureDiskCache::keyOf(record, stamp, recordSet, recordId, box);
             if (!key) {
                 promise.addResult(LoadedPicture{});
                 return;
             }
-            kept = PictureDiskCache::find(cacheFolder, *key);
+            found = PictureDiskCache::find(cacheFolder, *key);
+            if (found && found->current) {
+                // Shown before a byte of the text is read.
+                kept = found->image;
+                promise.addResult(LoadedPicture{kept, std::nullopt, false, {}});
+            }
         } catch (const std::exception &e) {
             // The cache is no reason not to show the picture.
             getLogger(loggerName).info(QStringLiteral("No cached picture: ") + QString::fromUtf8(e.what()));
         }
-        if (kept)
-            promise.addResult(LoadedPicture{kept, std::nullopt, false, {}});
         const std::optional<QByteArray> text = record.readEntryBytes(QStringLiteral("image"));
         if (!text) {
             promise.addResult(LoadedPicture{});
             return;
         }
+        if (found && !kept) {
+            // The file changed since the picture was kept: it stands if the
+            // text is still the same.
+            kept = PictureDiskCache::confirm(cacheFolder, *key, *found, *text);
+            if (kept)
+                promise.addResult(LoadedPicture{kept, std::nullopt, false, {}});
+        }
         const std::optional<QByteArray> bytes = PictureCache::decodeStored(*text, box, kept);
         promise.addResult(LoadedPicture{std::nullopt, bytes, true, {}});
         if (key && !kept && bytes) {
             if (const std::optional<QImage> image = PictureCache::find(*bytes, box); image && !image->isNull())
-                PictureDiskCache::insert(cacheFolder, *key, *image);
+                PictureDiskCache::insert(cacheFolder, *key, *image, PictureDiskCache::textHash(*text));
         }
     } catch (const std::exception &e) {
         promise.addResult(LoadedPicture{std::nullopt, std::nullopt, false, QString::fromUtf8(e.what())});
@@ -441,14 +453,17 @@ void PersonForm::_keepStoredPicture()
                       [file = *path, recordSet = QFileInfo(store.path()).absoluteFilePath(), id = _person->id(),
                        box, image = *image, text, folder = PictureDiskCache::folder()] {
                           try {
+                              const PictureDiskCache::Stamp stamp = PictureDiskCache::stampOf(file);
                               TextFileSystem record(file, TextFileSystem::OpenMode::ReadOnly);
-                              std::optional<PictureDiskCache::Key> key =
-                                  PictureDiskCache::keyOf(record, recordSet, id, box);
+                              const std::optional<PictureDiskCache::Key> key =
+                                  PictureDiskCache::keyOf(record, stamp, recordSet, id, box);
+                              const std::optional<QByteArray> inFile =
+                                  key ? record.readEntryBytes(QStringLiteral("image")) : std::nullopt;
                               record.close();
                               const QByteArray stored = text.toLatin1();
-                              if (key && key->length == stored.size() &&
-                                  key->fingerprint == PictureDiskCache::fingerprint(stored))
-                                  PictureDiskCache::insert(folder, *key, image);
+                              if (inFile && *inFile == stored)
+                                  PictureDiskCache::insert(folder, *key, image,
+                                                           PictureDiskCache::textHash(stored));
                           } catch (const std::exception &e) {
                               getLogger(loggerName)
                                   .info(QStringLiteral("The dropped picture is not kept: ") +

@@ -47,11 +47,25 @@ std::optional<QString> &folderOverride()
     return folder;
 }
 
-// The pictures found or written in this session, by key.
-QCache<QByteArray, QImage> &memory()
+struct Remembered
 {
-    static QCache<QByteArray, QImage> pictures(32 * 1024 * 1024);
+    QImage image;
+    qint64 fileSize;
+    qint64 fileModified;
+    QByteArray textHash;
+};
+
+// The pictures found or written in this session, by key.
+QCache<QByteArray, Remembered> &memory()
+{
+    static QCache<QByteArray, Remembered> pictures(32 * 1024 * 1024);
     return pictures;
+}
+
+std::atomic<qint64> &folderBound()
+{
+    static std::atomic<qint64> bytes{48LL * 1024 * 1024};
+    return bytes;
 }
 
 QMutex &pruneMutex()
@@ -65,10 +79,17 @@ QByteArray sha1(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
-void remember(const QByteArray &keyText, const QImage &image)
+void remember(const QByteArray &keyText, const Remembered &entry)
 {
     QMutexLocker lock(&stateMutex());
-    memory().insert(keyText, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
+    memory().insert(keyText, new Remembered(entry), std::max<qsizetype>(1, entry.image.sizeInBytes()));
+}
+
+PictureDiskCache::Kept kept(const Remembered &entry, const PictureDiskCache::Key &key)
+{
+    const bool current = key.fileSize >= 0 && key.fileModified >= 0 && entry.fileSize == key.fileSize &&
+                         entry.fileModified == key.fileModified;
+    return {entry.image, current, entry.textHash};
 }
 
 // Removes the files used longest ago until the folder is well under its
@@ -81,9 +102,9 @@ void prune(const QString &folder)
     qint64 total = 0;
     for (const QFileInfo &file : files)
         total += file.size();
-    if (total <= PictureDiskCache::maxFolderBytes)
+    if (total <= PictureDiskCache::maxFolderBytes())
         return;
-    const qint64 target = PictureDiskCache::maxFolderBytes / 4 * 3;
+    const qint64 target = PictureDiskCache::maxFolderBytes() / 4 * 3;
     for (const QFileInfo &file : files) {
         if (total <= target)
             break;
@@ -93,28 +114,76 @@ void prune(const QString &folder)
 }
 
 // The picture in a cache file's bytes, if they are whole and made for key.
-std::optional<QImage> parse(const QByteArray &bytes, const QByteArray &keyText, QSize box)
+std::optional<Remembered> parse(const QByteArray &bytes, const QByteArray &keyText, QSize box)
 {
     if (!bytes.startsWith(magic))
         return std::nullopt;
     qsizetype at = magic.size();
-    const qsizetype keyEnd = bytes.indexOf('\n', at);
-    if (keyEnd < 0 || bytes.mid(at, keyEnd - at) != keyText)
+    const auto line = [&]() -> std::optional<QByteArray> {
+        const qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            return std::nullopt;
+        QByteArray text = bytes.mid(at, end - at);
+        at = end + 1;
+        return text;
+    };
+    const std::optional<QByteArray> keyLine = line();
+    if (!keyLine || *keyLine != keyText)
         return std::nullopt;
-    at = keyEnd + 1;
-    const qsizetype sumEnd = bytes.indexOf('\n', at);
-    if (sumEnd < 0)
+    const std::optional<QByteArray> sum = line();
+    if (!sum || sha1(bytes.mid(at)).toHex() != *sum)
         return std::nullopt;
-    const QByteArray sum = bytes.mid(at, sumEnd - at);
-    const QByteArray payload = bytes.mid(sumEnd + 1);
-    if (payload.isEmpty() || sha1(payload).toHex() != sum)
+    const std::optional<QByteArray> stamp = line();
+    if (!stamp)
         return std::nullopt;
-    QImage image;
-    if (!image.loadFromData(payload, "PNG") || image.isNull())
+    const QList<QByteArray> fields = stamp->split(' ');
+    if (fields.size() != 3)
         return std::nullopt;
-    if (image.width() > box.width() || image.height() > box.height())
+    bool sizeOk = false;
+    bool timeOk = false;
+    Remembered entry{QImage(), fields[0].toLongLong(&sizeOk), fields[1].toLongLong(&timeOk),
+                     QByteArray::fromHex(fields[2])};
+    if (!sizeOk || !timeOk || entry.textHash.isEmpty())
         return std::nullopt;
-    return image;
+    if (!entry.image.loadFromData(bytes.mid(at), "PNG") || entry.image.isNull())
+        return std::nullopt;
+    if (entry.image.width() > box.width() || entry.image.height() > box.height())
+        return std::nullopt;
+    return entry;
+}
+
+bool write(const QString &folder, const PictureDiskCache::Key &key, const QByteArray &keyText,
+           const Remembered &entry)
+{
+    QByteArray body = QByteArray::number(entry.fileSize) + ' ' + QByteArray::number(entry.fileModified) + ' ' +
+                      entry.textHash.toHex() + '\n';
+    {
+        QBuffer buffer(&body);
+        buffer.open(QIODevice::Append);
+        // Little compression: these are small, and written on a worker.
+        if (!entry.image.save(&buffer, "PNG", 80))
+            return false;
+    }
+    static std::atomic<bool> failureLogged{false};
+    const auto fail = [&](const QString &why) {
+        if (!failureLogged.exchange(true))
+            getLogger(loggerName)
+                .warning(QStringLiteral("Cannot keep pictures in %1: %2 (pictures are decoded each time)")
+                             .arg(folder, why));
+        return false;
+    };
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("the folder cannot be made"));
+    QSaveFile file(PictureDiskCache::filePath(folder, key));
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    const QByteArray head = magic + keyText + '\n' + sha1(body).toHex() + '\n';
+    if (file.write(head) != head.size() || file.write(body) != body.size())
+        return fail(file.errorString());
+    if (!file.commit())
+        return fail(file.errorString());
+    prune(folder);
+    return true;
 }
 
 } // namespace
@@ -150,7 +219,27 @@ QByteArray fingerprint(const QByteArray &text)
     return fingerprint(text.size(), [&text](qint64 from, qint64 count) { return text.mid(from, count); });
 }
 
-std::optional<Key> keyOf(TextFileSystem &file, const QString &recordSet, const QString &recordId, QSize box)
+Stamp stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+QByteArray textHash(const QByteArray &text)
+{
+    // Two 64-bit hashes of different seeds: fast enough for megabytes.
+    QByteArray hash;
+    for (size_t seed : {size_t(0x9e3779b9), size_t(0x85ebca6b)}) {
+        const quint64 value = qHashBits(text.constData(), static_cast<size_t>(text.size()), seed);
+        hash.append(reinterpret_cast<const char *>(&value), sizeof value);
+    }
+    return hash;
+}
+
+std::optional<Key> keyOf(TextFileSystem &file, Stamp stamp, const QString &recordSet, const QString &recordId,
+                         QSize box)
 {
     const std::optional<TextFileSystem::Entry> range = file.contentRange(imageEntry);
     if (!range)
@@ -164,6 +253,12 @@ std::optional<Key> keyOf(TextFileSystem &file, const QString &recordSet, const Q
         return file.readContent(*range, from, count);
     });
     key.box = box;
+    // The file read is the one stamped only if the path still shows the
+    // same file once it has been read.
+    if (stamp.size >= 0 && stampOf(file.path()) == stamp) {
+        key.fileSize = stamp.size;
+        key.fileModified = stamp.modified;
+    }
     return key;
 }
 
@@ -189,13 +284,13 @@ QString filePath(const QString &folder, const Key &key)
     return folder + QLatin1Char('/') + QString::fromLatin1(sha1(key.text()).toHex()) + suffix;
 }
 
-std::optional<QImage> find(const QString &folder, const Key &key)
+std::optional<Kept> find(const QString &folder, const Key &key)
 {
     const QByteArray keyText = key.text();
     {
         QMutexLocker lock(&stateMutex());
-        if (const QImage *image = memory().object(keyText))
-            return *image;
+        if (const Remembered *entry = memory().object(keyText))
+            return kept(*entry, key);
     }
     if (folder.isEmpty())
         return std::nullopt;
@@ -207,8 +302,8 @@ std::optional<QImage> find(const QString &folder, const Key &key)
     // one of ours.
     const QByteArray bytes = file.read(16 * 1024 * 1024);
     file.close();
-    std::optional<QImage> image = parse(bytes, keyText, key.box);
-    if (!image) {
+    const std::optional<Remembered> entry = parse(bytes, keyText, key.box);
+    if (!entry) {
         getLogger(loggerName).info(QStringLiteral("Ignoring the damaged picture cache file ") + path);
         QFile::remove(path);
         return std::nullopt;
@@ -217,47 +312,43 @@ std::optional<QImage> find(const QString &folder, const Key &key)
     std::error_code ignored;
     std::filesystem::last_write_time(std::filesystem::path(path.toStdString()),
                                      std::filesystem::file_time_type::clock::now(), ignored);
-    remember(keyText, *image);
-    return image;
+    remember(keyText, *entry);
+    return kept(*entry, key);
 }
 
-bool insert(const QString &folder, const Key &key, const QImage &image)
+std::optional<QImage> confirm(const QString &folder, const Key &key, const Kept &found, const QByteArray &text)
+{
+    if (found.current)
+        return found.image;
+    const QByteArray hash = textHash(text);
+    if (hash != found.textHash)
+        return std::nullopt;
+    // The same text in a changed file: kept anew for the file as it is now.
+    if (key.fileSize >= 0)
+        insert(folder, key, found.image, hash);
+    return found.image;
+}
+
+bool insert(const QString &folder, const Key &key, const QImage &image, const QByteArray &hash)
 {
     if (image.isNull())
         return false;
     const QByteArray keyText = key.text();
-    remember(keyText, image);
+    const Remembered entry{image, key.fileSize, key.fileModified, hash};
+    remember(keyText, entry);
     if (folder.isEmpty())
         return false;
-    QByteArray payload;
-    {
-        QBuffer buffer(&payload);
-        buffer.open(QIODevice::WriteOnly);
-        // Little compression: these are small, and written on a worker that
-        // a card waits for no longer.
-        if (!image.save(&buffer, "PNG", 80))
-            return false;
-    }
-    static std::atomic<bool> failureLogged{false};
-    const auto fail = [&](const QString &why) {
-        if (!failureLogged.exchange(true))
-            getLogger(loggerName)
-                .warning(QStringLiteral("Cannot keep pictures in %1: %2 (pictures are decoded each time)")
-                             .arg(folder, why));
-        return false;
-    };
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("the folder cannot be made"));
-    QSaveFile file(filePath(folder, key));
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray head = magic + keyText + '\n' + sha1(payload).toHex() + '\n';
-    if (file.write(head) != head.size() || file.write(payload) != payload.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
-    prune(folder);
-    return true;
+    return write(folder, key, keyText, entry);
+}
+
+qint64 maxFolderBytes()
+{
+    return folderBound().load();
+}
+
+void setMaxFolderBytes(qint64 bytes)
+{
+    folderBound().store(bytes);
 }
 
 void clearMemory()
