@@ -8,6 +8,7 @@
 #include "widgets/dd_image/drag_and_drop_image.h"
 #include "widgets/dd_image/drag_and_drop_image_controller.h"
 #include "widgets/dd_image/picture_cache.h"
+#include "widgets/dd_image/picture_disk_cache.h"
 #include "widgets/message_bar.h"
 #include "widgets/views/attachments_view.h"
 #include "widgets/views/links_view.h"
@@ -20,8 +21,10 @@
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -645,4 +648,323 @@ TEST_F(PersonCardTest, MeetingsTabListsTheActiveMeetingsAttendedAndOpensThem)
     EXPECT_EQ(empty->model()->rowCount(), 0);
     EXPECT_TRUE(empty->emptyLabel()->isVisible());
     EXPECT_EQ(empty->emptyLabel()->text(), QStringLiteral("No meetings found."));
+}
+
+namespace {
+
+// The cards of a person whose picture is kept between sessions in the
+// profile's cache folder.
+class PersonPictureCacheTest : public PersonCardTest
+{
+protected:
+    void TearDown() override
+    {
+        PictureDiskCache::setFolder(std::nullopt);
+        PictureCache::clear();
+        PersonCardTest::TearDown();
+    }
+
+    // What a new session of the program starts with: nothing in memory.
+    static void newSession() { PictureCache::clear(); }
+
+    static QByteArray bmpBytes(const QColor &colour, int side = 200)
+    {
+        QImage image(side, side, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        return bytes;
+    }
+
+    // A photograph-like picture larger than the field.
+    static QByteArray jpegBytes()
+    {
+        QImage image(480, 360, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x % 256, (x * y) % 256, y % 256));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 90);
+        return bytes;
+    }
+
+    QString recordFile(const Person &person) { return store().recordFilePath(person.type(), person.id()); }
+
+    // The key of the picture in the person's file now, as a card reads it.
+    PictureDiskCache::Key keyNow(const Person &person, QSize box)
+    {
+        const QString path = recordFile(person);
+        const PictureDiskCache::Stamp stamp = PictureDiskCache::stampOf(path);
+        TextFileSystem file(path, TextFileSystem::OpenMode::ReadOnly);
+        const auto key = PictureDiskCache::keyOf(file, stamp, QFileInfo(store().path()).absoluteFilePath(),
+                                                 person.id(), box);
+        file.close();
+        EXPECT_TRUE(key.has_value());
+        return key.value_or(PictureDiskCache::Key{});
+    }
+
+    void closeCards()
+    {
+        qDeleteAll(_window.findChildren<PersonView *>(Qt::FindDirectChildrenOnly));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QStringList keptFiles() const
+    {
+        return QDir(PictureDiskCache::folder()).entryList({QStringLiteral("*.pic")}, QDir::Files);
+    }
+
+    // Opens the person's card and collects the colour at the middle of
+    // every picture its field shows, until the card has loaded.
+    PersonForm *openWatching(const std::shared_ptr<Person> &person, QList<QColor> &colours)
+    {
+        PersonView *card = openPerson(person);
+        PersonForm *form = formOf(card);
+        if (!form)
+            return nullptr;
+        DragAndDropImage *field = form->picture();
+        const auto note = [field, &colours] {
+            const QImage &image = field->displayedImage();
+            if (field->shows() == DragAndDropImage::Shows::Picture && !image.isNull())
+                colours.append(image.pixelColor(image.width() / 2, image.height() / 2));
+        };
+        // What the field showed before the watch began counts too.
+        note();
+        QObject::connect(field, &DragAndDropImage::pictureShown, field, note);
+        EXPECT_TRUE(waitFor([&] { return form->loaded(); }));
+        return form;
+    }
+};
+
+} // namespace
+
+TEST_F(PersonPictureCacheTest, ANewSessionShowsThePictureKeptOnDiskAsAFreshDecodeShowsIt)
+{
+    auto person = addPerson(QStringLiteral("Anna"), QStringLiteral("Smith"));
+    const QByteArray picture = jpegBytes();
+    store().storeAttachment(person->id(), QString::fromLatin1(picture.toBase64()));
+
+    PersonForm *form = openForm(person);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitFor([&] { return form->picture()->shows() == DragAndDropImage::Shows::Picture; }));
+    const QSize box = form->picture()->displayBox();
+    const QImage fresh = PictureCache::decode(picture, box).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(form->picture()->displayedImage().convertToFormat(QImage::Format_RGB32), fresh);
+    // Kept on disk once decoded, and as decoded.
+    ASSERT_TRUE(waitFor([&] { return keptFiles().size() == 1; }));
+    newSession();
+    const PictureDiskCache::Key key = keyNow(*person, box);
+    const std::optional<PictureDiskCache::Kept> kept = PictureDiskCache::find(PictureDiskCache::folder(), key);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(kept->current);
+    EXPECT_EQ(kept->image.convertToFormat(QImage::Format_RGB32), fresh);
+    closeCards();
+
+    // The next session shows what is kept and decodes nothing: a kept
+    // picture marked by the test is what the card shows, first and last.
+    QImage marked = fresh;
+    marked.fill(Qt::magenta);
+    ASSERT_TRUE(PictureDiskCache::insert(PictureDiskCache::folder(), key, marked,
+                                         PictureDiskCache::textHash(picture.toBase64())));
+    newSession();
+    QList<QColor> colours;
+    form = openWatching(person, colours);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->pictureController()->imageData(), picture);
+    ASSERT_FALSE(colours.isEmpty());
+    for (const QColor &colour : colours)
+        EXPECT_EQ(colour, QColor(Qt::magenta));
+    EXPECT_FALSE(person->hasPendingSave());
+}
+
+TEST_F(PersonPictureCacheTest, AChangedPictureNeverShowsTheOneKeptBefore)
+{
+    const QByteArray red = bmpBytes(Qt::red);
+    const QByteArray blue = bmpBytes(Qt::blue);
+    ASSERT_EQ(red.size(), blue.size());
+    struct Case
+    {
+        const char *name;
+        std::function<void(PersonCardTest &, Person &, PersonForm *)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a picture dropped on the card",
+         [&](PersonCardTest &, Person &person, PersonForm *form) {
+             QTemporaryDir dir;
+             const QString path = dir.filePath(QStringLiteral("blue.bmp"));
+             testsupport::writeAll(path, blue);
+             drop(form->picture(), {path});
+             ASSERT_TRUE(waitFor([&] {
+                 return AppState::instance().store().getAttachment(person.id()) ==
+                        QString::fromLatin1(blue.toBase64());
+             }));
+         }},
+        {"the record file written anew by another program, the picture in the same place",
+         [&](PersonCardTest &, Person &person, PersonForm *) {
+             const QString path = AppState::instance().store().recordFilePath(person.type(), person.id());
+             QByteArray bytes = testsupport::readAll(path);
+             const qsizetype at = bytes.indexOf(red.toBase64());
+             ASSERT_GE(at, 0);
+             bytes.replace(at, blue.toBase64().size(), blue.toBase64());
+             QTest::qWait(5);
+             testsupport::writeAll(path + QStringLiteral(".new"), bytes);
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::rename(path + QStringLiteral(".new"), path));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto person = addPerson(QStringLiteral("Anna"), QStringLiteral("Smith"));
+        store().storeAttachment(person->id(), QString::fromLatin1(red.toBase64()));
+        newSession();
+        QList<QColor> colours;
+        PersonForm *form = openWatching(person, colours);
+        ASSERT_NE(form, nullptr);
+        ASSERT_FALSE(colours.isEmpty());
+        EXPECT_EQ(colours.last(), QColor(Qt::red));
+        ASSERT_TRUE(waitFor([&] { return !keptFiles().isEmpty(); }));
+
+        c.change(*this, *person, form);
+        closeCards();
+        for (int session = 0; session < 2; ++session) {
+            SCOPED_TRACE(session == 0 ? "the next session" : "the one after");
+            newSession();
+            colours.clear();
+            form = openWatching(person, colours);
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->pictureController()->imageData(), blue);
+            ASSERT_FALSE(colours.isEmpty());
+            for (const QColor &colour : colours)
+                EXPECT_EQ(colour, QColor(Qt::blue));
+            ASSERT_TRUE(waitFor([&] {
+                return PictureDiskCache::find(PictureDiskCache::folder(),
+                                              keyNow(*person, form->picture()->displayBox()))
+                    .has_value();
+            }));
+            closeCards();
+        }
+    }
+}
+
+TEST_F(PersonPictureCacheTest, ADamagedOrUnwritableCacheStillShowsThePicture)
+{
+    const QByteArray red = bmpBytes(Qt::red);
+    auto person = addPerson(QStringLiteral("Anna"), QStringLiteral("Smith"));
+    store().storeAttachment(person->id(), QString::fromLatin1(red.toBase64()));
+    QList<QColor> colours;
+    ASSERT_NE(openWatching(person, colours), nullptr);
+    ASSERT_TRUE(waitFor([&] { return keptFiles().size() == 1; }));
+    closeCards();
+    const QString kept = QDir(PictureDiskCache::folder()).filePath(keptFiles().first());
+    const QByteArray whole = testsupport::readAll(kept);
+
+    QTemporaryDir elsewhere;
+    const QString blocker = elsewhere.filePath(QStringLiteral("a-file"));
+    testsupport::writeAll(blocker, "x");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> spoil;
+        bool keptAfter;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", [&] { testsupport::writeAll(kept, whole.left(whole.size() - 40)); }, true},
+        {"garbage", [&] { testsupport::writeAll(kept, QByteArray(whole.size(), 'z')); }, true},
+        // A folder inside a file can be made by nobody.
+        {"a folder that cannot be written",
+         [&] {
+             QFile::remove(kept);
+             PictureDiskCache::setFolder(blocker + QStringLiteral("/pictures"));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        newSession();
+        colours.clear();
+        PersonForm *form = openWatching(person, colours);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->pictureController()->imageData(), red);
+        ASSERT_TRUE(waitFor([&] { return form->picture()->shows() == DragAndDropImage::Shows::Picture; }));
+        EXPECT_EQ(form->picture()->displayedImage().pixelColor(5, 5), QColor(Qt::red));
+        for (const QColor &colour : colours)
+            EXPECT_EQ(colour, QColor(Qt::red));
+        if (c.keptAfter) {
+            // Decoded again and kept whole again.
+            ASSERT_TRUE(waitFor([&] { return testsupport::readAll(kept) == whole; }));
+        }
+        closeCards();
+    }
+    EXPECT_FALSE(QFileInfo::exists(blocker + QStringLiteral("/pictures")));
+}
+
+TEST_F(PersonPictureCacheTest, APictureStoredFromOneCardShowsOnEveryCardOfThePerson)
+{
+    auto person = addPerson(QStringLiteral("Anna"), QStringLiteral("Smith"));
+    store().storeAttachment(person->id(), QString::fromLatin1(pngBytes(Qt::red).toBase64()));
+    PersonForm *journal = openForm(person);
+    ASSERT_NE(journal, nullptr);
+    const QSize box = journal->picture()->displayBox();
+    const auto keptNow = [&](const QColor &colour) {
+        const auto kept = PictureDiskCache::find(PictureDiskCache::folder(), keyNow(*person, box));
+        return kept && kept->current && kept->image.pixelColor(5, 5) == colour;
+    };
+
+    // A dropped picture is kept on disk as the card shows it, so that no
+    // later session decodes it.
+    const QByteArray blue = pngBytes(Qt::blue);
+    drop(journal->picture(), {writeFile(QStringLiteral("blue.png"), blue)});
+    ASSERT_TRUE(waitFor([&] {
+        newSession();
+        return keptNow(Qt::blue);
+    }));
+
+    // Two cards of the person side by side (the journal's and a nested
+    // one), then a record dialog's card over them: one live person.
+    PersonForm *beside = openForm(person);
+    ASSERT_NE(beside, nullptr);
+    std::vector<PersonForm *> forms = {journal, beside};
+    const auto showsEverywhere = [&](const QByteArray &bytes, const QColor &colour) {
+        for (PersonForm *form : forms) {
+            SCOPED_TRACE(form == journal ? "the journal's card" : form == beside ? "the card beside" : "the dialog's");
+            EXPECT_TRUE(waitFor([&] {
+                const QImage &image = form->picture()->displayedImage();
+                return form->pictureController()->imageData() == bytes &&
+                       form->picture()->shows() == DragAndDropImage::Shows::Picture && !image.isNull() &&
+                       image.pixelColor(5, 5) == colour;
+            }));
+        }
+    };
+    showsEverywhere(blue, Qt::blue);
+    const QByteArray green = pngBytes(Qt::green);
+    drop(beside->picture(), {writeFile(QStringLiteral("green.png"), green)});
+    showsEverywhere(green, Qt::green);
+    const QByteArray cyan = pngBytes(Qt::cyan);
+    drop(journal->picture(), {writeFile(QStringLiteral("cyan.png"), cyan)});
+    showsEverywhere(cyan, Qt::cyan);
+
+    RecordViewDialog::show(person->id(), &_window);
+    RecordViewDialog *opened = openRecordDialog();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(waitFor([&] { return opened->loadState() == RecordViewDialog::LoadState::Loaded; }));
+    EXPECT_EQ(opened->record(), person);
+    auto *dialogCard = qobject_cast<PersonView *>(opened->recordView());
+    ASSERT_NE(dialogCard, nullptr);
+    PersonForm *dialog = formOf(dialogCard);
+    ASSERT_NE(dialog, nullptr);
+    forms.push_back(dialog);
+    const QByteArray magenta = pngBytes(Qt::magenta);
+    drop(dialog->picture(), {writeFile(QStringLiteral("magenta.png"), magenta)});
+    showsEverywhere(magenta, Qt::magenta);
+    // Stored by anything else that stores through the store.
+    const QByteArray yellow = pngBytes(Qt::yellow);
+    store().storeAttachment(person->id(), QString::fromLatin1(yellow.toBase64()));
+    showsEverywhere(yellow, Qt::yellow);
+    EXPECT_EQ(store().getAttachment(person->id()), QString::fromLatin1(yellow.toBase64()));
+    EXPECT_FALSE(person->hasPendingSave());
 }
