@@ -13,6 +13,8 @@
 #include "views/person_view.h"
 #include "widgets/dd_image/drag_and_drop_image.h"
 #include "widgets/dd_image/picture_cache.h"
+#include "widgets/dd_image/picture_disk_cache.h"
+#include "store/store_file.h"
 #include "widgets/views/record_tabs.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -126,13 +129,15 @@ PersonForm *formOf(PersonView *card)
 
 // From making the card to its form drawn with the manager's name and the
 // picture shown (the picture is read and decoded on a worker; the time
-// includes the wait for it). range(1): 0 decodes the picture afresh, 1 finds
-// it cached.
+// includes the wait for it). range(1) says what the session has seen:
+// 0 the first open ever (nothing kept in memory or on disk), 1 a new session
+// (the picture kept on disk by an earlier one, nothing in memory), 2 the
+// card opened before in this session.
 void BM_PersonCardOpen(benchmark::State &state)
 {
     Fixture &f = fixture(static_cast<int>(state.range(0)));
     AppState::instance().setStore(f.store);
-    const bool cached = state.range(1) != 0;
+    const int seen = static_cast<int>(state.range(1));
     auto person = std::dynamic_pointer_cast<Person>(f.store->getRecord(f.info.busiestAttendeeId));
     if (!person) {
         state.SkipWithError("no busiest attendee");
@@ -145,46 +150,113 @@ void BM_PersonCardOpen(benchmark::State &state)
     bool managerShown = true;
     qint64 formUsTotal = 0;
     qint64 pictureUsTotal = 0;
+    qint64 loadedUsTotal = 0;
     int opened = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!cached)
-            PictureCache::clear();
-        state.ResumeTiming();
-        QElapsedTimer open;
-        open.start();
+    const auto open = [&](bool timed) {
+        QElapsedTimer clock;
+        clock.start();
         auto *card = new PersonView(true, person, &window);
         column->addWidget(card);
         PersonForm *form = nullptr;
         qint64 formUs = -1;
+        qint64 pictureUs = -1;
         const bool ready = spinUntil([&] {
             form = form ? form : formOf(card);
             if (formUs < 0 && form && form->isVisible() && !form->manager()->text().isEmpty())
-                formUs = open.nsecsElapsed() / 1000;
-            return form && form->loaded() && form->picture()->shows() == DragAndDropImage::Shows::Picture;
+                formUs = clock.nsecsElapsed() / 1000;
+            if (pictureUs < 0 && form && form->picture()->shows() == DragAndDropImage::Shows::Picture) {
+                // Drawn, not only handed to the field.
+                window.repaint();
+                pictureUs = clock.nsecsElapsed() / 1000;
+            }
+            return formUs >= 0 && pictureUs >= 0 && form->loaded();
         });
-        window.repaint();
-        const qint64 pictureUs = open.nsecsElapsed() / 1000;
-        state.PauseTiming();
+        const qint64 loadedUs = clock.nsecsElapsed() / 1000;
+        if (timed)
+            state.PauseTiming();
         if (!ready) {
             state.SkipWithError("the card did not finish loading");
-            break;
+            return false;
         }
         managerShown = managerShown && form && !form->manager()->text().isEmpty();
-        formUsTotal += formUs;
-        pictureUsTotal += pictureUs;
-        ++opened;
+        if (timed) {
+            formUsTotal += formUs;
+            pictureUsTotal += pictureUs;
+            loadedUsTotal += loadedUs;
+            ++opened;
+        }
         delete card;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Lets the worker finish keeping the picture before the next open.
+        PictureCache::pool()->waitForDone();
+        return true;
+    };
+    // Puts the picture on disk (and in memory) for the sessions that find it.
+    if (seen > 0 && !open(false))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (seen < 2)
+            PictureCache::clear();
+        if (seen == 0)
+            PictureDiskCache::clearFolder(PictureDiskCache::folder());
+        state.ResumeTiming();
+        if (!open(true))
+            break;
         state.ResumeTiming();
     }
     state.counters["picture_mb"] = static_cast<double>(f.pictureBytes) / (1024.0 * 1024.0);
     state.counters["manager_shown"] = managerShown ? 1 : 0;
-    // The time is until the picture is drawn; the form with the manager's
-    // name is up before the picture arrives from its worker.
+    // form_ms: the form up with the manager's name; picture_ms: the picture
+    // drawn; loaded_ms: the picture's bytes in the form too (the time the
+    // benchmark reports per iteration).
     if (opened > 0) {
         state.counters["form_ms"] = static_cast<double>(formUsTotal) / 1000.0 / opened;
         state.counters["picture_ms"] = static_cast<double>(pictureUsTotal) / 1000.0 / opened;
+        state.counters["loaded_ms"] = static_cast<double>(loadedUsTotal) / 1000.0 / opened;
+    }
+}
+
+// The worker's part of a new session's open: the record file's header and a
+// few kilobytes of its picture read for the key, and the kept picture read
+// from disk.
+void BM_KeptPictureLookup(benchmark::State &state)
+{
+    Fixture &f = fixture(static_cast<int>(state.range(0)));
+    const std::optional<QString> path = f.store->attachmentFilePath(f.info.busiestAttendeeId);
+    if (!path) {
+        state.SkipWithError("no busiest attendee");
+        return;
+    }
+    const QSize box(96, 96);
+    const QString folder = PictureDiskCache::folder();
+    const auto keyNow = [&] {
+        const PictureDiskCache::Stamp stamp = PictureDiskCache::stampOf(*path);
+        TextFileSystem file(*path, TextFileSystem::OpenMode::ReadOnly);
+        auto key = PictureDiskCache::keyOf(file, stamp, f.info.dir, f.info.busiestAttendeeId, box);
+        file.close();
+        return key;
+    };
+    {
+        const auto key = keyNow();
+        const std::optional<QByteArray> text = Store::readAttachment(*path);
+        const std::optional<QByteArray> bytes = text ? PictureCache::decodeStored(*text, box) : std::nullopt;
+        if (!key || !bytes) {
+            state.SkipWithError("no picture");
+            return;
+        }
+        PictureDiskCache::insert(folder, *key, *PictureCache::find(*bytes, box), PictureDiskCache::textHash(*text));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        PictureDiskCache::clearMemory();
+        state.ResumeTiming();
+        const auto key = keyNow();
+        const auto kept = key ? PictureDiskCache::find(folder, *key) : std::nullopt;
+        if (!kept || !kept->current) {
+            state.SkipWithError("the kept picture was not found");
+            break;
+        }
     }
 }
 
@@ -274,12 +346,23 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     setConsoleOutput(ConsoleOutput::None);
+    // Pictures are kept on disk in a folder of the benchmark's own, never
+    // in a user's profile.
+    const QString pictureFolder = bench::scratchDir(QStringLiteral("picture-cache"));
+    PictureDiskCache::setFolder(pictureFolder);
     benchmark::RegisterBenchmark("BM_PersonCardOpen", BM_PersonCardOpen)
-        ->ArgNames({"records", "cached"})
+        ->ArgNames({"records", "seen"})
         ->Args({100000, 0})
         ->Args({100000, 1})
+        ->Args({100000, 2})
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->Iterations(10);
+    benchmark::RegisterBenchmark("BM_KeptPictureLookup", BM_KeptPictureLookup)
+        ->ArgName("records")
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
     benchmark::RegisterBenchmark("BM_StoredPictureDecode", BM_StoredPictureDecode)
         ->ArgName("records")
         ->Arg(100000)
