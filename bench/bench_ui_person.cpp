@@ -8,13 +8,13 @@
 #include "record_set_generator.h"
 #include "records/person.h"
 #include "store/store.h"
+#include "store/store_file.h"
 #include "views/meetings_view.h"
 #include "views/person_form.h"
 #include "views/person_view.h"
 #include "widgets/dd_image/drag_and_drop_image.h"
 #include "widgets/dd_image/picture_cache.h"
 #include "widgets/dd_image/picture_disk_cache.h"
-#include "store/store_file.h"
 #include "widgets/views/record_tabs.h"
 
 #include <benchmark/benchmark.h>
@@ -28,8 +28,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QThreadPool>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -245,7 +245,8 @@ void BM_KeptPictureLookup(benchmark::State &state)
             state.SkipWithError("no picture");
             return;
         }
-        PictureDiskCache::insert(folder, *key, *PictureCache::find(*bytes, box), PictureDiskCache::textHash(*text));
+        PictureDiskCache::insert(folder, *key, *PictureCache::find(*bytes, box),
+                                 PictureDiskCache::textHash(*text));
     }
     for (auto _ : state) {
         state.PauseTiming();

@@ -5,16 +5,22 @@
 #include "records/meeting.h"
 #include "records/note.h"
 #include "records/organization.h"
+#include "records/task.h"
 #include "views/meetings_view.h"
 #include "views/organization_tab.h"
 #include "views/person_form.h"
 #include "widgets/dd_image/drag_and_drop_image.h"
+#include "widgets/dd_image/picture_cache.h"
+#include "widgets/views/record_tabs.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QScrollArea>
+#include <iostream>
 
 using namespace cardtest;
 
@@ -206,4 +212,78 @@ TEST_F(CardShots, CardsOfALargeRecordSet)
     }
     delete orgCard;
     AppState::instance().setStore(_set.storePtr());
+}
+
+// A person with a picture of megabytes, opened for the first time and again
+// in a new session (the picture kept on disk), each drawn as soon as the
+// picture shows; and the Links tabs of that person and of a task with the
+// same kinds of links, side by side.
+TEST_F(CardShots, PersonWithALargePictureAndTheLinksTabs)
+{
+    const QString target = qEnvironmentVariable("TESSARY_SHOTS");
+    if (target.isEmpty())
+        GTEST_SKIP() << "set TESSARY_SHOTS to write the pictures";
+    _dir = QDir(target);
+    _window.resize(1000, 660);
+    AppState::instance().setThemeData(QStringLiteral("blue"));
+    applyTheme(themeData(QStringLiteral("blue")));
+
+    // The portrait, enlarged, with fine noise as a photograph has: megabytes.
+    QImage large = QImage::fromData(portrait()).scaled(2400, 3200);
+    QRandomGenerator rng(5);
+    for (int y = 0; y < large.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x) {
+            const int d = static_cast<int>(rng.bounded(48)) - 24;
+            line[x] = qRgb(std::clamp(qRed(line[x]) + d, 0, 255), std::clamp(qGreen(line[x]) + d, 0, 255),
+                           std::clamp(qBlue(line[x]) + d, 0, 255));
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    large.save(&buffer, "JPG", 92);
+
+    auto anna = addPerson(QStringLiteral("Anna"), QStringLiteral("Smith"));
+    auto carl = addPerson(QStringLiteral("Carl"), QStringLiteral("Brown"));
+    auto note = add<Note>(QStringLiteral("Interview notes"));
+    auto task = add<Task>(QStringLiteral("Prepare the budget"));
+    anna->setLink(link(*carl, LinkTag::Manager));
+    anna->addLink(link(*note, LinkTag::Link));
+    store().storeRecord(*anna);
+    task->addLink(link(*note, LinkTag::Link));
+    task->addLink(link(*carl, LinkTag::Owner));
+    store().storeRecord(*task);
+    auto meeting = add<Meeting>(QStringLiteral("Weekly planning"));
+    meeting->assignLinks({link(*anna, LinkTag::Attendee), link(*task, LinkTag::MeetingTask)});
+    store().storeRecord(*meeting);
+    store().storeAttachment(anna->id(), QString::fromLatin1(jpeg.toBase64()));
+    std::cout << "picture: " << jpeg.size() / 1024 << " kB\n";
+
+    for (const char *session : {"first", "second"}) {
+        PictureCache::clear();
+        QElapsedTimer clock;
+        clock.start();
+        RecordView *card = openCard(anna);
+        auto *form =
+            qobject_cast<PersonForm *>(qobject_cast<QScrollArea *>(tabsOf(card)->widget(0))->widget());
+        ASSERT_TRUE(waitFor([&] { return form->picture()->shows() == DragAndDropImage::Shows::Picture; }));
+        std::cout << session << " open: picture shown after " << clock.elapsed() << " ms\n";
+        card->grab().save(
+            _dir.filePath(QStringLiteral("large-picture-%1-open.png").arg(QLatin1String(session))));
+        ASSERT_TRUE(waitFor([&] { return form->loaded(); }));
+        QTest::qWait(300);
+        delete card;
+    }
+
+    for (const auto &[record, name] :
+         {std::pair<std::shared_ptr<KSRecord>, QString>{anna, QStringLiteral("person")},
+          std::pair<std::shared_ptr<KSRecord>, QString>{task, QStringLiteral("task")}}) {
+        RecordView *card = openCard(record);
+        QTabWidget *tabs = tabsOf(card);
+        tabs->setCurrentIndex(tabs->count() - 1);
+        QTest::qWait(100);
+        shoot(card, QStringLiteral("links-") + name);
+        delete card;
+    }
 }

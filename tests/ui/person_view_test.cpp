@@ -43,6 +43,14 @@ namespace {
 class PersonCardTest : public CardTest
 {
 protected:
+    void TearDown() override
+    {
+        // Pictures still being kept must not land in the next test's folder
+        // or bring back this one's.
+        PictureCache::pool()->waitForDone();
+        CardTest::TearDown();
+    }
+
     PersonView *openPerson(const std::shared_ptr<Person> &person)
     {
         auto *card = qobject_cast<PersonView *>(openCard(person));
@@ -758,7 +766,8 @@ TEST_F(PersonPictureCacheTest, ANewSessionShowsThePictureKeptOnDiskAsAFreshDecod
     ASSERT_TRUE(waitFor([&] { return keptFiles().size() == 1; }));
     newSession();
     const PictureDiskCache::Key key = keyNow(*person, box);
-    const std::optional<PictureDiskCache::Kept> kept = PictureDiskCache::find(PictureDiskCache::folder(), key);
+    const std::optional<PictureDiskCache::Kept> kept =
+        PictureDiskCache::find(PictureDiskCache::folder(), key);
     ASSERT_TRUE(kept.has_value());
     EXPECT_TRUE(kept->current);
     EXPECT_EQ(kept->image.convertToFormat(QImage::Format_RGB32), fresh);
@@ -931,7 +940,9 @@ TEST_F(PersonPictureCacheTest, APictureStoredFromOneCardShowsOnEveryCardOfThePer
     std::vector<PersonForm *> forms = {journal, beside};
     const auto showsEverywhere = [&](const QByteArray &bytes, const QColor &colour) {
         for (PersonForm *form : forms) {
-            SCOPED_TRACE(form == journal ? "the journal's card" : form == beside ? "the card beside" : "the dialog's");
+            SCOPED_TRACE(form == journal  ? "the journal's card"
+                         : form == beside ? "the card beside"
+                                          : "the dialog's");
             EXPECT_TRUE(waitFor([&] {
                 const QImage &image = form->picture()->displayedImage();
                 return form->pictureController()->imageData() == bytes &&

@@ -273,9 +273,9 @@ QByteArray TextFileSystem::readContent(const Entry &range, qint64 from, qint64 c
 {
     _checkOpen();
     if (from < 0 || count < 0 || from > range.length)
-        throw StateError(QStringLiteral("Bytes %1+%2 lie outside an entry of %3 bytes in record file %4")
-                             .arg(QString::number(from), QString::number(count), QString::number(range.length),
-                                  _path));
+        throw StateError(
+            QStringLiteral("Bytes %1+%2 lie outside an entry of %3 bytes in record file %4")
+                .arg(QString::number(from), QString::number(count), QString::number(range.length), _path));
     _checkedRange(QStringLiteral("(part)"), range);
     return _readAt(range.offset + from, std::min(count, range.length - from));
 }

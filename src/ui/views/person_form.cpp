@@ -4,20 +4,20 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
+#include "app/theme_follower.h"
 #include "records/index_record.h"
 #include "records/person.h"
 #include "store/store.h"
+#include "store/store_file.h"
 #include "util/errors.h"
 #include "util/guard.h"
 #include "widgets/dd_image/drag_and_drop_image.h"
 #include "widgets/dd_image/drag_and_drop_image_controller.h"
 #include "widgets/dd_image/picture_cache.h"
 #include "widgets/dd_image/picture_disk_cache.h"
-#include "store/store_file.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
 #include "widgets/message_bar.h"
-#include "app/theme_follower.h"
 
 #include <QCalendarWidget>
 #include <QDesktopServices>
@@ -219,7 +219,8 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
     connect(_birthdayButton, &QToolButton::clicked, this, guard(loggerName, [this] { _pickBirthday(); }));
     connect(_pictureController, &DragAndDropImageController::changed, this,
             guard(loggerName, [this] { _storePicture(); }));
-    connect(_picture, &DragAndDropImage::pictureShown, this, guard(loggerName, [this] { _keepStoredPicture(); }));
+    connect(_picture, &DragAndDropImage::pictureShown, this,
+            guard(loggerName, [this] { _keepStoredPicture(); }));
     // Another card of the person stored a new picture.
     connect(_person.get(), &KSRecord::pictureChanged, this, guard(loggerName, [this] {
                 if (!_storingPicture)
@@ -372,7 +373,8 @@ void loadPicture(QPromise<LoadedPicture> &promise, const QString &file, const QS
         const std::optional<QByteArray> bytes = PictureCache::decodeStored(*text, box, kept);
         promise.addResult(LoadedPicture{std::nullopt, bytes, true, {}});
         if (key && !kept && bytes) {
-            if (const std::optional<QImage> image = PictureCache::find(*bytes, box); image && !image->isNull())
+            if (const std::optional<QImage> image = PictureCache::find(*bytes, box);
+                image && !image->isNull())
                 PictureDiskCache::insert(cacheFolder, *key, *image, PictureDiskCache::textHash(*text));
         }
     } catch (const std::exception &e) {
@@ -394,9 +396,8 @@ void PersonForm::_startPictureLoad()
     // to the size shown, on a worker; the field then finds it in the cache.
     const quint64 load = ++_pictureLoad;
     _pictureLoading = true;
-    const QSize box =
-        DragAndDropImage::displayBoxFor(QSize(pictureSize, pictureSize), _picture ? _picture->devicePixelRatioF()
-                                                                                  : devicePixelRatioF());
+    const QSize box = DragAndDropImage::displayBoxFor(
+        QSize(pictureSize, pictureSize), _picture ? _picture->devicePixelRatioF() : devicePixelRatioF());
     auto *watcher = new QFutureWatcher<LoadedPicture>(this);
     connect(watcher, &QFutureWatcher<LoadedPicture>::resultReadyAt, this,
             guard(loggerName, [this, watcher, load](int index) {
@@ -428,8 +429,8 @@ void PersonForm::_startPictureLoad()
                 _finishLoading();
             }));
     const QString recordSet = QFileInfo(store.path()).absoluteFilePath();
-    watcher->setFuture(QtConcurrent::run(PictureCache::pool(), loadPicture, *path, recordSet, _person->id(), box,
-                                         PictureDiskCache::folder()));
+    watcher->setFuture(QtConcurrent::run(PictureCache::pool(), loadPicture, *path, recordSet, _person->id(),
+                                         box, PictureDiskCache::folder()));
 }
 
 void PersonForm::_keepStoredPicture()
@@ -449,27 +450,26 @@ void PersonForm::_keepStoredPicture()
         return;
     // The key is read from the file as the store left it, and the picture is
     // kept only if the file still holds the text stored from here.
-    QtConcurrent::run(PictureCache::pool(),
-                      [file = *path, recordSet = QFileInfo(store.path()).absoluteFilePath(), id = _person->id(),
-                       box, image = *image, text, folder = PictureDiskCache::folder()] {
-                          try {
-                              const PictureDiskCache::Stamp stamp = PictureDiskCache::stampOf(file);
-                              TextFileSystem record(file, TextFileSystem::OpenMode::ReadOnly);
-                              const std::optional<PictureDiskCache::Key> key =
-                                  PictureDiskCache::keyOf(record, stamp, recordSet, id, box);
-                              const std::optional<QByteArray> inFile =
-                                  key ? record.readEntryBytes(QStringLiteral("image")) : std::nullopt;
-                              record.close();
-                              const QByteArray stored = text.toLatin1();
-                              if (inFile && *inFile == stored)
-                                  PictureDiskCache::insert(folder, *key, image,
-                                                           PictureDiskCache::textHash(stored));
-                          } catch (const std::exception &e) {
-                              getLogger(loggerName)
-                                  .info(QStringLiteral("The dropped picture is not kept: ") +
-                                        QString::fromUtf8(e.what()));
-                          }
-                      });
+    QtConcurrent::run(PictureCache::pool(), [file = *path,
+                                             recordSet = QFileInfo(store.path()).absoluteFilePath(),
+                                             id = _person->id(), box, image = *image, text,
+                                             folder = PictureDiskCache::folder()] {
+        try {
+            const PictureDiskCache::Stamp stamp = PictureDiskCache::stampOf(file);
+            TextFileSystem record(file, TextFileSystem::OpenMode::ReadOnly);
+            const std::optional<PictureDiskCache::Key> key =
+                PictureDiskCache::keyOf(record, stamp, recordSet, id, box);
+            const std::optional<QByteArray> inFile =
+                key ? record.readEntryBytes(QStringLiteral("image")) : std::nullopt;
+            record.close();
+            const QByteArray stored = text.toLatin1();
+            if (inFile && *inFile == stored)
+                PictureDiskCache::insert(folder, *key, image, PictureDiskCache::textHash(stored));
+        } catch (const std::exception &e) {
+            getLogger(loggerName)
+                .info(QStringLiteral("The dropped picture is not kept: ") + QString::fromUtf8(e.what()));
+        }
+    });
 }
 
 void PersonForm::_setManagerTitle(const QString &title)

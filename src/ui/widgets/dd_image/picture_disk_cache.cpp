@@ -155,8 +155,8 @@ std::optional<Remembered> parse(const QByteArray &bytes, const QByteArray &keyTe
 bool write(const QString &folder, const PictureDiskCache::Key &key, const QByteArray &keyText,
            const Remembered &entry)
 {
-    QByteArray body = QByteArray::number(entry.fileSize) + ' ' + QByteArray::number(entry.fileModified) + ' ' +
-                      entry.textHash.toHex() + '\n';
+    QByteArray body = QByteArray::number(entry.fileSize) + ' ' + QByteArray::number(entry.fileModified) +
+                      ' ' + entry.textHash.toHex() + '\n';
     {
         QBuffer buffer(&body);
         buffer.open(QIODevice::Append);
@@ -249,9 +249,8 @@ std::optional<Key> keyOf(TextFileSystem &file, Stamp stamp, const QString &recor
     key.recordId = recordId;
     key.offset = range->offset;
     key.length = range->length;
-    key.fingerprint = fingerprint(range->length, [&](qint64 from, qint64 count) {
-        return file.readContent(*range, from, count);
-    });
+    key.fingerprint = fingerprint(
+        range->length, [&](qint64 from, qint64 count) { return file.readContent(*range, from, count); });
     key.box = box;
     // The file read is the one stamped only if the path still shows the
     // same file once it has been read.
@@ -316,7 +315,8 @@ std::optional<Kept> find(const QString &folder, const Key &key)
     return kept(*entry, key);
 }
 
-std::optional<QImage> confirm(const QString &folder, const Key &key, const Kept &found, const QByteArray &text)
+std::optional<QImage> confirm(const QString &folder, const Key &key, const Kept &found,
+                              const QByteArray &text)
 {
     if (found.current)
         return found.image;

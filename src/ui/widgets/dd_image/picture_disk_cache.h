@@ -100,7 +100,8 @@ std::optional<Kept> find(const QString &folder, const Key &key);
 // The picture for key if it can be taken as it is, or if text (read when
 // the kept one is not current) hashes as the kept one did; in the latter
 // case it is kept anew with key's file size and time.
-std::optional<QImage> confirm(const QString &folder, const Key &key, const Kept &kept, const QByteArray &text);
+std::optional<QImage> confirm(const QString &folder, const Key &key, const Kept &kept,
+                              const QByteArray &text);
 // Keeps the picture of text (hash: textHash(text)) for key in memory and in
 // the folder, written whole or not at all. Whether the file was written; a
 // failure is logged once.
