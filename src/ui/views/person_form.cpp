@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -450,10 +451,9 @@ void PersonForm::_keepStoredPicture()
         return;
     // The key is read from the file as the store left it, and the picture is
     // kept only if the file still holds the text stored from here.
-    QtConcurrent::run(PictureCache::pool(), [file = *path,
-                                             recordSet = QFileInfo(store.path()).absoluteFilePath(),
-                                             id = _person->id(), box, image = *image, text,
-                                             folder = PictureDiskCache::folder()] {
+    PictureCache::pool()->start([file = *path, recordSet = QFileInfo(store.path()).absoluteFilePath(),
+                                 id = _person->id(), box, image = *image, text,
+                                 folder = PictureDiskCache::folder()] {
         try {
             const PictureDiskCache::Stamp stamp = PictureDiskCache::stampOf(file);
             TextFileSystem record(file, TextFileSystem::OpenMode::ReadOnly);
