@@ -545,3 +545,24 @@ TEST_F(TextFileSystemTest, UnusablePathIsAnIoErrorNamingThePath)
 }
 
 } // namespace
+
+TEST_F(TextFileSystemTest, PartsOfAnEntryAreReadBehindItsSeparatorAndWithinIt)
+{
+    // "image" is stored with its separator; "bare" is a range without one.
+    writeFile(header("image:1024:33\nbare:1057:4\n") + sep + "0123456789" + "tail");
+    TextFileSystem fs(path);
+    EXPECT_FALSE(fs.contentRange(q("missing")).has_value());
+    const std::optional<TextFileSystem::Entry> image = fs.contentRange(q("image"));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(*image, (TextFileSystem::Entry{1024 + 23, 10}));
+    EXPECT_EQ(fs.readContent(*image, 0, 3), "012");
+    EXPECT_EQ(fs.readContent(*image, 7, 100), "789") << "cut at the entry's end";
+    EXPECT_EQ(fs.readContent(*image, 10, 5), "");
+    EXPECT_EQ(errorOf([&] { fs.readContent(*image, 11, 1); }), "StateError");
+    EXPECT_EQ(errorOf([&] { fs.readContent(*image, -1, 1); }), "StateError");
+    EXPECT_EQ(fs.contentRange(q("bare")), (TextFileSystem::Entry{1057, 4}));
+    EXPECT_EQ(fs.readContent(*fs.contentRange(q("bare")), 0, 4), "tail");
+    // A range that the file does not hold is refused like a bad header.
+    EXPECT_EQ(errorOf([&] { fs.readContent(TextFileSystem::Entry{1040, 100}, 0, 1); }), "FormatError");
+    fs.close();
+}
