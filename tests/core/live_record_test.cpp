@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 using testsupport::readAll;
@@ -107,6 +108,29 @@ TEST(LiveRecords, EditsThroughTwoHoldersBothReachTheFile)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->title(), QStringLiteral("Plan, edited in the journal"));
     EXPECT_EQ(back->priority(), 3);
+}
+
+TEST(LiveRecords, AStoredPictureIsToldToTheLiveRecordAlone)
+{
+    TempStore temp;
+    Store &store = temp.store();
+    const auto held = storedTask(store, QStringLiteral("Held"));
+    QString releasedId;
+    {
+        const auto released = storedTask(store, QStringLiteral("Released"));
+        releasedId = released->id();
+    }
+    QSignalSpy told(held.get(), &KSRecord::pictureChanged);
+    QSignalSpy saved(held.get(), &KSRecord::changed);
+    store.storeAttachment(held->id(), QStringLiteral("aGVsZA=="));
+    EXPECT_EQ(told.count(), 1);
+    // The record itself did not change: nothing rebuilds as after a save.
+    EXPECT_EQ(saved.count(), 0);
+    // A record nobody holds is not read to be told; the picture is stored.
+    store.storeAttachment(releasedId, QStringLiteral("cmVsZWFzZWQ="));
+    EXPECT_EQ(store.liveRecord(releasedId), nullptr);
+    EXPECT_EQ(store.getAttachment(releasedId), QStringLiteral("cmVsZWFzZWQ="));
+    EXPECT_EQ(told.count(), 1);
 }
 
 TEST(LiveRecords, IndexRowsAreNotTakenForLiveRecords)
