@@ -351,15 +351,16 @@ void BM_RebuildPart_ReadEntries(benchmark::State &state)
     for (auto _ : state) {
         bytes = 0;
         for (const QString &path : files) {
-            TextFileSystem file(path);
-            const std::optional<QString> text = file.readEntry(QStringLiteral("record"));
+            // As the builder reads them: read-only, the entry as bytes.
+            TextFileSystem file(path, TextFileSystem::OpenMode::ReadOnly);
+            const std::optional<QByteArray> text = file.readEntryBytes(QStringLiteral("record"));
             file.close();
             bytes += text ? static_cast<double>(text->size()) : 0;
         }
     }
     state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(files.size()),
                                                        benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["avg_record_chars"] = bytes / static_cast<double>(files.size());
+    state.counters["avg_record_bytes"] = bytes / static_cast<double>(files.size());
 }
 
 std::vector<QString> readAllEntries(const QStringList &files)
@@ -374,6 +375,7 @@ std::vector<QString> readAllEntries(const QStringList &files)
     return texts;
 }
 
+// The full reader, which builds the whole JSON tree of each text.
 void BM_RebuildPart_ParseRows(benchmark::State &state)
 {
     DataSet &set = dataSet(static_cast<int>(state.range(0)));
@@ -387,6 +389,29 @@ void BM_RebuildPart_ParseRows(benchmark::State &state)
     }
     state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(texts.size()),
                                                       benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The quick reader the builder tries first, on the UTF-8 bytes.
+void BM_RebuildPart_ParseRowsQuick(benchmark::State &state)
+{
+    DataSet &set = dataSet(static_cast<int>(state.range(0)));
+    std::vector<QByteArray> texts;
+    for (const QString &text : readAllEntries(listRecordFiles(set.info.recordDir)))
+        texts.push_back(text.toUtf8());
+    size_t quick = 0;
+    for (auto _ : state) {
+        quick = 0;
+        for (const QByteArray &text : texts) {
+            const std::shared_ptr<IndexRecord> row =
+                IndexRecord::fromPlainJson(text.constData(), text.size());
+            quick += row ? 1 : 0;
+            benchmark::DoNotOptimize(row);
+        }
+    }
+    if (quick != texts.size())
+        state.SkipWithError("the quick reader left generated records to the full one");
+    state.counters["rows_per_s"] =
+        benchmark::Counter(static_cast<double>(texts.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_RebuildPart_InsertRows(benchmark::State &state)
@@ -406,20 +431,22 @@ void BM_RebuildPart_InsertRows(benchmark::State &state)
                            + QStringLiteral("/rows.db");
     for (auto _ : state) {
         Index::removeDatabaseFiles(dbPath);
+        // As the builder fills a new index: its tuning, its batches, and
+        // the indexes made at the end.
         Index index;
-        index.init(dbPath);
-        // The builder's batch size.
+        index.init(dbPath, IndexBuilder::newIndexTuning());
         int inBatch = 0;
         index.beginBatch();
         for (const auto &row : rows) {
             index.insertRecord(*row);
-            if (++inBatch >= 2000) {
+            if (++inBatch >= IndexBuilder::batchSize) {
                 index.commitBatch();
                 index.beginBatch();
                 inBatch = 0;
             }
         }
         index.commitBatch();
+        index.finishBulkLoad();
         index.close();
     }
     state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows.size()),
@@ -463,6 +490,7 @@ BENCHMARK(BM_RebuildInFreshProcess)->Apply(sizes);
 BENCHMARK(BM_RebuildPart_ListFiles)->Apply(sizes);
 BENCHMARK(BM_RebuildPart_ReadEntries)->Apply(sizes);
 BENCHMARK(BM_RebuildPart_ParseRows)->Apply(sizes);
+BENCHMARK(BM_RebuildPart_ParseRowsQuick)->Apply(sizes);
 BENCHMARK(BM_RebuildPart_InsertRows)->Apply(sizes);
 BENCHMARK(BM_RebuildPart_SilentLogLines)->Apply(sizes);
 

@@ -152,6 +152,73 @@ TEST_F(IndexTest, NewDatabaseHasTheSchemaAndReopeningChangesNothing)
     EXPECT_EQ(_index.getRecord(record->id())->title(), QStringLiteral("Kept"));
 }
 
+// A new database opened for a bulk load makes some of its indexes only when
+// it is full. Until then queries still answer; afterwards it has the schema of
+// any other new index, and a bulk database left unfinished gets the missing
+// indexes when it is next opened.
+TEST_F(IndexTest, BulkLoadEndsWithTheFullSchema)
+{
+    const auto schema = [](const QString &path) {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+        return column(
+            db, "SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM sqlite_master ORDER BY name");
+    };
+    const std::vector<std::string> expected = schema(_path);
+
+    const QDate day(2024, 5, 1);
+    auto person = makeRecord(RecordType::Person, QStringLiteral("Ann"), day, QTime(8, 0));
+    auto meeting = makeRecord(RecordType::Meeting, QStringLiteral("Kick-off"), day, QTime(9, 0));
+    auto task = makeRecord(RecordType::Task, QStringLiteral("Plan"), day, QTime(10, 0));
+    addLink(*meeting, *person, {LinkTag::Attendee});
+    addLink(*task, *person, {LinkTag::Owner});
+    // A second link to the same target replaces the first, as the unique
+    // index of sources and targets makes it on any database.
+    addLink(*task, *person, {LinkTag::Manager});
+
+    for (const bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "finished" : "left unfinished");
+        const QString bulkPath =
+            _dir.filePath(finish ? QStringLiteral("bulk.db") : QStringLiteral("open.db"));
+        Index bulk;
+        bulk.init(bulkPath, IndexTuning::forBulkLoad());
+        bulk.beginBatch();
+        for (const auto &record : {person, meeting, task})
+            bulk.insertRecord(*record);
+        // The task again, as a second file with the same id would give it.
+        bulk.insertRecord(*task);
+        bulk.commitBatch();
+        if (finish)
+            bulk.finishBulkLoad();
+        bulk.close();
+        if (finish) {
+            EXPECT_EQ(schema(bulkPath), expected);
+        } else {
+            EXPECT_NE(schema(bulkPath), expected);
+        }
+
+        Index reopened;
+        reopened.init(bulkPath);
+        EXPECT_EQ(schema(bulkPath), expected);
+        const auto ids = [](const std::vector<std::shared_ptr<IndexRecord>> &rows) {
+            std::set<QString> result;
+            for (const auto &row : rows)
+                result.insert(row->id());
+            return result;
+        };
+        EXPECT_EQ(ids(reopened.getRecordsByDate(2024, 5, 1)),
+                  (std::set<QString>{person->id(), meeting->id(), task->id()}));
+        EXPECT_EQ(ids(reopened.getLinksByTargetId(person->id())),
+                  (std::set<QString>{meeting->id(), task->id()}));
+        EXPECT_EQ(ids(reopened.getLinksByTargetIdAndTags(person->id(), {LinkTag::Owner})),
+                  std::set<QString>{});
+        EXPECT_EQ(ids(reopened.getLinksByTargetIdAndTags(person->id(), {LinkTag::Manager})),
+                  std::set<QString>{task->id()});
+        reopened.close();
+        SQLite::Database db(bulkPath.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(db.execAndGet("SELECT count(*) FROM links").getInt(), 2);
+    }
+}
+
 TEST_F(IndexTest, OpeningFailuresLeaveTheIndexClosed)
 {
     _index.close();

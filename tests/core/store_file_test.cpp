@@ -5,6 +5,7 @@
 #include "util/errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -378,6 +379,11 @@ TEST_P(OutOfRangeEntryTest, IsRejectedOnReadAndNeverWrittenThrough)
     EXPECT_NE(message.find(path.toStdString()), std::string::npos) << message;
     EXPECT_EQ(errorOf([&] { fs.updateLatestEntry(q("record"), q("zz")); }), "FormatError");
     EXPECT_EQ(bytes(), original);
+    {
+        TextFileSystem reader(path, TextFileSystem::OpenMode::ReadOnly);
+        EXPECT_EQ(errorOf([&] { reader.readEntry(q("record")); }), "FormatError");
+        EXPECT_EQ(errorOf([&] { reader.readEntryBytes(q("record")); }), "FormatError");
+    }
 
     // Storing through the normal path writes a fresh copy and repairs the header.
     fs.addOrUpdateEntry(q("record"), q("zz"));
@@ -405,6 +411,64 @@ TEST_F(TextFileSystemTest, InvalidUtf8InAnEntryIsADecodeError)
     EXPECT_EQ(errorOf([&] { fs.readEntry(q("half")); }), "DecodeError");
     EXPECT_EQ(read(fs, "image"), "wxyz");
     fs.close();
+}
+
+// A reader takes the start of the file in one read and the rest when an
+// entry lies beyond it: entries before, across and after that point, in files
+// small and large, read the same as through a writer, and so do entries the
+// header places past the end of the file.
+TEST_F(TextFileSystemTest, ReaderFindsEntriesWhereverTheyLie)
+{
+    struct Case
+    {
+        const char *label;
+        std::vector<int> sizes; // of the entries, in file order
+    };
+    const std::vector<Case> cases = {
+        {"OneSmall", {40}},
+        {"SeveralSmall", {40, 3000, 7}},
+        {"AcrossTheFirstRead", {15000, 4000}},
+        {"EndingExactlyAtTheFirstRead", {16 * 1024 - 1024 - 23}},
+        {"OneLarge", {70000}},
+        {"SmallAfterLarge", {30000, 12}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(path);
+        {
+            TextFileSystem writer(path);
+            for (size_t i = 0; i < c.sizes.size(); ++i) {
+                // Text that differs from entry to entry and from byte to byte.
+                QString text;
+                for (int k = 0; k < c.sizes[i]; ++k)
+                    text.append(QChar(u'a' + (k * 7 + static_cast<int>(i)) % 26));
+                writer.appendEntry(QStringLiteral("e%1").arg(i), text);
+            }
+            writer.close();
+        }
+        TextFileSystem writer(path);
+        TextFileSystem reader(path, TextFileSystem::OpenMode::ReadOnly);
+        EXPECT_EQ(listing(reader), listing(writer));
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            const QString name = QStringLiteral("e%1").arg(i);
+            const std::optional<QString> text = reader.readEntry(name);
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->size(), c.sizes[i]);
+            EXPECT_EQ(text, writer.readEntry(name));
+            EXPECT_EQ(reader.readEntryBytes(name), text->toUtf8());
+        }
+        EXPECT_EQ(reader.deadBytes(), writer.deadBytes());
+        writer.close();
+        reader.close();
+    }
+
+    // A large file whose header reaches one byte past its end.
+    const qint64 size = bytes().size();
+    QByteArray damaged = bytes();
+    damaged.replace(0, 1024, header("record:1024:" + QByteArray::number(size - 1024 + 1) + "\n"));
+    writeFile(damaged);
+    TextFileSystem reader(path, TextFileSystem::OpenMode::ReadOnly);
+    EXPECT_EQ(errorOf([&] { reader.readEntry(q("record")); }), "FormatError");
 }
 
 // ---- Refused writes leave the file as it was ------------------------------

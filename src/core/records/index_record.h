@@ -13,6 +13,14 @@ class IndexRecord : public KSRecord
     Q_OBJECT
 public:
     IndexRecord() = default;
+    explicit IndexRecord(Unset unset) : KSRecord(unset) {}
+
+    // The row of a record's JSON text given as UTF-8, read quickly; null when
+    // the text is not a plain, complete record (a "\u" escape, a key given
+    // twice, a number that is not a plain integer, a missing common field,
+    // anything malformed). fromJson then reads such a text with the same
+    // result as for any other, or refuses it.
+    static std::shared_ptr<IndexRecord> fromPlainJson(const char *data, qsizetype size);
 
     // A copy of any record's common fields that never schedules a save. An
     // empty title becomes "Untitled", so index rows always have one.

@@ -317,6 +317,10 @@ KSRecord::KSRecord() : _id(newUuid())
     _lastUpdateDate = now;
 }
 
+KSRecord::KSRecord(Unset) : _createDate(0), _lastUpdateDate(0), _createYear(0), _createMonth(0), _createDay(0)
+{
+}
+
 KSRecord::~KSRecord()
 {
     pendingRecords().erase(this);

@@ -65,6 +65,11 @@ class KSRecordLink
 {
 public:
     KSRecordLink();
+    // A link with no id and no time, for a reader that sets every field.
+    struct Unset
+    {
+    };
+    explicit KSRecordLink(Unset) : _createDate(0) {}
 
     const QString &id() const { return _id; }
     const QString &recordId() const { return _recordId; }
@@ -114,6 +119,12 @@ class KSRecord : public QObject, public std::enable_shared_from_this<KSRecord>
 public:
     KSRecord();
     ~KSRecord() override;
+    // A record with no id and no times, for a reader that sets every field:
+    // it saves making an id and reading the clock and the time zone.
+    struct Unset
+    {
+    };
+    explicit KSRecord(Unset);
 
     const QString &id() const { return _id; }
     const QString &title() const { return _title; }

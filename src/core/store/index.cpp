@@ -47,9 +47,6 @@ CREATE TABLE records (
     _createDay INTEGER NOT NULL,
     _active INTEGER NOT NULL DEFAULT 1
 );
-CREATE INDEX idx_records_title ON records (_title);
-CREATE INDEX idx_records_type ON records (_type);
-CREATE INDEX idx_records_year_month_day ON records (_createYear, _createMonth, _createDay);
 CREATE TABLE links (
     _id TEXT PRIMARY KEY,
     _sourceId TEXT NOT NULL,
@@ -59,7 +56,6 @@ CREATE TABLE links (
     FOREIGN KEY (_sourceId) REFERENCES records (_id) ON DELETE CASCADE,
     FOREIGN KEY (_targetId) REFERENCES records (_id) ON DELETE CASCADE
 );
-CREATE UNIQUE INDEX idx_links_source_target ON links (_sourceId, _targetId);
 CREATE TABLE link_tags (
     _linkId TEXT NOT NULL,
     _tag TEXT NOT NULL,
@@ -80,6 +76,38 @@ CREATE TABLE IF NOT EXISTS record_fields (
 )sql";
 
 constexpr int schemaVersion = 2;
+
+// The indexes beside the tables' keys. Every opening makes those that are
+// missing: databases made before an index existed get it then.
+//
+// A database filled in one go gets the indexes whose rows arrive in random
+// order only when it is full (Index::finishBulkLoad): sorting the rows once
+// is many times faster than keeping such an index in order through each
+// insert. The builder writes records in the order of their files, by type and
+// id, so the rows of the type index and of the links by source arrive nearly
+// in order and cost little to keep; the second also makes a record's earlier
+// links found and replaced as on any other database.
+struct IndexSql
+{
+    const char *sql;
+    bool deferredInBulkLoad;
+};
+constexpr std::array<IndexSql, 6> indexSql = {{
+    {"CREATE INDEX IF NOT EXISTS idx_records_title ON records (_title)", true},
+    {"CREATE INDEX IF NOT EXISTS idx_records_type ON records (_type)", false},
+    {"CREATE INDEX IF NOT EXISTS idx_records_year_month_day ON records (_createYear, _createMonth, "
+     "_createDay)",
+     true},
+    {"CREATE UNIQUE INDEX IF NOT EXISTS idx_links_source_target ON links (_sourceId, _targetId)", false},
+    // The links that point at a record are looked up by target on every
+    // journal day (one query per task) and in every links tab; without this
+    // index each lookup scans the whole links table.
+    {"CREATE INDEX IF NOT EXISTS idx_links_target ON links (_targetId)", true},
+    // The tasks and projects lists walk a type's active records in creation
+    // order a page at a time; without this index every page would sort the
+    // whole type.
+    {"CREATE INDEX IF NOT EXISTS idx_records_type_date ON records (_type, _active, _createDate)", true},
+}};
 
 // Cached statements, one per hot query.
 enum Slot {
@@ -387,6 +415,9 @@ struct Index::Impl
     // A database filled in one go and thrown away on any failure: a failed
     // insert needs no savepoint of its own.
     bool bulkLoad = false;
+    // A new database filled in one go lacks some of its indexes until
+    // finishBulkLoad.
+    bool indexesDeferred = false;
 };
 
 Index::Index() = default;
@@ -440,16 +471,11 @@ void Index::init(const QString &path, const IndexTuning &tuning)
                 db.exec(fieldsSchemaSql);
                 db.exec("PRAGMA user_version = " + std::to_string(schemaVersion));
             }
-            // The links that point at a record are looked up by target on
-            // every journal day (one query per task) and in every links tab;
-            // without this index each lookup scans the whole links table.
-            // Databases made before it existed get it on their next opening.
-            db.exec("CREATE INDEX IF NOT EXISTS idx_links_target ON links (_targetId)");
-            // The tasks and projects lists walk a type's active records in
-            // creation order a page at a time; without this index every page
-            // would sort the whole type.
-            db.exec("CREATE INDEX IF NOT EXISTS idx_records_type_date "
-                    "ON records (_type, _active, _createDate)");
+            d->indexesDeferred = tuning.bulkLoad && version == 0;
+            for (const IndexSql &index : indexSql) {
+                if (!d->indexesDeferred || !index.deferredInBulkLoad)
+                    db.exec(index.sql);
+            }
             db.exec("COMMIT");
         } catch (...) {
             db.tryExec("ROLLBACK");
@@ -819,6 +845,27 @@ std::vector<std::shared_ptr<IndexRecord>> Index::getRecordsByIds(const QStringLi
         }
         return result;
     });
+}
+
+void Index::finishBulkLoad()
+{
+    Impl &d = open();
+    if (!d.indexesDeferred)
+        return;
+    if (d.inBatch)
+        throw StateError(QStringLiteral("The index cannot finish its bulk load inside a batch"));
+    translated([&] {
+        d.db.exec("BEGIN IMMEDIATE");
+        try {
+            for (const IndexSql &index : indexSql)
+                d.db.exec(index.sql);
+            d.db.exec("COMMIT");
+        } catch (...) {
+            d.db.tryExec("ROLLBACK");
+            throw;
+        }
+    });
+    d.indexesDeferred = false;
 }
 
 void Index::beginBatch()

@@ -142,6 +142,11 @@ public:
     // ids is accepted.
     std::vector<std::shared_ptr<IndexRecord>> getRecordsByIds(const QStringList &ids);
 
+    // Makes the indexes that a new database opened for a bulk load goes
+    // without while it is filled; nothing to do for any other database. Call
+    // it once every row is in, outside a batch.
+    void finishBulkLoad();
+
     // Explicit form of Batch, for callers whose transaction does not follow a
     // scope. Batches do not nest (StateError).
     void beginBatch();

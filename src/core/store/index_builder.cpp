@@ -28,10 +28,6 @@ const Logger &log()
     return logger;
 }
 
-// Records per transaction. The new index is private to the rebuild and has no
-// journal, so a batch only bounds how much a failed insert undoes; fewer
-// commits write the pages of the index trees fewer times.
-constexpr int batchSize = 20000;
 // Progress is reported this often, and at the end.
 constexpr int progressEvery = 250;
 
@@ -184,18 +180,26 @@ int readerCount()
 
 std::shared_ptr<IndexRecord> IndexBuilder::readIndexRow(const RecordFile &file)
 {
-    std::optional<QString> text;
+    std::shared_ptr<IndexRecord> row;
     {
         // Read-only, so that a record set on a read-only medium or with
         // read-only files is indexed like any other.
         TextFileSystem container(file.fullPath, TextFileSystem::OpenMode::ReadOnly);
-        text = container.readEntry(QStringLiteral("record"));
+        const std::optional<QByteArray> bytes = container.readEntryBytes(QStringLiteral("record"));
+        if (!bytes)
+            throw FormatError("the file holds no record");
+        row = IndexRecord::fromPlainJson(bytes->constData(), bytes->size());
+        if (!row) {
+            // Not plainly readable: the full way decides, with its own
+            // errors, as it does for a record opened in the program.
+            const std::optional<QString> text = container.readEntry(QStringLiteral("record"));
+            if (!text)
+                throw FormatError("the file holds no record");
+            row = std::make_shared<IndexRecord>();
+            row->fromJson(*text);
+        }
         container.close();
     }
-    if (!text)
-        throw FormatError("the file holds no record");
-    auto row = std::make_shared<IndexRecord>();
-    row->fromJson(*text);
     RecordPaths::checkType(row->type());
     RecordPaths::checkId(row->id());
     row->assignPath(file.relativePath);
@@ -289,6 +293,10 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
                 if (parsed.row) {
                     index.insertRecord(*parsed.row);
                     ++report.indexed;
+                    // The new index is private to the rebuild and has no
+                    // journal, so a batch only bounds how much a failed
+                    // insert undoes; fewer commits write the pages of the
+                    // index trees fewer times.
                     if (++inBatch >= batchSize) {
                         index.commitBatch();
                         index.beginBatch();
@@ -303,6 +311,8 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
             }
         }
         index.commitBatch();
+        if (!stopped)
+            index.finishBulkLoad();
     } catch (...) {
         if (index.inBatch())
             index.rollbackBatch();
@@ -311,6 +321,21 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
     if (progress)
         progress(done, report.filesFound);
     return report;
+}
+
+IndexTuning IndexBuilder::newIndexTuning()
+{
+    IndexTuning tuning = IndexTuning::forBulkLoad();
+    // Written once and never read back through a map: a memory map would only
+    // add to the peak memory.
+    tuning.mmapBytes = 0;
+    // Links arrive in random order of their ids, so the trees of their keys
+    // are written all over; a cache that holds most of them saves re-reading
+    // and re-writing their pages (at 100,000 records, 64 MiB took the rebuild
+    // from 15 to 11 s of processor time, and its peak memory from 74 to 133
+    // MiB).
+    tuning.cacheSizeKiB = 65536;
+    return tuning;
 }
 
 QString IndexBuilder::rebuildPath(const QString &dbPath)
@@ -341,17 +366,7 @@ IndexBuildReport IndexBuilder::rebuild(const QString &recordDir, const QString &
             throw IoError(QStringLiteral("Cannot delete the unfinished index ") + newPath);
         {
             Index fresh;
-            // Written once and never read back through a map: a memory map
-            // would only add to the peak memory.
-            IndexTuning tuning = IndexTuning::forBulkLoad();
-            tuning.mmapBytes = 0;
-            // Records arrive in random order of their ids, so the index trees
-            // are written all over; a cache that holds most of them saves
-            // re-reading and re-writing their pages (at 100,000 records, 64
-            // MiB took the rebuild from 15 to 11 s of processor time, and its
-            // peak memory from 74 to 133 MiB).
-            tuning.cacheSizeKiB = 65536;
-            fresh.init(newPath, tuning);
+            fresh.init(newPath, newIndexTuning());
             report = buildIndex(recordDir, fresh, progress, cancel);
             fresh.close();
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/index.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -9,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class Index;
 class IndexRecord;
 
 // What a rebuild did: the files it found, the records it indexed and the
@@ -63,6 +64,10 @@ public:
     // is indexed with the later one, however the threads run.
     static IndexBuildReport buildIndex(const QString &recordDir, Index &index, const Progress &progress = {},
                                        const std::atomic<bool> *cancel = nullptr, int readers = 0);
+    // Records buildIndex inserts per transaction.
+    static constexpr int batchSize = 20000;
+    // How rebuild() opens the new database it fills.
+    static IndexTuning newIndexTuning();
 
     // The whole rebuild of the index database at dbPath: fills a temporary
     // database beside it, and only when the walk has finished and read most

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -178,8 +179,9 @@ TextFileSystem::TextFileSystem(const QString &path, OpenMode mode)
         // Unbuffered: every write reaches the operating system at once, so a
         // full disk shows up as a failed write here rather than at some later
         // flush.
-        _open(mode == OpenMode::ReadOnly ? QIODevice::ReadOnly | QIODevice::ExistingOnly
-                                         : QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+        _open(mode == OpenMode::ReadOnly
+                  ? QIODevice::ReadOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered
+                  : QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
     } else if (mode == OpenMode::CreateOnStore) {
         // Nothing exists on disk until the first store writes the whole file.
         return;
@@ -457,6 +459,16 @@ qint64 TextFileSystem::deadBytes() const
 void TextFileSystem::loadIndex()
 {
     _checkOpen();
+    if (_mode == OpenMode::ReadOnly) {
+        // A reader takes the file's first bytes in one read: the header and,
+        // in most files, every entry. What it reads later comes from the
+        // same snapshot where it can, so the header and the entries it
+        // names are read together.
+        _start.clear();
+        _start = _readStart();
+        _entries = parseIndex(_start.left(headerSize), _path);
+        return;
+    }
     const QByteArray bytes = _readAt(0, std::min(_fileSize(), headerSize));
     _entries = parseIndex(bytes, _path);
     _setHeader(bytes);
@@ -542,12 +554,33 @@ QByteArray TextFileSystem::_encodeIndex(const Entries &entries) const
 
 qint64 TextFileSystem::_fileSize() const
 {
-    return _file->isOpen() ? _file->size() : 0;
+    if (!_file->isOpen())
+        return 0;
+    // A read of the start that came back short reached the end of the file.
+    if (_mode == OpenMode::ReadOnly && _start.size() < readAhead)
+        return _start.size();
+    return _file->size();
+}
+
+QByteArray TextFileSystem::_readStart()
+{
+    // Read into a buffer kept by the thread, so that the bytes are copied
+    // once into a block of their own size: most record files are far
+    // smaller than the read.
+    thread_local std::array<char, readAhead> buffer;
+    if (_file->pos() != 0 && !_file->seek(0))
+        _throwIoError(QStringLiteral("seek in"));
+    const qint64 count = _file->read(buffer.data(), readAhead);
+    if (count < 0)
+        _throwIoError(QStringLiteral("read"));
+    return QByteArray(buffer.data(), count);
 }
 
 QByteArray TextFileSystem::_readAt(qint64 position, qint64 count)
 {
-    if (!_file->seek(position))
+    if (position >= 0 && count >= 0 && position + count <= _start.size())
+        return _start.mid(position, count);
+    if (_file->pos() != position && !_file->seek(position))
         _throwIoError(QStringLiteral("seek in"));
     const QByteArray bytes = _file->read(count);
     if (bytes.size() != count) {

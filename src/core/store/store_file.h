@@ -130,9 +130,13 @@ private:
     Entry _checkedRange(const QString &name, const Entry &entry) const;
     QByteArray _encodeIndex(const Entries &entries) const;
     qint64 _fileSize() const;
+    QByteArray _readStart();
     QByteArray _readAt(qint64 position, qint64 count);
     void _writeAt(qint64 position, const QByteArray &bytes);
     [[noreturn]] void _throwIoError(const QString &action) const;
+
+    // How much of a file a reader takes in its first read.
+    static constexpr qint64 readAhead = 16 * 1024;
 
     QString _path;
     std::unique_ptr<QFile> _file;
@@ -142,6 +146,8 @@ private:
     // past its line feed); -1 when no line may be added there safely.
     QByteArray _header;
     qint64 _linesEnd = -1;
+    // A reader's first bytes of the file, as loadIndex read them.
+    QByteArray _start;
     // This object made the file and nothing has been stored in it yet.
     bool _created = false;
     bool _closed = false;
