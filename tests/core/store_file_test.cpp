@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -469,6 +473,25 @@ TEST_F(TextFileSystemTest, ReaderFindsEntriesWhereverTheyLie)
     writeFile(damaged);
     TextFileSystem reader(path, TextFileSystem::OpenMode::ReadOnly);
     EXPECT_EQ(errorOf([&] { reader.readEntry(q("record")); }), "FormatError");
+}
+
+// A reader refuses what is not a regular file at once, a named pipe that no
+// one writes to included, rather than wait for it.
+TEST_F(TextFileSystemTest, ReaderRefusesWhatIsNoRegularFile)
+{
+    const QString folder = _dir.filePath(QStringLiteral("folder.dat"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::string message;
+    EXPECT_EQ(errorOf([&] { TextFileSystem reader(folder, TextFileSystem::OpenMode::ReadOnly); }, &message),
+              "IoError");
+    EXPECT_NE(message.find(folder.toStdString()), std::string::npos) << message;
+#ifdef Q_OS_UNIX
+    const QString pipe = _dir.filePath(QStringLiteral("pipe.dat"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(errorOf([&] { TextFileSystem reader(pipe, TextFileSystem::OpenMode::ReadOnly); }, &message),
+              "IoError");
+    EXPECT_NE(message.find("not a regular file"), std::string::npos) << message;
+#endif
 }
 
 // ---- Refused writes leave the file as it was ------------------------------

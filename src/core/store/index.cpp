@@ -418,6 +418,31 @@ struct Index::Impl
     // A new database filled in one go lacks some of its indexes until
     // finishBulkLoad.
     bool indexesDeferred = false;
+
+    // UTF-8 copies of the texts of the row being written, one buffer a
+    // column, reused from row to row.
+    struct Utf8Buffers
+    {
+        enum Slot { id, path, title, type, linkId, target, targetType, tag, count };
+        std::array<std::string, count> texts;
+
+        const std::string &set(Slot slot, const QString &text)
+        {
+            std::string &out = texts[slot];
+            const qsizetype size = text.size();
+            const QChar *units = text.constData();
+            out.resize(static_cast<size_t>(size));
+            for (qsizetype i = 0; i < size; ++i) {
+                if (units[i].unicode() >= 0x80) {
+                    const QByteArray encoded = text.toUtf8();
+                    out.assign(encoded.constData(), static_cast<size_t>(encoded.size()));
+                    return out;
+                }
+                out[static_cast<size_t>(i)] = static_cast<char>(units[i].unicode());
+            }
+            return out;
+        }
+    } utf8;
 };
 
 Index::Index() = default;
@@ -510,20 +535,23 @@ Index::Impl &Index::open()
 void Index::insertRecord(const IndexRecord &record)
 {
     Impl &d = open();
-    const std::string id = utf8(record.id());
+    // The texts are bound without a copy from buffers that stay from row to
+    // row: a rebuild binds some two million texts.
+    Impl::Utf8Buffers &b = d.utf8;
+    const std::string &id = b.set(b.id, record.id());
     translated([&] {
         d.write([&] {
             {
                 StatementUse q(d.statement(DeleteLinksOfSource));
-                q->bind(1, id);
+                q->bindNoCopy(1, id);
                 q->exec();
             }
             {
                 StatementUse q(d.statement(ReplaceRecord));
-                q->bind(1, id);
-                q->bind(2, utf8(record.path()));
-                q->bind(3, utf8(record.title()));
-                q->bind(4, utf8(record.type()));
+                q->bindNoCopy(1, id);
+                q->bindNoCopy(2, b.set(b.path, record.path()));
+                q->bindNoCopy(3, b.set(b.title, record.title()));
+                q->bindNoCopy(4, b.set(b.type, record.type()));
                 q->bind(5, static_cast<int64_t>(record.createDate()));
                 q->bind(6, static_cast<int64_t>(record.lastUpdateDate()));
                 q->bind(7, record.createYear());
@@ -536,27 +564,27 @@ void Index::insertRecord(const IndexRecord &record)
             // a type without them) leaves what the table holds.
             if (record.completed()) {
                 StatementUse q(d.statement(ReplaceFields));
-                q->bind(1, id);
+                q->bindNoCopy(1, id);
                 q->bind(2, *record.completed() ? 1 : 0);
                 q->exec();
             }
             for (const KSRecordLinkPtr &link : record.links()) {
                 if (!link)
                     continue;
-                const std::string linkId = utf8(link->id());
+                const std::string &linkId = b.set(b.linkId, link->id());
                 {
                     StatementUse q(d.statement(ReplaceLink));
-                    q->bind(1, linkId);
-                    q->bind(2, id);
-                    q->bind(3, utf8(link->recordId()));
-                    q->bind(4, utf8(link->recordType()));
+                    q->bindNoCopy(1, linkId);
+                    q->bindNoCopy(2, id);
+                    q->bindNoCopy(3, b.set(b.target, link->recordId()));
+                    q->bindNoCopy(4, b.set(b.targetType, link->recordType()));
                     q->bind(5, static_cast<int64_t>(link->createDate()));
                     q->exec();
                 }
                 for (const QString &tag : link->tags()) {
                     StatementUse q(d.statement(ReplaceLinkTag));
-                    q->bind(1, linkId);
-                    q->bind(2, utf8(tag));
+                    q->bindNoCopy(1, linkId);
+                    q->bindNoCopy(2, b.set(b.tag, tag));
                     q->exec();
                 }
             }

@@ -49,22 +49,22 @@ std::vector<IndexBuilder::RecordFile> IndexBuilder::listRecordFiles(const QStrin
             check(folders.fileInfo());
         }
     }
+    // Every path the walk gives is the clean root followed by names, so the
+    // part below the root is cut off as it stands.
+    const QString root = QDir::cleanPath(recordDir);
     QStringList paths;
-    QDirIterator it(recordDir, {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System,
+    QDirIterator it(root, {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
     while (it.hasNext())
         paths.append(it.next());
     // A fixed order makes reports and logs repeatable.
     std::sort(paths.begin(), paths.end());
 
-    const qsizetype prefix = QDir::cleanPath(recordDir).size() + 1;
+    const qsizetype prefix = root.endsWith(QLatin1Char('/')) ? root.size() : root.size() + 1;
     std::vector<RecordFile> files;
     files.reserve(static_cast<size_t>(paths.size()));
-    for (const QString &fullPath : paths) {
-        QString relative = QDir::cleanPath(fullPath).mid(prefix);
-        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        files.push_back({fullPath, relative});
-    }
+    for (const QString &fullPath : paths)
+        files.push_back({fullPath, fullPath.mid(prefix)});
     return files;
 }
 
@@ -83,11 +83,16 @@ struct ParsedFile
 // database writes, so the two halves of the work overlap. The readers take
 // files in turn, and the writer takes their results in the order of the
 // files, so a rebuild is repeatable however the threads run. At most
-// `capacity` results wait for the writer, which keeps the memory flat.
+// `capacity` results wait for the writer, which keeps the memory flat. The
+// files come by type, and the types differ in what costs most, reading or
+// writing: room for a few thousand results lets either side run ahead
+// through a stretch that is slow for the other (at 100,000 records, 512
+// left the writer and the readers each waiting for the other about a
+// second; 4096 costs some 20 MB).
 class ParsedQueue
 {
 public:
-    static constexpr size_t capacity = 512;
+    static constexpr size_t capacity = 4096;
     // Files a reader takes at once; the hand-over of each chunk costs one
     // lock on either side instead of one a file.
     static constexpr size_t chunk = 16;
@@ -293,10 +298,6 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
                 if (parsed.row) {
                     index.insertRecord(*parsed.row);
                     ++report.indexed;
-                    // The new index is private to the rebuild and has no
-                    // journal, so a batch only bounds how much a failed
-                    // insert undoes; fewer commits write the pages of the
-                    // index trees fewer times.
                     if (++inBatch >= batchSize) {
                         index.commitBatch();
                         index.beginBatch();
@@ -330,11 +331,11 @@ IndexTuning IndexBuilder::newIndexTuning()
     // add to the peak memory.
     tuning.mmapBytes = 0;
     // Links arrive in random order of their ids, so the trees of their keys
-    // are written all over; a cache that holds most of them saves re-reading
-    // and re-writing their pages (at 100,000 records, 64 MiB took the rebuild
-    // from 15 to 11 s of processor time, and its peak memory from 74 to 133
-    // MiB).
-    tuning.cacheSizeKiB = 65536;
+    // are written all over; a cache that holds them saves re-reading and
+    // re-writing their pages. The other trees grow at their ends or are made
+    // at the end, so 32 MiB holds what is written at random at 100,000
+    // records.
+    tuning.cacheSizeKiB = 32768;
     return tuning;
 }
 

@@ -64,8 +64,11 @@ public:
     // is indexed with the later one, however the threads run.
     static IndexBuildReport buildIndex(const QString &recordDir, Index &index, const Progress &progress = {},
                                        const std::atomic<bool> *cancel = nullptr, int readers = 0);
-    // Records buildIndex inserts per transaction.
-    static constexpr int batchSize = 20000;
+    // Records buildIndex inserts per transaction. A rebuild's new index has
+    // no journal, so a batch only bounds how much a failed insert undoes, and
+    // each commit writes the pages of the randomly filled trees again: one
+    // commit for 100,000 records took a quarter off the writer's time.
+    static constexpr int batchSize = 100000;
     // How rebuild() opens the new database it fills.
     static IndexTuning newIndexTuning();
 

@@ -8,6 +8,13 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -175,13 +182,13 @@ TextFileSystem::TextFileSystem(const QString &path, OpenMode mode)
     // A reader needs no look first: opening a missing file fails the same.
     const bool exists =
         mode == OpenMode::ReadOnly || QFileInfo::exists(_path) || QFileInfo(_path).isSymLink();
-    if (exists) {
+    if (mode == OpenMode::ReadOnly) {
+        _openReader();
+    } else if (exists) {
         // Unbuffered: every write reaches the operating system at once, so a
         // full disk shows up as a failed write here rather than at some later
         // flush.
-        _open(mode == OpenMode::ReadOnly
-                  ? QIODevice::ReadOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered
-                  : QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+        _open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
     } else if (mode == OpenMode::CreateOnStore) {
         // Nothing exists on disk until the first store writes the whole file.
         return;
@@ -199,7 +206,51 @@ TextFileSystem::TextFileSystem(const QString &path, OpenMode mode)
     loadIndex();
 }
 
-TextFileSystem::~TextFileSystem() = default;
+TextFileSystem::~TextFileSystem()
+{
+    _closeReader();
+}
+
+// A reader opens the file with the system's calls where it can: a rebuild
+// opens every record file, and the fewer calls a file takes, the sooner it
+// is done. A file handle of Qt's makes two status calls on opening, and
+// reading the start of a small file through it takes two reads.
+void TextFileSystem::_openReader()
+{
+#ifdef Q_OS_UNIX
+    // Without blocking, so that a named pipe among the record files cannot
+    // hold the reader until someone writes to it; such a file is refused
+    // when the start is read.
+    _fd = ::open(QFile::encodeName(_path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (_fd < 0)
+        _throwReaderError(QStringLiteral("open"), errno);
+#else
+    _open(QIODevice::ReadOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+#endif
+}
+
+void TextFileSystem::_closeReader()
+{
+#ifdef Q_OS_UNIX
+    if (_fd >= 0)
+        ::close(_fd);
+    _fd = -1;
+#endif
+}
+
+bool TextFileSystem::_isOpen() const
+{
+#ifdef Q_OS_UNIX
+    if (_mode == OpenMode::ReadOnly)
+        return _fd >= 0;
+#endif
+    return _file->isOpen();
+}
+
+void TextFileSystem::_throwReaderError(const QString &action, int error) const
+{
+    throw IoError(QStringLiteral("Cannot %1 record file %2: %3").arg(action, _path, qt_error_string(error)));
+}
 
 void TextFileSystem::_open(QIODevice::OpenMode mode)
 {
@@ -490,6 +541,7 @@ void TextFileSystem::_setHeader(const QByteArray &header)
 void TextFileSystem::close()
 {
     _closed = true;
+    _closeReader();
     if (_file)
         _file->close();
 }
@@ -503,7 +555,7 @@ void TextFileSystem::_checkOpen() const
 {
     // A file still to be made by its first store counts as open.
     const bool pending = _mode == OpenMode::CreateOnStore && !_closed;
-    if (_closed || (!_file->isOpen() && !pending))
+    if (_closed || (!_isOpen() && !pending))
         throw StateError(QStringLiteral("Record file %1 is closed").arg(_path));
 }
 
@@ -554,16 +606,27 @@ QByteArray TextFileSystem::_encodeIndex(const Entries &entries) const
 
 qint64 TextFileSystem::_fileSize() const
 {
-    if (!_file->isOpen())
+    if (!_isOpen())
         return 0;
-    // A read of the start that came back short reached the end of the file.
-    if (_mode == OpenMode::ReadOnly && _start.size() < readAhead)
-        return _start.size();
+    // A reader works on the size it found when it read the start.
+    if (_mode == OpenMode::ReadOnly)
+        return _readerSize;
     return _file->size();
 }
 
 QByteArray TextFileSystem::_readStart()
 {
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (::fstat(_fd, &status) != 0)
+        _throwReaderError(QStringLiteral("read"), errno);
+    if (S_ISDIR(status.st_mode))
+        _throwReaderError(QStringLiteral("open"), EISDIR);
+    if (!S_ISREG(status.st_mode))
+        throw IoError(QStringLiteral("Cannot open record file %1: it is not a regular file").arg(_path));
+    _readerSize = status.st_size;
+    return _readAt(0, std::min<qint64>(_readerSize, readAhead));
+#else
     // Read into a buffer kept by the thread, so that the bytes are copied
     // once into a block of their own size: most record files are far
     // smaller than the read.
@@ -573,13 +636,36 @@ QByteArray TextFileSystem::_readStart()
     const qint64 count = _file->read(buffer.data(), readAhead);
     if (count < 0)
         _throwIoError(QStringLiteral("read"));
+    _readerSize = count < readAhead ? count : _file->size();
     return QByteArray(buffer.data(), count);
+#endif
 }
 
 QByteArray TextFileSystem::_readAt(qint64 position, qint64 count)
 {
     if (position >= 0 && count >= 0 && position + count <= _start.size())
         return _start.mid(position, count);
+#ifdef Q_OS_UNIX
+    if (_mode == OpenMode::ReadOnly) {
+        QByteArray bytes(count, Qt::Uninitialized);
+        qint64 done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(_fd, bytes.data() + done, static_cast<size_t>(count - done),
+                                        static_cast<off_t>(position + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                _throwReaderError(QStringLiteral("read"), errno);
+            if (got == 0)
+                throw IoError(
+                    QStringLiteral("Cannot read record file %1: expected %2 bytes at offset %3, got %4")
+                        .arg(_path, QString::number(count), QString::number(position),
+                             QString::number(done)));
+            done += got;
+        }
+        return bytes;
+    }
+#endif
     if (_file->pos() != position && !_file->seek(position))
         _throwIoError(QStringLiteral("seek in"));
     const QByteArray bytes = _file->read(count);

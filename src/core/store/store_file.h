@@ -130,6 +130,10 @@ private:
     Entry _checkedRange(const QString &name, const Entry &entry) const;
     QByteArray _encodeIndex(const Entries &entries) const;
     qint64 _fileSize() const;
+    void _openReader();
+    void _closeReader();
+    bool _isOpen() const;
+    [[noreturn]] void _throwReaderError(const QString &action, int error) const;
     QByteArray _readStart();
     QByteArray _readAt(qint64 position, qint64 count);
     void _writeAt(qint64 position, const QByteArray &bytes);
@@ -146,8 +150,12 @@ private:
     // past its line feed); -1 when no line may be added there safely.
     QByteArray _header;
     qint64 _linesEnd = -1;
-    // A reader's first bytes of the file, as loadIndex read them.
+    // A reader's first bytes of the file, as loadIndex read them, and the
+    // file's size then.
     QByteArray _start;
+    qint64 _readerSize = 0;
+    // A reader's own handle of the file.
+    int _fd = -1;
     // This object made the file and nothing has been stored in it yet.
     bool _created = false;
     bool _closed = false;
