@@ -3,6 +3,7 @@
 
 #include "app/app_logger.h"
 #include "app/app_state.h"
+#include "records/index_record.h"
 #include "records/ks_record.h"
 #include "records/meeting.h"
 #include "records/note.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -102,6 +106,34 @@ TEST_F(RecordSaveTest, ChangesWithinTheDelayAreStoredOnceByOneTimer)
     ASSERT_TRUE(waitFor([&] { return storeCount() == 2; }));
     EXPECT_EQ(lastStored(sink().storedJson)["priority"], 1);
     EXPECT_EQ(countLog(QStringLiteral("info"), QStringLiteral("Timer starting for Task for object Task")), 2);
+}
+
+// An index rebuild makes and drops records on threads of its own while the
+// UI thread starts save timers. Those records must leave the list of pending
+// saves alone: the list grows (and rehashes) on the UI thread only.
+TEST_F(RecordSaveTest, RecordsDroppedOnOtherThreadsLeaveThePendingSavesAlone)
+{
+    std::atomic<bool> stop = false;
+    std::atomic<int> dropped = 0;
+    std::thread rebuild([&] {
+        while (!stop) {
+            IndexRecord row(KSRecord::Unset{});
+            ++dropped;
+        }
+    });
+    std::vector<std::unique_ptr<Task>> tasks;
+    while (tasks.size() < 2000 || dropped < 1000) {
+        tasks.push_back(std::make_unique<Task>());
+        tasks.back()->setNotes(QStringLiteral("pending"));
+    }
+    stop = true;
+    rebuild.join();
+    EXPECT_TRUE(
+        std::all_of(tasks.begin(), tasks.end(), [](const auto &task) { return task->hasPendingSave(); }));
+    // Each pending save is still known, and is written when its record goes.
+    const int pending = static_cast<int>(tasks.size());
+    tasks.clear();
+    EXPECT_EQ(storeCount(), pending);
 }
 
 TEST_F(RecordSaveTest, SaveStampsTheUpdateTimeBeforeStoring)

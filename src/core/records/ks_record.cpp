@@ -323,7 +323,11 @@ KSRecord::KSRecord(Unset) : _createDate(0), _lastUpdateDate(0), _createYear(0), 
 
 KSRecord::~KSRecord()
 {
-    pendingRecords().erase(this);
+    // Only a record that started a save timer was ever listed. Records are
+    // also made and dropped on other threads (the rows of an index rebuild),
+    // and those must not touch the list that the UI thread changes.
+    if (_saveTimer)
+        pendingRecords().erase(this);
 }
 
 void KSRecord::assignCreated(qint64 ms)
