@@ -15,8 +15,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -253,13 +256,26 @@ QString qtext(const std::string &utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// Marks a key as seen; false when it was seen before.
-bool firstTime(unsigned &seen, unsigned bit)
+using KeyBits = std::initializer_list<std::pair<std::string_view, unsigned>>;
+
+// The next key of an object, with its colon: the key's bit among keys, marked
+// in seen; 0 once the value of any other key has been passed over; nothing
+// when the text is not plain or the key was seen before.
+std::optional<unsigned> nextKey(PlainJson &json, std::string &key, unsigned &seen, KeyBits keys, int depth)
 {
-    if (seen & bit)
-        return false;
-    seen |= bit;
-    return true;
+    if (!json.string(&key) || !json.take(':'))
+        return std::nullopt;
+    for (const auto &[name, bit] : keys) {
+        if (key != name)
+            continue;
+        if (seen & bit)
+            return std::nullopt;
+        seen |= bit;
+        return bit;
+    }
+    if (!json.skipValue(depth))
+        return std::nullopt;
+    return 0u;
 }
 
 // A link object; null when it is not plainly readable.
@@ -275,31 +291,21 @@ KSRecordLinkPtr readLink(PlainJson &json)
     if (json.take('}'))
         return nullptr; // a link without its fields
     do {
-        if (!json.string(&key) || !json.take(':'))
+        const std::optional<unsigned> next = nextKey(json, key, seen,
+                                                     {{"_id", Id},
+                                                      {"_recordId", RecordId},
+                                                      {"_title", Title},
+                                                      {"_type", Type},
+                                                      {"_description", Description},
+                                                      {"_tags", Tags},
+                                                      {"_createDate", Created}},
+                                                     2);
+        if (!next)
             return nullptr;
-        unsigned bit = 0;
-        if (key == "_id")
-            bit = Id;
-        else if (key == "_recordId")
-            bit = RecordId;
-        else if (key == "_title")
-            bit = Title;
-        else if (key == "_type")
-            bit = Type;
-        else if (key == "_description")
-            bit = Description;
-        else if (key == "_tags")
-            bit = Tags;
-        else if (key == "_createDate")
-            bit = Created;
-        if (bit == 0) {
-            if (!json.skipValue(2))
-                return nullptr;
-            continue;
-        }
-        if (!firstTime(seen, bit))
-            return nullptr;
+        const unsigned bit = *next;
         switch (bit) {
+        case 0:
+            break;
         case Id:
         case RecordId:
         case Title:
@@ -391,41 +397,26 @@ std::shared_ptr<IndexRecord> IndexRecord::fromPlainJson(const char *data, qsizet
     bool completed = false;
     std::vector<KSRecordLinkPtr> links;
     do {
-        if (!json.string(&key) || !json.take(':'))
+        const std::optional<unsigned> next = nextKey(json, key, seen,
+                                                     {{"_id", Id},
+                                                      {"_title", Title},
+                                                      {"_type", Type},
+                                                      {"_path", Path},
+                                                      {"_createDate", Created},
+                                                      {"_lastUpdateDate", Updated},
+                                                      {"_createYear", Year},
+                                                      {"_createMonth", Month},
+                                                      {"_createDay", Day},
+                                                      {"_active", Active},
+                                                      {"_links", Links},
+                                                      {"completed", Completed}},
+                                                     1);
+        if (!next)
             return nullptr;
-        unsigned bit = 0;
-        if (key == "_id")
-            bit = Id;
-        else if (key == "_title")
-            bit = Title;
-        else if (key == "_type")
-            bit = Type;
-        else if (key == "_path")
-            bit = Path;
-        else if (key == "_createDate")
-            bit = Created;
-        else if (key == "_lastUpdateDate")
-            bit = Updated;
-        else if (key == "_createYear")
-            bit = Year;
-        else if (key == "_createMonth")
-            bit = Month;
-        else if (key == "_createDay")
-            bit = Day;
-        else if (key == "_active")
-            bit = Active;
-        else if (key == "_links")
-            bit = Links;
-        else if (key == "completed")
-            bit = Completed;
-        if (bit == 0) {
-            if (!json.skipValue(1))
-                return nullptr;
-            continue;
-        }
-        if (!firstTime(seen, bit))
-            return nullptr;
+        const unsigned bit = *next;
         switch (bit) {
+        case 0:
+            break;
         case Id:
         case Title:
         case Type:
