@@ -494,6 +494,21 @@ TEST_F(TextFileSystemTest, ReaderRefusesWhatIsNoRegularFile)
 #endif
 }
 
+// A reader that fails on a damaged header lets go of the file: a rebuild
+// over many damaged files must not run out of file handles.
+TEST_F(TextFileSystemTest, FailedReaderLeavesNoOpenFile)
+{
+    writeFile(header("record:abc:25\n") + sep + "ab");
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    if (!QDir(QStringLiteral("/proc/self/fd")).exists())
+        GTEST_SKIP() << "no /proc/self/fd to count open files";
+    const qsizetype before = openFiles();
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(errorOf([&] { TextFileSystem reader(path, TextFileSystem::OpenMode::ReadOnly); }),
+                  "FormatError");
+    EXPECT_EQ(openFiles(), before);
+}
+
 // ---- Refused writes leave the file as it was ------------------------------
 
 TEST_F(TextFileSystemTest, RefusedArgumentsLeaveFileUnchanged)

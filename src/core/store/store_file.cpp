@@ -203,7 +203,14 @@ TextFileSystem::TextFileSystem(const QString &path, OpenMode mode)
             throw;
         }
     }
-    loadIndex();
+    try {
+        loadIndex();
+    } catch (...) {
+        // A constructor that throws runs no destructor: a reader's own
+        // handle of the file is closed here.
+        _closeReader();
+        throw;
+    }
 }
 
 TextFileSystem::~TextFileSystem()
