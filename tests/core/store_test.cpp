@@ -15,14 +15,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
+#include <thread>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -652,6 +656,87 @@ TEST_F(RebuildTest, RebuildReplacesTheIndexUnderOpenConnections)
     EXPECT_TRUE(other.getRecord(task->id()));
     EXPECT_TRUE(other.getRecord(_handId));
     other.close();
+}
+
+// With no connection open on the index, the new database takes the old one's
+// place as a file, and nothing that SQLite keeps beside the old one is
+// carried over to it: a log left beside it would be replayed into the new
+// database.
+TEST_F(RebuildTest, RebuildTakesThePlaceOfAnIndexNobodyHasOpen)
+{
+    const QString recordDir = _temp.store().recordDir();
+    const QString dbPath = _temp.dbPath();
+    const QString foreignPath = _temp.dir() + QStringLiteral("/foreign.db");
+    struct Case
+    {
+        const char *label;
+        bool keepOldIndex;
+    };
+    for (const Case &c :
+         {Case{"old index in place", true}, Case{"old index gone, a foreign log beside it", false}}) {
+        SCOPED_TRACE(c.label);
+        _temp.store().index().close();
+        Index foreign;
+        if (!c.keepOldIndex) {
+            ASSERT_TRUE(Index::removeDatabaseFiles(dbPath));
+            // The write-ahead log of another database, with rows that were
+            // never written into its file.
+            ASSERT_TRUE(Index::removeDatabaseFiles(foreignPath));
+            foreign.init(foreignPath);
+            auto stranger = makeTask(QStringLiteral("Stranger"));
+            foreign.insertRecord(*IndexRecord::fromRecord(*stranger));
+            ASSERT_TRUE(QFile::copy(foreignPath + QStringLiteral("-wal"), dbPath + QStringLiteral("-wal")));
+        }
+
+        const IndexBuildReport report = IndexBuilder::rebuild(recordDir, dbPath);
+        ASSERT_TRUE(report.replaced) << report.failure.toStdString();
+        foreign.close();
+        for (const char *suffix : {".rebuild", "-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFileInfo::exists(dbPath + QLatin1String(suffix))) << suffix;
+
+        Index reopened;
+        reopened.init(dbPath);
+        EXPECT_TRUE(reopened.getRecord(_handId));
+        EXPECT_EQ(reopened.getRecordsByType(RecordType::Task).size(), 3u);
+        EXPECT_TRUE(reopened.searchRecordsByTitle(1, QStringLiteral("Stranger")).empty());
+        reopened.close();
+        SQLite::Database check(dbPath.toStdString());
+        EXPECT_EQ(check.execAndGet("PRAGMA integrity_check").getString(), "ok");
+        _temp.reopen();
+    }
+}
+
+// Whoever holds the opening lock may change the index file; an index opened
+// meanwhile waits for it and opens the file that is in place afterwards, not
+// the one that went.
+TEST_F(RebuildTest, IndexOpenedWhileTheFilesChangePlacesOpensTheNewFile)
+{
+    const QString dbPath = _temp.dbPath();
+    const QString newPath = IndexBuilder::rebuildPath(dbPath);
+    _temp.store().index().close();
+    {
+        Index fresh;
+        fresh.init(newPath, IndexBuilder::newIndexTuning());
+        IndexBuilder::buildIndex(_temp.store().recordDir(), fresh);
+    }
+
+    QLockFile opening(Index::openingLockPath(dbPath));
+    ASSERT_TRUE(opening.tryLock(0));
+    std::atomic<bool> opened{false};
+    bool sawNewIndex = false;
+    std::thread opener([&] {
+        Index late;
+        late.init(dbPath);
+        opened = true;
+        sawNewIndex = late.getRecord(_handId) != nullptr;
+    });
+    // Time for the opener to reach the file; it must still be waiting.
+    QThread::msleep(200);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(std::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(dbPath).constData()), 0);
+    opening.unlock();
+    opener.join();
+    EXPECT_TRUE(sawNewIndex);
 }
 
 // Whenever the rebuild cannot finish its walk or read most files, the index

@@ -4,6 +4,8 @@
 #include "util/errors.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -15,6 +17,13 @@
 #include <cstring>
 #include <map>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -456,6 +465,22 @@ void Index::init(const QString &path, const IndexTuning &tuning)
 {
     getLogger(QStringLiteral("Index")).debug(QStringLiteral("Opening database at ") + path);
     close();
+    // A rebuild may be putting its new file in the place of this one
+    // (replaceFileIfUnused). A connection must not open the old file just
+    // before it goes: it would go on reading and writing a file that no one
+    // else sees. Once open, the connection's shared lock on the file, which
+    // SQLite keeps for a write-ahead-logged database as long as it is open,
+    // stops the rebuild from taking the file's place. Without the opening
+    // lock (a folder without write access, a rebuild that does not let go)
+    // the opening goes on.
+    std::optional<QLockFile> opening;
+    if (!tuning.bulkLoad) {
+        opening.emplace(openingLockPath(path));
+        opening->setStaleLockTime(0);
+        if (!opening->tryLock(10000))
+            getLogger(QStringLiteral("Index"))
+                .debug(QStringLiteral("Opening without the lock ") + openingLockPath(path));
+    }
     translated([&] {
         auto d = std::make_unique<Impl>(path);
         SQLite::Database &db = d->db;
@@ -1097,6 +1122,97 @@ void Index::replaceContentsWith(const QString &otherPath)
             return;
         copyRows(d.db, otherPath);
     });
+}
+
+QString Index::openingLockPath(const QString &path)
+{
+    return path + QStringLiteral(".opening.lock");
+}
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// Writes what the system holds of a file (or a folder's entries) to the disk.
+void syncPath(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+    }
+    if (error != 0)
+        throw IoError(QStringLiteral("Cannot write %1 to the disk: %2").arg(path, qt_error_string(error)));
+}
+#endif
+
+} // namespace
+
+bool Index::replaceFileIfUnused(const QString &path, const QString &newPath)
+{
+#ifdef Q_OS_UNIX
+    // The pages must be on the disk before the name is: after a power cut the
+    // name would otherwise lead to a file that was never written.
+    syncPath(newPath, O_RDONLY);
+
+    // Connections that open the file meanwhile wait for this lock (init), so
+    // that none opens the file that is about to go.
+    QLockFile opening(openingLockPath(path));
+    opening.setStaleLockTime(0);
+    if (!opening.tryLock(10000))
+        return false;
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(path)) {
+        // Journal files left beside a missing database would be replayed
+        // into the new one.
+        if (!removeDatabaseFiles(path))
+            return false;
+        if (::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(path).constData()) != 0)
+            return false;
+        syncPath(folder, O_RDONLY | O_DIRECTORY);
+        return true;
+    }
+
+    sqlite3 *db = nullptr;
+    const QByteArray dbPath = path.toUtf8();
+    if (sqlite3_open_v2(dbPath.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    const auto run = [db](const char *sql, std::string *result = nullptr) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        int rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW && result)
+            *result = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        return rc == SQLITE_DONE;
+    };
+    // A connection in write-ahead-log mode holds a shared lock on the file as
+    // long as it is open, so leaving that mode fails while any other
+    // connection is open. Leaving it also writes the log into the file and
+    // removes it, and the exclusive lock then keeps out anyone who has not
+    // taken the opening lock: after the rename, no journal file of the old
+    // database is left beside the new one.
+    std::string mode;
+    bool replaced =
+        run("PRAGMA journal_mode = DELETE", &mode) && mode == "delete" && run("BEGIN EXCLUSIVE") &&
+        ::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(path).constData()) == 0;
+    run("ROLLBACK");
+    sqlite3_close(db);
+    if (replaced)
+        syncPath(folder, O_RDONLY | O_DIRECTORY);
+    return replaced;
+#else
+    Q_UNUSED(path)
+    Q_UNUSED(newPath)
+    return false;
+#endif
 }
 
 bool Index::removeDatabaseFiles(const QString &path)

@@ -160,6 +160,22 @@ public:
     // the other database's tables must exist here with the same columns.
     void replaceContentsWith(const QString &otherPath);
 
+    // Puts the database file at newPath in the place of the one at path, by
+    // renaming it, when no other connection has that one open: copying the
+    // pages of a large index takes seconds. A connection opened later opens
+    // the new file. False, with both files where they were, when a
+    // connection has the old file open (replaceContentsWith then brings the
+    // new index to it) or the file cannot be taken. Throws IoError when the
+    // new file cannot be written to the disk.
+    //
+    // Connections opened in rollback-journal mode hold no lock between
+    // transactions and would keep reading the old file; every connection of
+    // the program's uses the write-ahead log.
+    static bool replaceFileIfUnused(const QString &path, const QString &newPath);
+    // The lock file that init takes while it opens the database at path and
+    // replaceFileIfUnused takes while it changes the files.
+    static QString openingLockPath(const QString &path);
+
     // Deletes a database file together with the journal files SQLite keeps
     // beside it. Deleting the main file alone is unsafe: a stale write-ahead
     // log left behind would be replayed into a new database of the same name.

@@ -412,6 +412,10 @@ bool mayBeDatabase(const QString &path)
 void IndexBuilder::_putInForce(const QString &newPath, const QString &dbPath)
 {
     if (mayBeDatabase(dbPath)) {
+        // Taking the old file's place is quickest; while the window has the
+        // index open, its connection is given the new contents instead.
+        if (Index::replaceFileIfUnused(dbPath, newPath))
+            return;
         Index live;
         IndexTuning tuning;
         tuning.mmapBytes = 0;
