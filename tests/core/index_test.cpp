@@ -174,6 +174,13 @@ TEST_F(IndexTest, BulkLoadEndsWithTheFullSchema)
     // A second link to the same target replaces the first, as the unique
     // index of sources and targets makes it on any database.
     addLink(*task, *person, {LinkTag::Manager});
+    addLink(*task, *meeting, {LinkTag::MeetingTask});
+    // The task again, as a second file with the same id would give it: its
+    // links are those of the second file alone.
+    auto taskAgain = makeRecord(RecordType::Task, QStringLiteral("Plan"), day, QTime(10, 0));
+    taskAgain->assignId(task->id());
+    addLink(*taskAgain, *person, {LinkTag::Owner});
+    addLink(*taskAgain, *person, {LinkTag::Manager});
 
     for (const bool finish : {true, false}) {
         SCOPED_TRACE(finish ? "finished" : "left unfinished");
@@ -184,8 +191,7 @@ TEST_F(IndexTest, BulkLoadEndsWithTheFullSchema)
         bulk.beginBatch();
         for (const auto &record : {person, meeting, task})
             bulk.insertRecord(*record);
-        // The task again, as a second file with the same id would give it.
-        bulk.insertRecord(*task);
+        bulk.insertRecord(*taskAgain);
         bulk.commitBatch();
         if (finish)
             bulk.finishBulkLoad();
@@ -213,6 +219,7 @@ TEST_F(IndexTest, BulkLoadEndsWithTheFullSchema)
                   std::set<QString>{});
         EXPECT_EQ(ids(reopened.getLinksByTargetIdAndTags(person->id(), {LinkTag::Manager})),
                   std::set<QString>{task->id()});
+        EXPECT_EQ(ids(reopened.getLinksByTargetId(meeting->id())), std::set<QString>{});
         reopened.close();
         SQLite::Database db(bulkPath.toStdString(), SQLite::OPEN_READONLY);
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM links").getInt(), 2);

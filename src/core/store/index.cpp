@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <unordered_set>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -427,6 +429,19 @@ struct Index::Impl
     // A new database filled in one go lacks some of its indexes until
     // finishBulkLoad.
     bool indexesDeferred = false;
+    // Hashes of the ids of the records that a bulk load has written.
+    std::unordered_set<quint64> bulkSources;
+
+    // Whether the record id may hold links in the table already. In a bulk
+    // load into a new database, only a record written earlier in the load
+    // can, so a first row needs no delete; a hash shared by two ids only
+    // costs a delete that finds nothing.
+    bool mayHaveLinks(const std::string &id)
+    {
+        if (!indexesDeferred)
+            return true;
+        return !bulkSources.insert(std::hash<std::string>{}(id)).second;
+    }
 
     // UTF-8 copies of the texts of the row being written, one buffer a
     // column, reused from row to row.
@@ -473,6 +488,12 @@ void Index::init(const QString &path, const IndexTuning &tuning)
     // stops the rebuild from taking the file's place. Without the opening
     // lock (a folder without write access, a rebuild that does not let go)
     // the opening goes on.
+    // SQLite keeps count of its memory under a global mutex on every
+    // allocation, some forty of them for each row a rebuild writes. Nothing
+    // here reads the counts. The setting takes only before SQLite's first
+    // use in the process, and is refused harmlessly after it.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     std::optional<QLockFile> opening;
     if (!tuning.bulkLoad) {
         opening.emplace(openingLockPath(path));
@@ -566,7 +587,7 @@ void Index::insertRecord(const IndexRecord &record)
     const std::string &id = b.set(b.id, record.id());
     translated([&] {
         d.write([&] {
-            {
+            if (d.mayHaveLinks(id)) {
                 StatementUse q(d.statement(DeleteLinksOfSource));
                 q->bindNoCopy(1, id);
                 q->exec();
@@ -919,6 +940,7 @@ void Index::finishBulkLoad()
         }
     });
     d.indexesDeferred = false;
+    d.bulkSources = {};
 }
 
 void Index::beginBatch()

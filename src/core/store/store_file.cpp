@@ -623,7 +623,24 @@ qint64 TextFileSystem::_fileSize() const
 
 QByteArray TextFileSystem::_readStart()
 {
+    // Read into a buffer kept by the thread, so that the bytes are copied
+    // once into a block of their own size: most record files are far
+    // smaller than the read.
+    thread_local std::array<char, readAhead> buffer;
 #ifdef Q_OS_UNIX
+    ssize_t count;
+    do
+        count = ::pread(_fd, buffer.data(), readAhead, 0);
+    while (count < 0 && errno == EINTR);
+    // A read of a regular file that comes back short has met the end of the
+    // file, which gives its size without another call: so it goes for most
+    // record files. An empty or a long file, or one that cannot be read (a
+    // named pipe cannot), is looked at.
+    if (count > 0 && count < readAhead) {
+        _readerSize = count;
+        return QByteArray(buffer.data(), count);
+    }
+    const int readError = count < 0 ? errno : 0;
     struct stat status;
     if (::fstat(_fd, &status) != 0)
         _throwReaderError(QStringLiteral("read"), errno);
@@ -631,13 +648,11 @@ QByteArray TextFileSystem::_readStart()
         _throwReaderError(QStringLiteral("open"), EISDIR);
     if (!S_ISREG(status.st_mode))
         throw IoError(QStringLiteral("Cannot open record file %1: it is not a regular file").arg(_path));
+    if (readError != 0)
+        _throwReaderError(QStringLiteral("read"), readError);
     _readerSize = status.st_size;
-    return _readAt(0, std::min<qint64>(_readerSize, readAhead));
+    return QByteArray(buffer.data(), std::min<qint64>(count, _readerSize));
 #else
-    // Read into a buffer kept by the thread, so that the bytes are copied
-    // once into a block of their own size: most record files are far
-    // smaller than the read.
-    thread_local std::array<char, readAhead> buffer;
     if (_file->pos() != 0 && !_file->seek(0))
         _throwIoError(QStringLiteral("seek in"));
     const qint64 count = _file->read(buffer.data(), readAhead);
