@@ -19,6 +19,10 @@
 #include <functional>
 #include <thread>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -657,6 +661,34 @@ TEST_F(RebuildTest, RebuildReplacesTheIndexUnderOpenConnections)
     EXPECT_TRUE(other.getRecord(_handId));
     other.close();
 }
+
+#ifdef Q_OS_UNIX
+// Entries among the record files that are no folders and no readable files
+// (dangling links, named pipes) are files that cannot be read when they are
+// named *.dat, and are passed over otherwise; neither stops the rebuild.
+TEST_F(RebuildTest, StrayEntriesAmongTheRecordFilesDoNotStopTheRebuild)
+{
+    const QString noteDir = _temp.store().recordDir() + QStringLiteral("/note/");
+    // Fewer damaged files than the fixture's, so that most files still read.
+    for (const char *name : {"task/02-badtype.dat", "task/03-empty.dat"})
+        ASSERT_TRUE(QFile::remove(_temp.store().recordDir() + QLatin1Char('/') + QLatin1String(name)));
+    for (const char *name : {"gone.dat", "gone"})
+        ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/tessary"), noteDir + QLatin1String(name)));
+    for (const char *name : {"pipe.dat", "pipe"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(noteDir + QLatin1String(name)).constData(), 0600), 0);
+
+    const IndexBuildReport report = IndexBuilder::rebuild(_temp.store().recordDir(), _temp.dbPath());
+    EXPECT_TRUE(report.replaced) << report.failure.toStdString();
+    EXPECT_EQ(report.indexed, 6);
+    QStringList skipped;
+    for (const auto &file : report.skipped)
+        skipped.append(file.path);
+    EXPECT_EQ(skipped,
+              (QStringList{QStringLiteral("note/gone.dat"), QStringLiteral("note/pipe.dat"),
+                           QStringLiteral("task/00-garbage.dat"), QStringLiteral("task/01-badjson.dat")}));
+    EXPECT_TRUE(_temp.store().getIndexRecord(_handId));
+}
+#endif
 
 // With no connection open on the index, the new database takes the old one's
 // place as a file, and nothing that SQLite keeps beside the old one is

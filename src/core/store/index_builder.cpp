@@ -36,30 +36,31 @@ constexpr int progressEvery = 250;
 std::vector<IndexBuilder::RecordFile> IndexBuilder::listRecordFiles(const QString &recordDir,
                                                                     QStringList *unreadable)
 {
-    if (unreadable) {
-        const auto check = [unreadable](const QFileInfo &folder) {
-            if (!folder.isDir() || !folder.isReadable() || !folder.isExecutable())
-                unreadable->append(folder.filePath());
-        };
-        check(QFileInfo(recordDir));
-        QDirIterator folders(recordDir, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                             QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-        while (folders.hasNext()) {
-            folders.next();
-            check(folders.fileInfo());
-        }
-    }
-    // Every path the walk gives is the clean root followed by names, so the
-    // part below the root is cut off as it stands.
+    const auto check = [unreadable](const QFileInfo &folder) {
+        if (unreadable && (!folder.isDir() || !folder.isReadable() || !folder.isExecutable()))
+            unreadable->append(folder.filePath());
+    };
+    check(QFileInfo(recordDir));
+    // One walk gives the files and the folders to check. Only folders are
+    // checked: a dangling link or a named pipe among the files is a file that
+    // cannot be read, not a folder that hides files. The name test is the
+    // one of the "*.dat" filter: any name that ends so, in any case.
     const QString root = QDir::cleanPath(recordDir);
     QStringList paths;
-    QDirIterator it(root, {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System,
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    while (it.hasNext())
-        paths.append(it.next());
+    while (it.hasNext()) {
+        const QFileInfo entry = it.nextFileInfo();
+        if (entry.isDir())
+            check(entry);
+        else if (entry.fileName().endsWith(QLatin1String(".dat"), Qt::CaseInsensitive))
+            paths.append(entry.filePath());
+    }
     // A fixed order makes reports and logs repeatable.
     std::sort(paths.begin(), paths.end());
 
+    // Every path the walk gives is the clean root followed by names, so the
+    // part below the root is cut off as it stands.
     const qsizetype prefix = root.endsWith(QLatin1Char('/')) ? root.size() : root.size() + 1;
     std::vector<RecordFile> files;
     files.reserve(static_cast<size_t>(paths.size()));
