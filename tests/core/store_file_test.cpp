@@ -290,6 +290,10 @@ TEST_P(HeaderParsingTest, LoadsEntriesAndWritesThemBackCanonically)
 {
     const HeaderCase &c = GetParam();
     const QByteArray body = sep + "ab" + sep + "wxyz" + sep + "cd";
+    // A no-break space, trimmed away with the rest of the blank end, makes
+    // the header non-ASCII: it must read as the ASCII header does.
+    writeFile(header(c.indexText + "\xc2\xa0") + body);
+    EXPECT_EQ(listing(TextFileSystem(path, TextFileSystem::OpenMode::ReadOnly)), c.expected);
     writeFile(header(c.indexText) + body);
 
     TextFileSystem fs(path);
@@ -342,6 +346,15 @@ TEST_P(MalformedHeaderTest, OpeningFailsWithTypedError)
     EXPECT_EQ(errorOf([&] { TextFileSystem fs(path); }, &message), c.error);
     EXPECT_NE(message.find(path.toStdString()), std::string::npos) << message;
     EXPECT_EQ(bytes(), headerBytes + sep + "ab");
+
+    // The same header made non-ASCII by a no-break space at its blank end
+    // fails the same way.
+    if (c.headerBytes.size() < 1024) {
+        writeFile(header(c.headerBytes + "\xc2\xa0") + sep + "ab");
+        std::string other;
+        EXPECT_EQ(errorOf([&] { TextFileSystem fs(path); }, &other), c.error);
+        EXPECT_EQ(other, message);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -45,13 +45,14 @@ std::optional<QString> decodeUtf8(const QByteArray &bytes)
 }
 
 // A decimal integer with optional sign and surrounding white space. Anything
-// else, including a value outside 64 bits, is not a number.
-std::optional<qint64> parseDecimal(QStringView field)
+// else, including a value outside 64 bits, is not a number. View is
+// QStringView or, for ASCII text, QLatin1StringView.
+template <typename View> std::optional<qint64> parseDecimal(View field)
 {
     field = field.trimmed();
     bool negative = false;
-    if (!field.isEmpty() && (field.front() == u'-' || field.front() == u'+')) {
-        negative = field.front() == u'-';
+    if (!field.isEmpty() && (field.front() == QLatin1Char('-') || field.front() == QLatin1Char('+'))) {
+        negative = field.front() == QLatin1Char('-');
         field = field.mid(1);
     }
     if (field.isEmpty())
@@ -59,10 +60,11 @@ std::optional<qint64> parseDecimal(QStringView field)
     const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
                                    : quint64(std::numeric_limits<qint64>::max());
     quint64 value = 0;
-    for (QChar c : field) {
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char16_t c = field.at(i).unicode();
         if (c < u'0' || c > u'9')
             return std::nullopt;
-        const quint64 digit = c.unicode() - u'0';
+        const quint64 digit = c - u'0';
         if (value > (limit - digit) / 10)
             return std::nullopt;
         value = value * 10 + digit;
@@ -88,38 +90,58 @@ QByteArray indexLine(const QString &name, const TextFileSystem::Entry &entry)
            '\n';
 }
 
-// The index a header's bytes describe: the lines up to the first blank one,
-// after the text is trimmed as a whole.
-TextFileSystem::Entries parseIndex(const QByteArray &bytes, const QString &path)
+// The index a header's text describes: the lines up to the first blank one,
+// after the text is trimmed as a whole. View is QStringView or, for ASCII
+// text, QLatin1StringView.
+template <typename View> TextFileSystem::Entries parseIndexText(View text, const QString &path)
 {
-    const std::optional<QString> decoded = decodeUtf8(bytes);
-    if (!decoded)
-        throw DecodeError(QStringLiteral("The header of record file %1 is not valid UTF-8").arg(path));
-    const QString text = decoded->trimmed();
-
+    text = text.trimmed();
     // Errors name the line, never its text: a record file reached through a
     // link may be any file, and its bytes must not end up in a message.
     TextFileSystem::Entries loaded;
     if (text.isEmpty())
         return loaded;
-    const QList<QStringView> lines = QStringView(text).split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QStringView line = lines[i];
+    const QLatin1Char colon(':');
+    for (qsizetype from = 0, number = 1;; ++number) {
+        const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'), from);
+        const View line = text.sliced(from, (lineFeed < 0 ? text.size() : lineFeed) - from);
         if (line.trimmed().isEmpty())
             break;
-        const QList<QStringView> fields = line.split(u':');
-        if (fields.size() < 3)
+        // The name, the offset and the length; fields after them are ignored.
+        const qsizetype first = line.indexOf(colon);
+        const qsizetype second = first < 0 ? -1 : line.indexOf(colon, first + 1);
+        if (second < 0)
             throw RangeError(QStringLiteral("Header line %1 of record file %2 has fewer than three fields")
-                                 .arg(QString::number(i + 1), path));
-        const std::optional<qint64> offset = parseDecimal(fields[1]);
-        const std::optional<qint64> length = parseDecimal(fields[2]);
+                                 .arg(QString::number(number), path));
+        const qsizetype third = line.indexOf(colon, second + 1);
+        const std::optional<qint64> offset = parseDecimal(line.sliced(first + 1, second - first - 1));
+        const std::optional<qint64> length =
+            parseDecimal(third < 0 ? line.sliced(second + 1) : line.sliced(second + 1, third - second - 1));
         if (!offset || !length)
-            throw FormatError(QStringLiteral("Header line %1 of record file %2 has an offset or length that is "
-                                             "not a decimal integer")
-                                  .arg(QString::number(i + 1), path));
-        loaded.set(fields[0].toString(), TextFileSystem::Entry{*offset, *length});
+            throw FormatError(
+                QStringLiteral("Header line %1 of record file %2 has an offset or length that is "
+                               "not a decimal integer")
+                    .arg(QString::number(number), path));
+        loaded.set(line.first(first).toString(), TextFileSystem::Entry{*offset, *length});
+        if (lineFeed < 0)
+            break;
+        from = lineFeed + 1;
     }
     return loaded;
+}
+
+TextFileSystem::Entries parseIndex(const QByteArray &bytes, const QString &path)
+{
+    // A header in ASCII, as every header the program writes, is read as it
+    // stands: each byte is its own character, so decoding would change
+    // nothing, and a rebuild reads a hundred thousand headers.
+    if (std::all_of(bytes.cbegin(), bytes.cend(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return parseIndexText(QLatin1StringView(bytes), path);
+    const std::optional<QString> decoded = decodeUtf8(bytes);
+    if (!decoded)
+        throw DecodeError(QStringLiteral("The header of record file %1 is not valid UTF-8").arg(path));
+    return parseIndexText(QStringView(*decoded), path);
 }
 
 bool isBlank(const QByteArray &bytes, qsizetype from, qsizetype to)
