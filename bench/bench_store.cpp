@@ -192,7 +192,7 @@ IndexBuildReport rebuildInto(const QString &recordDir, const QString &dbPath)
     return IndexBuilder::rebuild(recordDir, dbPath);
 }
 
-void runRebuild(benchmark::State &state, bool withLogFile)
+void runRebuild(benchmark::State &state, bool withLogFile, bool underOpenIndex = false)
 {
     DataSet &set = dataSet(static_cast<int>(state.range(0)));
     const QString scratch = bench::scratchDir(QStringLiteral("rebuild_%1").arg(state.range(0)));
@@ -211,9 +211,16 @@ void runRebuild(benchmark::State &state, bool withLogFile)
         const double before = statusMiB("VmRSS").value_or(0);
         if (withLogFile)
             setLogFilePath(logPath);
+        // The window's connection, when it rebuilds the index it has open:
+        // the new index is then copied into the open file. Its close writes
+        // the copied pages from the log into the file.
+        Index open;
+        if (underOpenIndex)
+            open.init(dbPath);
         state.ResumeTiming();
 
         const IndexBuildReport report = rebuildInto(set.info.recordDir, dbPath);
+        open.close();
 
         state.PauseTiming();
         setLogFilePath(QString());
@@ -246,6 +253,11 @@ void BM_Rebuild(benchmark::State &state)
 void BM_RebuildWithLogFile(benchmark::State &state)
 {
     runRebuild(state, true);
+}
+
+void BM_RebuildUnderOpenIndex(benchmark::State &state)
+{
+    runRebuild(state, false, true);
 }
 
 // The rebuild alone in a fresh process: its peak resident size is what a
@@ -486,6 +498,7 @@ BENCHMARK(BM_SearchRecordsByTitle)->Apply(sizes);
 BENCHMARK(BM_GetLinksBySourceAndTargetId)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rebuild)->Apply(sizes);
 BENCHMARK(BM_RebuildWithLogFile)->Apply(sizes);
+BENCHMARK(BM_RebuildUnderOpenIndex)->Apply(sizes);
 BENCHMARK(BM_RebuildInFreshProcess)->Apply(sizes);
 BENCHMARK(BM_RebuildPart_ListFiles)->Apply(sizes);
 BENCHMARK(BM_RebuildPart_ReadEntries)->Apply(sizes);
