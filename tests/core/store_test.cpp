@@ -693,32 +693,50 @@ TEST_F(RebuildTest, StrayEntriesAmongTheRecordFilesDoNotStopTheRebuild)
 // With no connection open on the index, the new database takes the old one's
 // place as a file, and nothing that SQLite keeps beside the old one is
 // carried over to it: a log left beside it would be replayed into the new
-// database.
+// database. An index too damaged to open is replaced the same way, and an
+// index reached through a link gets the new contents in the file the link
+// leads to.
 TEST_F(RebuildTest, RebuildTakesThePlaceOfAnIndexNobodyHasOpen)
 {
     const QString recordDir = _temp.store().recordDir();
     const QString dbPath = _temp.dbPath();
-    const QString foreignPath = _temp.dir() + QStringLiteral("/foreign.db");
+    const QString otherPath = _temp.dir() + QStringLiteral("/other.db");
+    Index foreign;
     struct Case
     {
         const char *label;
-        bool keepOldIndex;
+        std::function<void()> arrange;
     };
-    for (const Case &c :
-         {Case{"old index in place", true}, Case{"old index gone, a foreign log beside it", false}}) {
+    const std::vector<Case> cases = {
+        {"old index in place", [] {}},
+        {"old index gone, the log of another database beside it",
+         [&] {
+             ASSERT_TRUE(Index::removeDatabaseFiles(dbPath));
+             // Rows of the other database that are in its log alone.
+             ASSERT_TRUE(Index::removeDatabaseFiles(otherPath));
+             foreign.init(otherPath);
+             auto stranger = makeTask(QStringLiteral("Stranger"));
+             foreign.insertRecord(*IndexRecord::fromRecord(*stranger));
+             ASSERT_TRUE(QFile::copy(otherPath + QStringLiteral("-wal"), dbPath + QStringLiteral("-wal")));
+         }},
+        {"old index damaged in its first page",
+         [&] {
+             QFile file(dbPath);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.seek(16));
+             ASSERT_EQ(file.write(QByteArray(4096 - 16, '\x5a')), 4096 - 16);
+         }},
+        {"old index reached through a link",
+         [&] {
+             ASSERT_TRUE(Index::removeDatabaseFiles(otherPath));
+             ASSERT_TRUE(QFile::rename(dbPath, otherPath));
+             ASSERT_TRUE(QFile::link(otherPath, dbPath));
+         }},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         _temp.store().index().close();
-        Index foreign;
-        if (!c.keepOldIndex) {
-            ASSERT_TRUE(Index::removeDatabaseFiles(dbPath));
-            // The write-ahead log of another database, with rows that were
-            // never written into its file.
-            ASSERT_TRUE(Index::removeDatabaseFiles(foreignPath));
-            foreign.init(foreignPath);
-            auto stranger = makeTask(QStringLiteral("Stranger"));
-            foreign.insertRecord(*IndexRecord::fromRecord(*stranger));
-            ASSERT_TRUE(QFile::copy(foreignPath + QStringLiteral("-wal"), dbPath + QStringLiteral("-wal")));
-        }
+        c.arrange();
 
         const IndexBuildReport report = IndexBuilder::rebuild(recordDir, dbPath);
         ASSERT_TRUE(report.replaced) << report.failure.toStdString();
@@ -734,8 +752,14 @@ TEST_F(RebuildTest, RebuildTakesThePlaceOfAnIndexNobodyHasOpen)
         reopened.close();
         SQLite::Database check(dbPath.toStdString());
         EXPECT_EQ(check.execAndGet("PRAGMA integrity_check").getString(), "ok");
+        if (QFileInfo(dbPath).isSymLink()) {
+            Index target;
+            target.init(otherPath);
+            EXPECT_TRUE(target.getRecord(_handId));
+        }
         _temp.reopen();
     }
+    EXPECT_TRUE(QFileInfo(dbPath).isSymLink());
 }
 
 // Whoever holds the opening lock may change the index file; an index opened

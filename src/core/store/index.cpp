@@ -1153,19 +1153,30 @@ QString Index::openingLockPath(const QString &path)
 
 namespace {
 
+// The files SQLite keeps beside a database; false when one exists and cannot
+// be removed.
+bool removeJournalFiles(const QString &path)
+{
+    bool removed = true;
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString file = path + QLatin1String(suffix);
+        if (QFile::exists(file) && !QFile::remove(file))
+            removed = false;
+    }
+    return removed;
+}
+
 #ifdef Q_OS_UNIX
-// Writes what the system holds of a file (or a folder's entries) to the disk.
-void syncPath(const QString &path, int flags)
+// Writes what the system holds of a file or a folder's entries to the disk;
+// the error number, or 0.
+int syncPath(const QString &path, int flags)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        if (::fsync(fd) != 0)
-            error = errno;
-        ::close(fd);
-    }
-    if (error != 0)
-        throw IoError(QStringLiteral("Cannot write %1 to the disk: %2").arg(path, qt_error_string(error)));
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 #endif
 
@@ -1174,9 +1185,14 @@ void syncPath(const QString &path, int flags)
 bool Index::replaceFileIfUnused(const QString &path, const QString &newPath)
 {
 #ifdef Q_OS_UNIX
+    // A link stays: renaming over it would leave the file it leads to, the
+    // one every connection opens, as it was.
+    if (QFileInfo(path).isSymLink())
+        return false;
     // The pages must be on the disk before the name is: after a power cut the
     // name would otherwise lead to a file that was never written.
-    syncPath(newPath, O_RDONLY);
+    if (const int error = syncPath(newPath, O_RDONLY))
+        throw IoError(QStringLiteral("Cannot write %1 to the disk: %2").arg(newPath, qt_error_string(error)));
 
     // Connections that open the file meanwhile wait for this lock (init), so
     // that none opens the file that is about to go.
@@ -1184,18 +1200,18 @@ bool Index::replaceFileIfUnused(const QString &path, const QString &newPath)
     opening.setStaleLockTime(0);
     if (!opening.tryLock(10000))
         return false;
-
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(path)) {
-        // Journal files left beside a missing database would be replayed
-        // into the new one.
-        if (!removeDatabaseFiles(path))
+    // Journal files left beside the new database would be replayed into it.
+    const auto moveIn = [&] {
+        if (!removeJournalFiles(path) ||
+            ::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(path).constData()) != 0)
             return false;
-        if (::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(path).constData()) != 0)
-            return false;
-        syncPath(folder, O_RDONLY | O_DIRECTORY);
+        // The new name on the disk too. Some file systems cannot sync a
+        // folder; the rename stands all the same.
+        syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
         return true;
-    }
+    };
+    if (!QFileInfo::exists(path))
+        return moveIn();
 
     sqlite3 *db = nullptr;
     const QByteArray dbPath = path.toUtf8();
@@ -1203,32 +1219,37 @@ bool Index::replaceFileIfUnused(const QString &path, const QString &newPath)
         sqlite3_close(db);
         return false;
     }
+    // The result code of a statement that gives at most one text.
     const auto run = [db](const char *sql, std::string *result = nullptr) {
         sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            return false;
-        int rc = sqlite3_step(statement);
+        int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+        rc = sqlite3_step(statement);
         if (rc == SQLITE_ROW && result)
             *result = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
         while (rc == SQLITE_ROW)
             rc = sqlite3_step(statement);
         sqlite3_finalize(statement);
-        return rc == SQLITE_DONE;
+        return rc;
     };
     // A connection in write-ahead-log mode holds a shared lock on the file as
     // long as it is open, so leaving that mode fails while any other
     // connection is open. Leaving it also writes the log into the file and
     // removes it, and the exclusive lock then keeps out anyone who has not
-    // taken the opening lock: after the rename, no journal file of the old
-    // database is left beside the new one.
+    // taken the opening lock.
     std::string mode;
-    bool replaced =
-        run("PRAGMA journal_mode = DELETE", &mode) && mode == "delete" && run("BEGIN EXCLUSIVE") &&
-        ::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(path).constData()) == 0;
-    run("ROLLBACK");
+    const int rc = run("PRAGMA journal_mode = DELETE", &mode);
+    bool replaced = false;
+    if (rc == SQLITE_DONE && mode == "delete" && run("BEGIN EXCLUSIVE") == SQLITE_DONE) {
+        replaced = moveIn();
+        run("ROLLBACK");
+    }
     sqlite3_close(db);
-    if (replaced)
-        syncPath(folder, O_RDONLY | O_DIRECTORY);
+    // A database too damaged to be read is of no use to anyone, and can be
+    // neither copied into nor opened: the new one takes its place.
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+        replaced = moveIn();
     return replaced;
 #else
     Q_UNUSED(path)
@@ -1239,14 +1260,8 @@ bool Index::replaceFileIfUnused(const QString &path, const QString &newPath)
 
 bool Index::removeDatabaseFiles(const QString &path)
 {
-    bool removed = true;
-    for (const QString &suffix :
-         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
-        const QString file = path + suffix;
-        if (QFile::exists(file) && !QFile::remove(file))
-            removed = false;
-    }
-    return removed;
+    const bool removed = !QFile::exists(path) || QFile::remove(path);
+    return removeJournalFiles(path) && removed;
 }
 
 Index::Batch::Batch(Index &index) : _index(index)
