@@ -652,6 +652,9 @@ TEST_F(RebuildTest, RebuildReplacesTheIndexUnderOpenConnections)
     EXPECT_TRUE(store.getIndexRecord(_handId));
     EXPECT_FALSE(store.getIndexRecord(_tasks[1]->id()));
     EXPECT_FALSE(QFileInfo::exists(IndexBuilder::rebuildPath(_temp.dbPath())));
+    // The new index is in the database file already: the window's next save
+    // does not have to write it back from the log.
+    EXPECT_EQ(QFileInfo(_temp.dbPath() + QStringLiteral("-wal")).size(), 0);
 
     auto task = makeTask(QStringLiteral("Stored after the rebuild"));
     store.storeRecord(*task);

@@ -1140,9 +1140,13 @@ void Index::replaceContentsWith(const QString &otherPath)
         checkSameTables(d.db, otherPath);
         // Copying pages is many times faster than copying rows, which would
         // rebuild every table and index of the new database page by page.
-        if (copyPages(d.db.getHandle(), otherPath))
-            return;
-        copyRows(d.db, otherPath);
+        if (!copyPages(d.db.getHandle(), otherPath))
+            copyRows(d.db, otherPath);
+        // The whole index now sits in the write-ahead log. Written back here,
+        // on the rebuild's thread, it does not fall to the next commit of
+        // another connection (the window's next save), and the log file
+        // shrinks. A reader that holds the log back leaves it to that commit.
+        d.db.tryExec("PRAGMA wal_checkpoint(TRUNCATE)");
     });
 }
 

@@ -157,7 +157,9 @@ public:
     // Replaces the rows of every table with those of the same table in the
     // database at otherPath, in one transaction: every connection to this
     // database sees the old index or the new one, never a mixture. Each of
-    // the other database's tables must exist here with the same columns.
+    // the other database's tables must exist here with the same columns. The
+    // new contents are then written from the log into the file where no
+    // reader prevents it.
     void replaceContentsWith(const QString &otherPath);
 
     // Puts the database file at newPath in the place of the one at path, by
