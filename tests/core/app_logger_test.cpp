@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <map>
+#include <thread>
+
 namespace {
 
 class LoggerTest : public ::testing::Test
@@ -91,6 +94,34 @@ TEST_F(LoggerTest, NothingIsWrittenToAFileBeforeItsPathIsKnown)
     const QStringList written = lines();
     ASSERT_EQ(written.size(), 1);
     EXPECT_TRUE(written[0].endsWith(QStringLiteral("to the file")));
+}
+
+// Lines logged in batches, from two threads at once, are in the file when
+// the batches close: whole, each thread's in its order, none lost.
+TEST_F(LoggerTest, BatchedLinesReachTheFileWholeAndInOrder)
+{
+    constexpr int perThread = 500;
+    const auto logBatches = [](const QString &thread) {
+        const Logger log = getLogger(QStringLiteral("Store"));
+        for (int batch = 0; batch < perThread / 50; ++batch) {
+            const LogBatch open;
+            for (int i = 0; i < 50; ++i)
+                log.info(thread + QStringLiteral(" %1").arg(batch * 50 + i));
+        }
+    };
+    std::thread other(logBatches, QStringLiteral("other"));
+    logBatches(QStringLiteral("main"));
+    other.join();
+
+    std::map<QString, int> next;
+    const QRegularExpression re(QStringLiteral(R"(^\[[-0-9T:.]+\] \[info\] \[Store\] (main|other) (\d+)$)"));
+    const QStringList written = lines();
+    ASSERT_EQ(written.size(), 2 * perThread);
+    for (const QString &line : written) {
+        const auto m = re.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        EXPECT_EQ(m.captured(2).toInt(), next[m.captured(1)]++) << line.toStdString();
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(IsoDateTime, TextsThatComeBackUnchanged)
@@ -69,6 +71,28 @@ TEST(IsoDateTime, LocalValuesStayLocal)
     const IsoDateTime now = IsoDateTime::now();
     EXPECT_FALSE(now.isUtc());
     EXPECT_EQ(IsoDateTime::parse(now.toIsoString()), now);
+}
+
+// The quick timestamp of log lines gives the general form for any reading:
+// readings in one minute, across minutes, going back, before 1970 and in a
+// five-digit year.
+TEST(IsoDateTime, QuickTimestampsMatchTheGeneralForm)
+{
+    std::vector<std::pair<qint64, int>> readings;
+    const qint64 start = QDateTime(QDate(2024, 3, 31), QTime(0, 59, 58)).toMSecsSinceEpoch();
+    for (int k = 0; k < 200; ++k)
+        readings.emplace_back(start + k * 997, k % 3 == 0 ? 0 : k);
+    readings.emplace_back(start - 3600 * 1000, 1);
+    readings.emplace_back(start - 3600 * 1000 + 59 * 1000 + 999, 999);
+    readings.emplace_back(-1, 0);
+    readings.emplace_back(QDateTime(QDate(12024, 1, 1), QTime(0, 0)).toMSecsSinceEpoch(), 5);
+    readings.emplace_back(start, 0);
+    for (const auto &[ms, micro] : readings) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+        EXPECT_EQ(QString::fromLatin1(localTimestampUtf8(ms, micro)),
+                  formatLocalTimestamp(local.date(), local.time(), micro))
+            << ms << " " << micro;
+    }
 }
 
 TEST(IsoDateTime, TimestampFormat)

@@ -23,6 +23,8 @@ struct LogSink
     QString path;
     std::FILE *file = nullptr;
     ConsoleOutput console = ConsoleOutput::Stdout;
+    // Open LogBatch objects; lines are flushed one by one while there is none.
+    int batches = 0;
 
     ~LogSink()
     {
@@ -93,8 +95,14 @@ void CustomLogPrinter::print(LogLevel level, const QString &message) const
         if (level < LogLevel::Error && sink().path.isEmpty() && sink().console == ConsoleOutput::None)
             return;
     }
-    const QString line = formatLine(localTimestampNow(), level, _loggerName, message);
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // The line of formatLine, put together in UTF-8 at once: the rebuild
+    // logs some 300,000 of them.
+    const QByteArray levelName = logLevelName(level).toLatin1();
+    const QByteArray text = message.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(48 + levelName.size() + _loggerNameUtf8.size() + text.size());
+    bytes.append('[').append(localTimestampNowUtf8()).append("] [").append(levelName).append("] [");
+    bytes.append(_loggerNameUtf8).append("] ").append(text).append('\n');
     {
         std::lock_guard<std::mutex> lock(logMutex());
         LogSink &s = sink();
@@ -105,12 +113,14 @@ void CustomLogPrinter::print(LogLevel level, const QString &message) const
                 s.file = std::fopen(s.path.toLocal8Bit().constData(), "ab");
             if (s.file) {
                 std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), s.file);
-                std::fflush(s.file);
+                if (s.batches == 0)
+                    std::fflush(s.file);
             }
         }
     }
 
     if (level >= LogLevel::Error) {
+        const QString line = QString::fromUtf8(bytes.constData(), bytes.size() - 1);
         ErrorNotifier &notifier = errorNotifier();
         if (QThread::currentThread() == notifier.thread()) {
             notifier.setValue(line);
@@ -124,7 +134,8 @@ void CustomLogPrinter::print(LogLevel level, const QString &message) const
     switch (sink().console) {
     case ConsoleOutput::Stdout:
         std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-        std::fflush(stdout);
+        if (sink().batches == 0)
+            std::fflush(stdout);
         break;
     case ConsoleOutput::Stderr:
         std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
@@ -167,4 +178,21 @@ void setLogFilePath(const QString &path)
         s.file = nullptr;
     }
     s.path = path;
+}
+
+LogBatch::LogBatch()
+{
+    std::lock_guard<std::mutex> lock(logMutex());
+    ++sink().batches;
+}
+
+LogBatch::~LogBatch()
+{
+    std::lock_guard<std::mutex> lock(logMutex());
+    LogSink &s = sink();
+    --s.batches;
+    if (s.file)
+        std::fflush(s.file);
+    if (s.console == ConsoleOutput::Stdout)
+        std::fflush(stdout);
 }

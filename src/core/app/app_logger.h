@@ -30,7 +30,10 @@ private:
 class CustomLogPrinter
 {
 public:
-    explicit CustomLogPrinter(QString loggerName) : _loggerName(std::move(loggerName)) {}
+    explicit CustomLogPrinter(QString loggerName)
+        : _loggerName(std::move(loggerName)), _loggerNameUtf8(_loggerName.toUtf8())
+    {
+    }
 
     // "[" time "] [" level "] [" logger "] " message
     static QString formatLine(const QString &timestamp, LogLevel level, const QString &loggerName,
@@ -43,6 +46,7 @@ public:
 
 private:
     QString _loggerName;
+    QByteArray _loggerNameUtf8;
 };
 
 // Drops calls below its threshold.
@@ -77,6 +81,20 @@ private:
 };
 
 Logger getLogger(const QString &name);
+
+// While a batch is open on any thread, lines reach the log file and the
+// console without a flush each; closing a batch flushes what is written. For
+// bursts of lines, such as the three an index rebuild logs for every record
+// file: a flush is a system call, and a line costs little more. Lines stay
+// whole and in call order.
+class LogBatch
+{
+public:
+    LogBatch();
+    ~LogBatch();
+    LogBatch(const LogBatch &) = delete;
+    LogBatch &operator=(const LogBatch &) = delete;
+};
 
 // Where console lines go. The GUI writes to standard output; the command-line
 // companion keeps standard output for its results.

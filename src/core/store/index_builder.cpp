@@ -273,8 +273,11 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
                 if (count == 0 || (cancel && cancel->load()))
                     break;
                 parsed.clear();
-                for (size_t i = first; i < first + count; ++i)
-                    parsed.push_back(parseRecordFile(files[i]));
+                {
+                    const LogBatch batch;
+                    for (size_t i = first; i < first + count; ++i)
+                        parsed.push_back(parseRecordFile(files[i]));
+                }
                 queue.put(first, parsed);
             }
             queue.readerFinished();

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -47,9 +48,43 @@ QString formatLocalTimestamp(const QDate &date, const QTime &time, int microseco
 
 QString localTimestampNow()
 {
+    return QString::fromLatin1(localTimestampNowUtf8());
+}
+
+QByteArray localTimestampUtf8(qint64 msSinceEpoch, int microsecond)
+{
+    // Offsets from UTC change on whole minutes, so every reading within the
+    // local minute of the last conversion shares its date, hour and minute.
+    thread_local qint64 minuteStart = 0;
+    thread_local qint64 minuteEnd = 0;
+    thread_local QByteArray prefix; // "yyyy-MM-ddTHH:mm:"
+    if (msSinceEpoch < minuteStart || msSinceEpoch >= minuteEnd) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(msSinceEpoch);
+        const QDate date = local.date();
+        const QTime time = local.time();
+        // Years of other than four digits keep the general form.
+        if (date.year() < 0 || date.year() > 9999) {
+            minuteEnd = minuteStart;
+            return formatLocalTimestamp(date, time, microsecond).toLatin1();
+        }
+        minuteStart = msSinceEpoch - time.second() * 1000 - time.msec();
+        minuteEnd = minuteStart + 60 * 1000;
+        prefix = formatLocalTimestamp(date, QTime(time.hour(), time.minute()), 0).toLatin1().left(17);
+    }
+    const qint64 inMinute = msSinceEpoch - minuteStart;
+    const int second = static_cast<int>(inMinute / 1000);
+    const int ms = static_cast<int>(inMinute % 1000);
+    char tail[12];
+    const int length = microsecond != 0
+                           ? std::snprintf(tail, sizeof tail, "%02d.%03d%03d", second, ms, microsecond)
+                           : std::snprintf(tail, sizeof tail, "%02d.%03d", second, ms);
+    return prefix + QByteArrayView(tail, length);
+}
+
+QByteArray localTimestampNowUtf8()
+{
     const ClockReading now = readClock();
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(now.ms);
-    return formatLocalTimestamp(local.date(), local.time(), now.micro);
+    return localTimestampUtf8(now.ms, now.micro);
 }
 
 IsoDateTime IsoDateTime::now()

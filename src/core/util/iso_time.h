@@ -11,6 +11,11 @@ qint64 nowMs();
 // The local time now as "yyyy-MM-ddTHH:mm:ss.zzz", followed by three digits of
 // microseconds when they are not zero. Used by log lines.
 QString localTimestampNow();
+// The same text in UTF-8, for a clock reading given in milliseconds since
+// the epoch and microseconds. Quick for readings close together: the local
+// date, hour and minute are worked out once a minute on each thread.
+QByteArray localTimestampUtf8(qint64 msSinceEpoch, int microsecond);
+QByteArray localTimestampNowUtf8();
 
 // Formats a local wall-clock time the same way as localTimestampNow().
 QString formatLocalTimestamp(const QDate &date, const QTime &time, int microsecond);
