@@ -26,6 +26,9 @@ PACKAGES=(
   xauth
   clang
   libclang-rt-14-dev
+  help2man
+  desktop-file-utils
+  appstream
 )
 
 missing=()

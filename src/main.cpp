@@ -3,15 +3,20 @@
 #include "app/app_state.h"
 #include "app/missing_folder_sheet.h"
 #include "app/quit_signals.h"
+#include "app/single_instance.h"
 #include "app/tessary.h"
 #include "app/tessary_application.h"
 #include "records/ks_record.h"
 #include "util/local_time_zone.h"
 
+#include "app/app_version.h"
+
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -33,13 +38,48 @@ int stopWith(const QString &message)
     return 1;
 }
 
+// Raises the window that a later start asked for: the main window, or the
+// sheet that stands before it.
+void comeForward(QWidget *window)
+{
+    if (!window)
+        window = QApplication::activeModalWidget();
+    if (!window) {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget *candidate : windows) {
+            if (candidate->isVisible()) {
+                window = candidate;
+                break;
+            }
+        }
+    }
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Answered before anything else starts: no window, no profile.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tessary %s\n", TESSARY_VERSION);
+            return 0;
+        }
+    }
+
     pinLocalTimeZone();
     TessaryApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessary"));
+    QApplication::setApplicationVersion(QStringLiteral(TESSARY_VERSION));
+    // The launcher's entry and the task bar show the same name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tessary.Tessary"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/desktop/org.tessary.Tessary.svg")));
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     const Logger log = getLogger(QStringLiteral("Main"));
@@ -56,8 +96,23 @@ int main(int argc, char **argv)
         return stopWith(QString::fromUtf8(e.what()));
     }
 
+    // One window per profile: a second start hands over to the first.
+    SingleInstance instance(AppConfig::configPath());
+    if (!instance.claim()) {
+        if (instance.activateRunning()) {
+            log.info(QStringLiteral("Tessary is already running on this profile; its window was raised"));
+            return 0;
+        }
+        return stopWith(QStringLiteral("Tessary is already running on the profile at %1, but does not answer")
+                            .arg(AppConfig::configPath()));
+    }
+
     // The current record set is open before the first screen is shown.
     std::unique_ptr<Tessary> window;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&window, &log]() {
+        log.info(QStringLiteral("A later start asked for the window"));
+        comeForward(window.get());
+    });
     const auto openWindow = [&]() -> bool {
         try {
             window.reset(Tessary::create());
@@ -69,6 +124,7 @@ int main(int argc, char **argv)
             return false;
         }
         window->show();
+        log.info(QStringLiteral("Window opened on record set ") + AppConfig::currentRecordSet().name);
         // The title is set once the window is ready to be shown.
         QTimer::singleShot(0, window.get(), [w = window.get()]() {
             w->setWindowTitle(QStringLiteral("Tessary(Beta) - ") + AppConfig::currentRecordSet().name);

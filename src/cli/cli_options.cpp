@@ -80,6 +80,8 @@ CliOptions parseArguments(const QStringList &arguments)
             literal = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.help = true;
+        } else if (argument == QLatin1String("--version")) {
+            options.version = true;
         } else if (argument == QLatin1String("--json")) {
             options.json = true;
         } else if (argument == QLatin1String("--inactive")) {
@@ -155,6 +157,7 @@ QString usageText()
         "  --set ID_OR_NAME    record set to use, by id or by name (default: the current one)\n"
         "  --json              print lists as a JSON array (sets, day, type, search, links)\n"
         "  -h, --help          print this text and exit\n"
+        "  --version           print the version and exit\n"
         "  --                  take every later argument literally\n"
         "\n"
         "Commands:\n"

@@ -31,6 +31,7 @@ struct CliOptions
     std::optional<QString> set;
     bool json = false;
     bool help = false;
+    bool version = false;
     bool inactive = false;
     QString command;
     QStringList args;

@@ -6,6 +6,7 @@
 
 #include "app/app_config.h"
 #include "app/app_state.h"
+#include "app/app_version.h"
 #include "records/index_record.h"
 #include "records/ks_record.h"
 #include "records/person.h"
@@ -336,6 +337,10 @@ int run(const QStringList &arguments)
         options = parseArguments(arguments);
         if (options.help) {
             writeOut(usageText().toUtf8());
+            return ExitOk;
+        }
+        if (options.version) {
+            writeOut(QByteArrayLiteral("tessary-cli " TESSARY_VERSION "\n"));
             return ExitOk;
         }
         validateCommand(options);

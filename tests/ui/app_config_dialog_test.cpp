@@ -1,4 +1,5 @@
 #include "app/app_config_dialog.h"
+#include "app/app_version.h"
 
 #include "app/app_config.h"
 #include "app/app_logger.h"
@@ -805,9 +806,15 @@ TEST_F(SettingsDialogTest, AboutShowsPrivacyAndOneLinePerComponent)
         EXPECT_EQ(line->font().pixelSize(), 14);
         EXPECT_EQ(line->contentsMargins(), QMargins(0, 4, 0, 4));
     }
-    EXPECT_EQ(components, list({"- Qt 6 (Core, Gui, Widgets, Concurrent, Test)", "- SQLite", "- SQLiteCpp",
-                                "- nlohmann/json", "- Material Icons", "- GoogleTest", "- Google Benchmark",
-                                "- CMake", "- Ninja"}));
+    EXPECT_EQ(components,
+              list({"- Qt 6 (Core, Gui, Widgets, Concurrent, Network, Svg, Test)", "- SQLite", "- SQLiteCpp",
+                    "- nlohmann/json", "- Material Icons", "- GoogleTest", "- Google Benchmark", "- CMake",
+                    "- Ninja", "- help2man", "- desktop-file-utils", "- AppStream"}));
+
+    // The version is the build's own, the one --version prints.
+    const auto *version = tab->findChild<QLabel *>(QStringLiteral("Version"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QStringLiteral("Tessary " TESSARY_VERSION));
 }
 
 // --- how it looks ------------------------------------------------------------

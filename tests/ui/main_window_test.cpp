@@ -536,6 +536,25 @@ TEST_F(MainWindowTest, FailedSaveGivesTheBanner)
 
 namespace {
 
+TEST_F(MainWindowTest, QuitWritesPendingSavesAndClosesTheWindow)
+{
+    const auto note = storeOn<Note>(QDate::currentDate(), QStringLiteral("Before"));
+    // A save that would not come for a minute: only Quit can write it now.
+    KSRecord::setSaveDelayMs(60000);
+    note->setTitle(QStringLiteral("Written on quit"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTest::keyClick(_window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    EXPECT_FALSE(_window->isVisible());
+    auto file = store().loadFile(RecordType::Note, note->id());
+    const std::optional<QString> entry = file->readEntry(QStringLiteral("record"));
+    file->close();
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(toQString(Json::parse(entry->toStdString())["_title"].get<std::string>()),
+              QStringLiteral("Written on quit"));
+}
+
 TEST_F(MainWindowTest, NoteTypedInTheJournalReachesItsRecordFile)
 {
     QTest::mouseClick(journal()->addButton(), Qt::LeftButton);

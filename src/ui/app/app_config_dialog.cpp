@@ -4,14 +4,15 @@
 #include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/app_themes.h"
+#include "app/app_version.h"
 #include "app/icons.h"
+#include "app/theme_follower.h"
 #include "store/index_builder.h"
 #include "store/store.h"
 #include "util/guard.h"
 #include "util/uuid.h"
 #include "widgets/message_bar.h"
 #include "widgets/rounded_sheet.h"
-#include "app/theme_follower.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -565,6 +566,11 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
         content));
     column->addSpacing(16);
     column->addWidget(_buildDependenciesList());
+    column->addSpacing(24);
+    auto *version = bodyText(QStringLiteral("Tessary ") + QStringLiteral(TESSARY_VERSION), content);
+    version->setObjectName(QStringLiteral("Version"));
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(version);
     column->addStretch(1);
 
     scroll->setWidget(content);
@@ -578,7 +584,7 @@ QWidget *AboutTab::_buildDependenciesList()
     // Everything the program is built, tested or drawn with; a new dependency
     // is added here as well.
     static const QStringList components = {
-        QStringLiteral("Qt 6 (Core, Gui, Widgets, Concurrent, Test)"),
+        QStringLiteral("Qt 6 (Core, Gui, Widgets, Concurrent, Network, Svg, Test)"),
         QStringLiteral("SQLite"),
         QStringLiteral("SQLiteCpp"),
         QStringLiteral("nlohmann/json"),
@@ -587,6 +593,9 @@ QWidget *AboutTab::_buildDependenciesList()
         QStringLiteral("Google Benchmark"),
         QStringLiteral("CMake"),
         QStringLiteral("Ninja"),
+        QStringLiteral("help2man"),
+        QStringLiteral("desktop-file-utils"),
+        QStringLiteral("AppStream"),
     };
     auto *list = new QWidget(this);
     list->setObjectName(QStringLiteral("Dependencies"));

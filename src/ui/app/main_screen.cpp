@@ -7,13 +7,15 @@
 #include "app/app_themes.h"
 #include "app/icons.h"
 #include "app/record_set_dialog.h"
+#include "app/theme_follower.h"
+#include "frames/journal_frame.h"
 #include "frames/people_frame.h"
 #include "frames/search_frame.h"
 #include "frames/tasks_frame.h"
-#include "frames/journal_frame.h"
+#include "records/ks_record.h"
 #include "util/guard.h"
-#include "app/theme_follower.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFrame>
@@ -168,6 +170,15 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
     settingsShortcut->setContext(Qt::WindowShortcut);
     connect(settingsShortcut, &QShortcut::activated, this,
             guard(QStringLiteral("Main"), [this] { _showSettingsDialog(); }));
+
+    // Quit ends the program as the window's close button does: every pending
+    // save is written first, then the windows close.
+    auto *quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quitShortcut->setContext(Qt::ApplicationShortcut);
+    connect(quitShortcut, &QShortcut::activated, this, guard(QStringLiteral("Main"), [] {
+                KSRecord::flushAllPendingSaves();
+                QApplication::closeAllWindows();
+            }));
 
     _resizeTimer = new QTimer(this);
     _resizeTimer->setSingleShot(true);
