@@ -127,14 +127,29 @@ protected:
         return names;
     }
 
-    static QStringList onDisk(AttachmentsView *view)
+    static QStringList onDisk(const QString &dir)
     {
         QStringList names =
-            QDir(view->attachmentsDir())
-                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         names.sort();
         return names;
     }
+
+    static QStringList onDisk(AttachmentsView *view) { return onDisk(view->attachmentsDir()); }
+
+    static QString setPath() { return AppConfig::currentRecordSet().path; }
+
+    // Collects the log lines written while it lives.
+    struct LogCapture
+    {
+        LogCapture() { setLogFilePath(dir.filePath(QStringLiteral("log.txt"))); }
+        ~LogCapture() { setLogFilePath(QString()); }
+        QString text() const
+        {
+            return QString::fromUtf8(testsupport::readAll(dir.filePath(QStringLiteral("log.txt"))));
+        }
+        QTemporaryDir dir;
+    };
 
     static bool settled(AttachmentsView *view)
     {
@@ -276,9 +291,12 @@ TEST_F(AttachmentsViewTest, AFailedCopyKeepsTheEarlierFileAndLeavesNoHalfFile)
     EXPECT_EQ(testsupport::readAll(view->attachmentsDir() + QStringLiteral("/contract.pdf")),
               QByteArray("signed copy"));
     EXPECT_FALSE(view->statusLabel()->isHidden());
-    EXPECT_TRUE(view->statusLabel()->text().startsWith(QStringLiteral("\"contract.pdf\" was not attached: ")))
-        << view->statusLabel()->text().toStdString();
-    EXPECT_TRUE(view->statusLabel()->text().contains(QStringLiteral("No space left")));
+    EXPECT_EQ(
+        view->statusLabel()->text(),
+        QStringLiteral("\"contract.pdf\" was not attached: the copy cannot be written because the disk is "
+                       "full."));
+    // Nothing of the copy is left where it was written.
+    EXPECT_EQ(onDisk(setPath() + QStringLiteral("/attachments")), QStringList{QStringLiteral("note")});
 }
 
 TEST_F(AttachmentsViewTest, AnItemThatCannotBeCopiedEndsTheDropThereAndIsNamed)
@@ -387,7 +405,8 @@ TEST_F(AttachmentsViewTest, DeletingRemovesTheEntryAndOnlyEntriesOfTheFolder)
     clickCell(view, QStringLiteral("full"), AttachmentsModel::ActionsColumn);
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/full/inner")).isDir());
     EXPECT_EQ(listed(view), (QStringList{QStringLiteral("full"), QStringLiteral("keep.txt")}));
-    EXPECT_TRUE(view->statusLabel()->text().contains(QStringLiteral("\"full\" could not be deleted")));
+    EXPECT_EQ(view->statusLabel()->text(),
+              QStringLiteral("\"full\" could not be deleted: the folder is not empty."));
 
     for (const QString &name : {QStringLiteral("../victim.txt"), QStringLiteral(".."), QString()})
         EXPECT_FALSE(view->_deleteEntry(name)) << name.toStdString();
@@ -481,9 +500,157 @@ TEST_F(AttachmentsViewTest, ClosingTheCardDuringACopyLeavesNoHalfFile)
     ASSERT_EQ(started.count(), 1);
     QTest::qWait(120);
     delete view;
-    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("data.bin")});
+    EXPECT_EQ(onDisk(dir), QStringList{QStringLiteral("data.bin")});
+    EXPECT_EQ(onDisk(setPath() + QStringLiteral("/attachments")), QStringList{QStringLiteral("note")});
     EXPECT_EQ(testsupport::readAll(dir + QStringLiteral("/data.bin")), QByteArray("earlier"));
+}
+
+TEST_F(AttachmentsViewTest, OnlyTheButtonInTheActionsCellDeletes)
+{
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    testsupport::writeAll(view->attachmentsDir() + QStringLiteral("/keep.txt"), "keep");
+    view->_fetchAttachments();
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    QTableView *table = view->table();
+    const QRect cell = table->visualRect(view->model()->index(0, AttachmentsModel::ActionsColumn));
+    const QRect button = RowActionDelegate::buttonRect(cell);
+    ASSERT_GT(cell.width(), button.width());
+
+    // Inside the cell, beside the button: the file stays.
+    for (const QPoint &at :
+         {QPoint(cell.left() + 2, cell.center().y()), QPoint(cell.right() - 2, cell.center().y()),
+          QPoint(button.center().x(), cell.bottom() - 1)}) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(onDisk(view), QStringList{QStringLiteral("keep.txt")}) << at.x() << "," << at.y();
+    }
+    // Pressed beside the button, released on it: no click either.
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2, cell.center().y()));
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(onDisk(view), QStringList{QStringLiteral("keep.txt")});
+    EXPECT_EQ(view->model()->rowCount(), 1);
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(button.right() - 1, button.center().y()));
+    EXPECT_EQ(onDisk(view), QStringList());
+    EXPECT_EQ(view->model()->rowCount(), 0);
+}
+
+TEST_F(AttachmentsViewTest, ALinkedAttachmentsFolderIsNeitherMadeNorWrittenThrough)
+{
+    struct Case
+    {
+        const char *name;
+        // Which folder of the record's path links elsewhere.
+        std::function<QString(const KSRecord &)> linked;
+    };
+    const Case cases[] = {
+        {"the set's attachments folder",
+         [](const KSRecord &) -> QString { return QStringLiteral("attachments"); }},
+        {"the record's own folder",
+         [](const KSRecord &record) -> QString { return QStringLiteral("attachments/note/") + record.id(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir outside;
+        testsupport::writeAll(outside.filePath(QStringLiteral("theirs.txt")), "theirs");
+        auto note = std::make_shared<Note>();
+        const QString linked = setPath() + QLatin1Char('/') + c.linked(*note);
+        QDir().mkpath(QFileInfo(linked).absolutePath());
+        ASSERT_TRUE(QFile::link(outside.path(), linked));
+        LogCapture log;
+
+        // Showing the tab makes nothing there, and says why.
+        AttachmentsView *view = show(note);
+        EXPECT_EQ(onDisk(outside.path()), QStringList{QStringLiteral("theirs.txt")});
+        EXPECT_FALSE(view->statusLabel()->isHidden());
+        EXPECT_TRUE(view->statusLabel()->text().contains(QStringLiteral("is a symbolic link")))
+            << view->statusLabel()->text().toStdString();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("[error] [AttachmentsView] Cannot use the folder ")))
+            << log.text().toStdString();
+
+        // A drop copies nothing.
+        const QString file = source(QStringLiteral("dropped.txt"), "dropped");
+        ASSERT_TRUE(dragFiles(view->table(), urlsOf({file})));
+        ASSERT_TRUE(settled(view));
+        EXPECT_EQ(onDisk(outside.path()), QStringList{QStringLiteral("theirs.txt")});
+        EXPECT_TRUE(view->statusLabel()->text().contains(QStringLiteral("is a symbolic link")));
+
+        // Nor does a deletion reach through it.
+        EXPECT_FALSE(view->_deleteEntry(QStringLiteral("theirs.txt")));
+        EXPECT_EQ(onDisk(outside.path()), QStringList{QStringLiteral("theirs.txt")});
+        EXPECT_TRUE(
+            view->statusLabel()->text().startsWith(QStringLiteral("\"theirs.txt\" could not be deleted: ")));
+        delete view;
+        QFile::remove(linked);
+    }
+}
+
+TEST_F(AttachmentsViewTest, LeftoversOfCopiesCutShortGoWhenTheTabOrTheSetOpens)
+{
+    const QString partial = QStringLiteral(".tessary-copy-5d1c2b3a-4e5f-4a6b-8c7d-9e0f1a2b3c4d.part");
+    auto note = std::make_shared<Note>();
+    const QString dir = setPath() + QStringLiteral("/attachments/note/") + note->id();
+    QDir().mkpath(dir);
+    testsupport::writeAll(dir + QLatin1Char('/') + partial, QByteArray(4096, 'p'));
+    // A person's own file that only starts the same way is theirs to see.
+    testsupport::writeAll(dir + QStringLiteral("/.tessary-copy-notes.txt"), "mine");
+
+    AttachmentsView *view = show(note);
+    EXPECT_EQ(onDisk(dir), QStringList{QStringLiteral(".tessary-copy-notes.txt")});
+    EXPECT_EQ(listed(view), QStringList{QStringLiteral(".tessary-copy-notes.txt")});
+
+    // Where copies are written first, found when the record set opens.
+    const QString attachments = setPath() + QStringLiteral("/attachments");
+    testsupport::writeAll(attachments + QLatin1Char('/') + partial, QByteArray(4096, 'p'));
+    AppState::instance().updateStore();
+    EXPECT_EQ(onDisk(attachments), QStringList{QStringLiteral("note")});
+    EXPECT_EQ(onDisk(dir), QStringList{QStringLiteral(".tessary-copy-notes.txt")});
+}
+
+TEST_F(AttachmentsViewTest, ANameWithABackslashOpensAndDeletes)
+{
+    testsupport::UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    const QString name = QStringLiteral("a\\b.txt");
+    const QString path = view->attachmentsDir() + QLatin1Char('/') + name;
+    testsupport::writeAll(path, "x");
+    view->_fetchAttachments();
+
+    clickCell(view, name, AttachmentsModel::NameColumn);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0].toLocalFile(), path);
+
+    clickCell(view, name, AttachmentsModel::ActionsColumn);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    EXPECT_TRUE(view->statusLabel()->isHidden());
+}
+
+TEST_F(AttachmentsViewTest, AnEntryThatCannotBeOpenedOrDeletedIsReported)
+{
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    testsupport::writeAll(view->attachmentsDir() + QStringLiteral("/gone.txt"), "x");
+    view->_fetchAttachments();
+    // Someone else removes it while it is listed.
+    QFile::remove(view->attachmentsDir() + QStringLiteral("/gone.txt"));
+    LogCapture log;
+
+    clickCell(view, QStringLiteral("gone.txt"), AttachmentsModel::NameColumn);
+    EXPECT_EQ(view->statusLabel()->text(),
+              QStringLiteral("Error opening file: \"gone.txt\" is not in the attachments folder"));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("[error] [AttachmentsView] Error opening file: ")));
+
+    clickCell(view, QStringLiteral("gone.txt"), AttachmentsModel::ActionsColumn);
+    EXPECT_EQ(view->statusLabel()->text(),
+              QStringLiteral("\"gone.txt\" could not be deleted: the file or folder does not exist."));
+    EXPECT_TRUE(
+        log.text().contains(QStringLiteral("[error] [AttachmentsView] Cannot delete \"gone.txt\" from ")))
+        << log.text().toStdString();
+    EXPECT_EQ(view->model()->rowCount(), 0);
 }
 
 // Writes a picture of the tab after a real drop when TESSARY_SHOTS names a

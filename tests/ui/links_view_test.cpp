@@ -334,6 +334,37 @@ TEST_F(LinksViewTest, TwoLinksToOneRecordShowOneRowWithTheFirstLinksTags)
     EXPECT_EQ(view->model()->rowCount(), 1);
 }
 
+TEST_F(LinksViewTest, OnlyTheButtonInTheActionsCellDeletesTheLink)
+{
+    auto self = stored<Note>(QStringLiteral("Self"));
+    auto target = stored<Task>(QStringLiteral("Target"));
+    holdLinks(*self, {makeLink(*target, {LinkTag::Link})});
+    LinksView *view = show(self);
+    const int row = rowOf(view, target->title());
+    ASSERT_GE(row, 0);
+    QTableView *table = view->table();
+    const QRect cell = table->visualRect(table->model()->index(row, LinksModel::ActionsColumn));
+    const QRect button = RowActionDelegate::buttonRect(cell);
+    ASSERT_GT(cell.width(), button.width());
+
+    // Beside the button, still inside the cell: the link stays.
+    for (const QPoint &at :
+         {QPoint(cell.left() + 2, cell.center().y()), QPoint(cell.right() - 2, cell.center().y()),
+          QPoint(button.center().x(), cell.top() + 1)}) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(self->links().size(), 1u) << at.x() << "," << at.y();
+        EXPECT_EQ(view->model()->rowCount(), 1);
+    }
+    // Pressed on the button, released beside it: no click.
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, button.center());
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2, cell.center().y()));
+    EXPECT_EQ(self->links().size(), 1u);
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(button.left() + 1, button.center().y()));
+    EXPECT_TRUE(self->links().empty());
+    EXPECT_EQ(indexedLinks(self->id()), QStringList());
+}
+
 TEST_F(LinksViewTest, AddingThroughTheSearchStoresAPlainLinkAtOnce)
 {
     auto self = stored<Organization>(QStringLiteral("Acme"));

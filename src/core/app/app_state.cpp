@@ -7,6 +7,7 @@
 #include "store/record_paths.h"
 #include "store/store.h"
 #include "util/errors.h"
+#include "util/file_copy_queue.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -87,6 +88,9 @@ void AppState::updateStore()
     // written back to its own store.json.
     _store = store;
     store->init();
+    // Copies of dropped attachments cut short by a crash or a kill leave
+    // their temporary files where each copy is written first.
+    FileCopy::removeStaleParts(set.path, QStringLiteral("attachments"));
     _call(_storeListeners);
 }
 

@@ -11,22 +11,35 @@
 
 class QThread;
 
-// How one file is copied into a folder. The copy is written under a hidden
-// temporary name in the folder and renamed over the target only once it is
+// How one file is copied into a folder of a record set. The copy is written
+// under a hidden temporary name and renamed over the target only once it is
 // whole, so a file of the same name is replaced only by a complete copy and a
 // failed copy leaves neither a half file nor a changed target.
+//
+// Folders are given as a base (the record set's folder, which may itself be
+// reached through a link) and a path relative to it ("attachments/note/<id>").
+// Every folder of that relative path must be a real folder: a symbolic link
+// there would send the files somewhere outside the set, so it is refused, and
+// missing folders are made as real ones.
 namespace FileCopy {
 
-// Temporary copies in a folder start with this; listings leave them out.
+// Temporary copies are named partialPrefix + a UUID + partialSuffix.
 inline const QString partialPrefix = QStringLiteral(".tessary-copy-");
+inline const QString partialSuffix = QStringLiteral(".part");
+
+// Whether name is exactly one of our temporary copies; a person's own file
+// that merely starts the same way is not.
+bool isPartialName(const QString &name);
 
 struct Tuning
 {
     qint64 chunkBytes = 1 << 20;
     // Tests: a pause after each chunk, to make a copy last.
     int chunkDelayMs = 0;
-    // Tests: writing fails, as on a full disk, once this many bytes are written.
+    // Tests: writing fails with failErrno once this many bytes are written,
+    // as it would on a full disk.
     qint64 failAfterBytes = -1;
+    int failErrno = 0;
 };
 
 struct Result
@@ -38,11 +51,34 @@ struct Result
     QString target;
 };
 
-// Copies the regular file at source into folder under its own base name.
-// progress is called with the bytes copied so far and the total; cancel is
-// polled between chunks. Runs on any thread; touches nothing but the files.
-Result copyIntoFolder(const QString &source, const QString &folder, const Tuning &tuning,
-                      const std::function<void(qint64, qint64)> &progress, const std::atomic_bool &cancel);
+// Makes base/relative with the folders it lacks. Throws IoError, creating
+// nothing below it, when a folder on the way is a symbolic link or not a
+// folder at all, or when one cannot be made.
+void makeRealFolder(const QString &base, const QString &relative);
+
+// Whether base/relative exists and every folder of relative is a real one.
+bool isRealFolder(const QString &base, const QString &relative);
+
+// Deletes the entry name of base/relative (a folder only when empty), never
+// through a symbolic link on the way. Returns why it could not, in words for
+// the user ("the folder is not empty"), or an empty text when it is gone.
+QString removeEntry(const QString &base, const QString &relative, const QString &name);
+
+// Deletes the temporary copies that a copy stopped midway (a crash, a kill)
+// left in base/relative: those no running copy writes and older than every
+// copy running in this process. Makes nothing, and does nothing when the
+// folder is missing or not a real folder. Returns how many it deleted.
+int removeStaleParts(const QString &base, const QString &relative);
+
+// Copies the regular file at source into base/relative under its own base
+// name. The temporary copy is written in the first folder of relative
+// ("attachments"), where removeStaleParts of an opening record set finds it
+// after a kill. progress is called with the bytes copied so far and the
+// total; cancel is polled between chunks. Runs on any thread; touches
+// nothing but the files.
+Result copyIntoFolder(const QString &source, const QString &base, const QString &relative,
+                      const Tuning &tuning, const std::function<void(qint64, qint64)> &progress,
+                      const std::atomic_bool &cancel);
 
 } // namespace FileCopy
 
@@ -59,8 +95,8 @@ public:
     // the worker; queued copies are dropped.
     ~FileCopyQueue() override;
 
-    // Queues the files of one drop for copying into folder.
-    void enqueue(const QStringList &sources, const QString &folder);
+    // Queues the files of one drop for copying into base/relative.
+    void enqueue(const QStringList &sources, const QString &base, const QString &relative);
     bool isBusy() const { return _running || !_pending.empty(); }
     // The file being copied now; empty when idle.
     const QString &currentSource() const { return _currentSource; }
@@ -85,7 +121,8 @@ private:
     {
         quint64 batch;
         QString source;
-        QString folder;
+        QString base;
+        QString relative;
     };
     void _startNext();
     void _finishCurrent(const FileCopy::Result &result);

@@ -191,8 +191,10 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
         try {
             RecordPaths::checkType(_record->type());
             RecordPaths::checkId(_record->id());
-            _attachmentsDir = AppConfig::currentRecordSet().path + QStringLiteral("/attachments/") +
-                              _record->type() + QLatin1Char('/') + _record->id();
+            _setPath = AppConfig::currentRecordSet().path;
+            _relativeDir =
+                QStringLiteral("attachments/") + _record->type() + QLatin1Char('/') + _record->id();
+            _attachmentsDir = _setPath + QLatin1Char('/') + _relativeDir;
         } catch (const std::exception &e) {
             getLogger(loggerName)
                 .warning(QStringLiteral("No attachments folder for this record: ") +
@@ -222,7 +224,8 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
     _table = new AttachmentsTable(card);
     _table->setObjectName(QStringLiteral("AttachmentsTable"));
     _table->setModel(_model);
-    RowActionDelegate::setUpTable(_table, AttachmentsModel::ActionsColumn, rowHeight);
+    RowActionDelegate *actions =
+        RowActionDelegate::setUpTable(_table, AttachmentsModel::ActionsColumn, rowHeight);
     _table->horizontalHeader()->setSectionResizeMode(AttachmentsModel::NameColumn, QHeaderView::Stretch);
     column->addWidget(_table, 1);
 
@@ -263,6 +266,10 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
             guard(loggerName, [this](const QStringList &paths) { _handleFileDrop(paths); }));
     connect(_table, &QTableView::clicked, this,
             guard(loggerName, [this](const QModelIndex &index) { _onClicked(index); }));
+    connect(actions, &RowActionDelegate::buttonClicked, this,
+            guard(loggerName, [this](const QModelIndex &index) {
+                _deleteEntry(index.data(AttachmentsModel::NameRole).toString());
+            }));
 
     connect(_queue, &FileCopyQueue::started, this, [this](const QString &source) {
         _progress->setValue(0);
@@ -306,7 +313,15 @@ void AttachmentsView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // Every time the tab shows, so files put there by hand turn up.
     guarded(loggerName, [this] {
-        _getAttachmentsDirectory();
+        try {
+            _getAttachmentsDirectory();
+        } catch (const TessaryError &e) {
+            // What is there is still listed; nothing is written.
+            _reportError(e.message());
+        }
+        // Copies cut short by a crash or a kill leave their temporary files.
+        if (!_attachmentsDir.isEmpty())
+            FileCopy::removeStaleParts(_setPath, _relativeDir);
         _fetchAttachments();
     });
 }
@@ -315,8 +330,7 @@ void AttachmentsView::_getAttachmentsDirectory()
 {
     if (_attachmentsDir.isEmpty())
         throw IoError(QStringLiteral("This record has no attachments folder"));
-    if (!QDir().mkpath(_attachmentsDir))
-        throw IoError(QStringLiteral("Could not make the attachments folder ") + _attachmentsDir);
+    FileCopy::makeRealFolder(_setPath, _relativeDir);
 }
 
 void AttachmentsView::_fetchAttachments()
@@ -329,7 +343,7 @@ void AttachmentsView::_fetchAttachments()
                                QDir::NoSort);
         for (const QFileInfo &info : infos) {
             // A copy under way, not an attachment yet.
-            if (info.fileName().startsWith(FileCopy::partialPrefix))
+            if (FileCopy::isPartialName(info.fileName()))
                 continue;
             entries.push_back({info.fileName(), info.isDir() && !info.isSymLink()});
         }
@@ -342,15 +356,20 @@ void AttachmentsView::_handleFileDrop(const QStringList &paths)
     if (paths.isEmpty())
         return;
     _showStatus(QString());
-    _getAttachmentsDirectory();
-    _queue->enqueue(paths, _attachmentsDir);
+    try {
+        _getAttachmentsDirectory();
+    } catch (const TessaryError &e) {
+        _reportError(e.message());
+        return;
+    }
+    _queue->enqueue(paths, _setPath, _relativeDir);
 }
 
 QString AttachmentsView::_entryPath(const QString &name) const
 {
+    // A backslash is an ordinary character in a file name here.
     if (_attachmentsDir.isEmpty() || name.isEmpty() || name == QStringLiteral(".") ||
-        name == QStringLiteral("..") || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.contains(QChar(0)))
+        name == QStringLiteral("..") || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
         return {};
     const QString path = _attachmentsDir + QLatin1Char('/') + name;
     // The entry itself must sit directly in the folder (a link is the link,
@@ -364,12 +383,11 @@ bool AttachmentsView::_openFile(const QString &name)
 {
     const QString path = _entryPath(name);
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        getLogger(loggerName)
-            .error(QStringLiteral("Error opening file: \"%1\" is not in the attachments folder").arg(name));
+        _reportError(QStringLiteral("Error opening file: \"%1\" is not in the attachments folder").arg(name));
         return false;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        getLogger(loggerName).error(QStringLiteral("Error opening file: no application opened ") + path);
+        _reportError(QStringLiteral("Error opening file: no application opened ") + path);
         return false;
     }
     return true;
@@ -377,30 +395,25 @@ bool AttachmentsView::_openFile(const QString &name)
 
 bool AttachmentsView::_deleteEntry(const QString &name)
 {
-    const QString path = _entryPath(name);
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    bool removed = false;
-    if (info.isDir() && !info.isSymLink())
-        removed = QDir().rmdir(path); // only when empty
-    else
-        removed = QFile::remove(path);
-    if (!removed)
-        _showStatus(QStringLiteral("\"%1\" could not be deleted.").arg(name));
+    // Never through a link on the way: a deletion writes too.
+    const QString why = _attachmentsDir.isEmpty() ? QStringLiteral("this record has no attachments folder")
+                                                  : FileCopy::removeEntry(_setPath, _relativeDir, name);
+    if (!why.isEmpty()) {
+        getLogger(loggerName)
+            .error(QStringLiteral("Cannot delete \"%1\" from %2: %3").arg(name, _attachmentsDir, why));
+        _showStatus(QStringLiteral("\"%1\" could not be deleted: %2.").arg(name, why));
+    }
     _fetchAttachments();
-    return removed;
+    return why.isEmpty();
 }
 
 void AttachmentsView::_onClicked(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    const QString name = index.data(AttachmentsModel::NameRole).toString();
+    // The delete button reports through its delegate.
     if (index.column() == AttachmentsModel::NameColumn)
-        _openFile(name);
-    else if (index.column() == AttachmentsModel::ActionsColumn)
-        _deleteEntry(name);
+        _openFile(index.data(AttachmentsModel::NameRole).toString());
 }
 
 void AttachmentsView::_showStatus(const QString &text)
@@ -410,6 +423,12 @@ void AttachmentsView::_showStatus(const QString &text)
     _status->setText(text);
     _status->setToolTip(text);
     _status->setVisible(!text.isEmpty());
+}
+
+void AttachmentsView::_reportError(const QString &line)
+{
+    getLogger(loggerName).error(line);
+    _showStatus(line);
 }
 
 void AttachmentsView::_showProgress(bool on)

@@ -94,7 +94,9 @@ public:
     bool isCopying() const;
 
     // Makes the folder, with its parents, when it is missing. Throws IoError
-    // when it cannot be made.
+    // when it cannot be made, or when a folder on its way is a symbolic link
+    // (files are written only into real folders inside the record set); then
+    // it makes nothing.
     void _getAttachmentsDirectory();
     // Lists the folder into the table.
     void _fetchAttachments();
@@ -103,7 +105,8 @@ public:
     // Opens an entry of the folder with its application; false when it is
     // not one or nothing opened it (logged at error level).
     bool _openFile(const QString &name);
-    // Deletes an entry of the folder; a folder only when empty.
+    // Deletes an entry of the folder; a folder only when empty. Says why in
+    // the status line and the log when it cannot.
     bool _deleteEntry(const QString &name);
 
     // How long a copy runs before its progress shows.
@@ -118,9 +121,15 @@ private:
     QString _entryPath(const QString &name) const;
     void _onClicked(const QModelIndex &index);
     void _showStatus(const QString &text);
+    // Logs line at error level (the error banner shows it) and puts it in
+    // the status line.
+    void _reportError(const QString &line);
     void _showProgress(bool on);
 
     std::shared_ptr<KSRecord> _record;
+    // The record set's folder, and the attachments folder relative to it.
+    QString _setPath;
+    QString _relativeDir;
     QString _attachmentsDir;
     AttachmentsModel *_model = nullptr;
     AttachmentsTable *_table = nullptr;

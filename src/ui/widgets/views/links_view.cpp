@@ -180,7 +180,7 @@ LinksView::LinksView(std::shared_ptr<KSRecord> record, QWidget *parent)
     _table = new QTableView(card);
     _table->setObjectName(QStringLiteral("LinksTable"));
     _table->setModel(_model);
-    RowActionDelegate::setUpTable(_table, LinksModel::ActionsColumn, rowHeight);
+    RowActionDelegate *actions = RowActionDelegate::setUpTable(_table, LinksModel::ActionsColumn, rowHeight);
     _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView *columns = _table->horizontalHeader();
     columns->setSectionResizeMode(LinksModel::TitleColumn, QHeaderView::Stretch);
@@ -202,6 +202,10 @@ LinksView::LinksView(std::shared_ptr<KSRecord> record, QWidget *parent)
     connect(_addButton, &QPushButton::clicked, this, guard(loggerName, [this] { _onAdd(); }));
     connect(_table, &QTableView::clicked, this,
             guard(loggerName, [this](const QModelIndex &index) { _onClicked(index); }));
+    connect(actions, &RowActionDelegate::buttonClicked, this,
+            guard(loggerName, [this](const QModelIndex &index) {
+                _deleteLink(index.data(LinksModel::IdRole).toString());
+            }));
 }
 
 void LinksView::showEvent(QShowEvent *event)
@@ -287,11 +291,9 @@ void LinksView::_onClicked(const QModelIndex &index)
     if (!index.isValid())
         return;
     const QString id = index.data(LinksModel::IdRole).toString();
+    // The delete button reports through its delegate.
     if (index.column() == LinksModel::TitleColumn)
         RecordViewDialog::show(id, this);
-    else if (index.column() == LinksModel::ActionsColumn &&
-             index.data(RowActionDelegate::ActionRole).toBool())
-        _deleteLink(id);
 }
 
 void LinksView::_showNotice(const QString &text)

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTableView>
 
@@ -51,9 +52,35 @@ QSize RowActionDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInde
     return {buttonWidth + 16, buttonHeight + 8};
 }
 
-void RowActionDelegate::setUpTable(QTableView *table, int actionsColumn, int rowHeight)
+bool RowActionDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                    const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    table->setItemDelegateForColumn(actionsColumn, new RowActionDelegate(table));
+    const auto onButton = [&](const QMouseEvent *mouse) {
+        return mouse->button() == Qt::LeftButton && index.data(ActionRole).toBool() &&
+               buttonRect(option.rect).contains(mouse->position().toPoint());
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        _pressed = onButton(static_cast<QMouseEvent *>(event)) ? QPersistentModelIndex(index)
+                                                               : QPersistentModelIndex();
+        return false;
+    case QEvent::MouseButtonRelease: {
+        const bool click =
+            _pressed.isValid() && _pressed == index && onButton(static_cast<QMouseEvent *>(event));
+        _pressed = QPersistentModelIndex();
+        if (click)
+            Q_EMIT buttonClicked(index);
+        return click;
+    }
+    default:
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+}
+
+RowActionDelegate *RowActionDelegate::setUpTable(QTableView *table, int actionsColumn, int rowHeight)
+{
+    auto *delegate = new RowActionDelegate(table);
+    table->setItemDelegateForColumn(actionsColumn, delegate);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setFocusPolicy(Qt::NoFocus);
@@ -72,4 +99,5 @@ void RowActionDelegate::setUpTable(QTableView *table, int actionsColumn, int row
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionResizeMode(actionsColumn, QHeaderView::Fixed);
     columns->resizeSection(actionsColumn, buttonWidth + 24);
+    return delegate;
 }
