@@ -7,6 +7,7 @@
 #include "app/tessary_application.h"
 #include "records/ks_record.h"
 #include "util/local_time_zone.h"
+#include "widgets/check_box_style.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -40,7 +41,8 @@ int main(int argc, char **argv)
     pinLocalTimeZone();
     TessaryApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessary"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Fusion, with borders and check boxes that every theme can show.
+    useControlStyle();
 
     const Logger log = getLogger(QStringLiteral("Main"));
     QStringList arguments = QApplication::arguments();
