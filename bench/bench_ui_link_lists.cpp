@@ -18,6 +18,7 @@
 #include "records/project.h"
 #include "store/store.h"
 #include "views/card_parts.h"
+#include "views/link_target_model.h"
 #include "views/linked_records_dialog.h"
 #include "views/record_view.h"
 
@@ -74,7 +75,7 @@ template <typename T> std::shared_ptr<T> busyRecord(int count, const QString &ta
         auto link = std::make_shared<KSRecordLink>();
         if (i % 1000 == 0) {
             auto person = std::make_shared<Person>();
-            person->assignTitle(QStringLiteral("Person %1").arg(i));
+            person->setFirstName(QStringLiteral("Person %1").arg(i));
             s.storeRecord(*person);
             link->setRecordId(person->id());
         } else {
