@@ -8,6 +8,7 @@
 #include "app/tessary_application.h"
 #include "records/ks_record.h"
 #include "util/local_time_zone.h"
+#include "widgets/check_box_style.h"
 
 #include "app/app_version.h"
 
@@ -80,7 +81,8 @@ int main(int argc, char **argv)
     // The launcher's entry and the task bar show the same name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tessary.Tessary"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/desktop/org.tessary.Tessary.svg")));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Fusion, with borders and check boxes that every theme can show.
+    useControlStyle();
 
     const Logger log = getLogger(QStringLiteral("Main"));
     QStringList arguments = QApplication::arguments();

@@ -2,23 +2,28 @@
 
 #include "app/app_state.h"
 #include "app/theme_follower.h"
+#include "widgets/check_box_style.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
-#include <QWidget>
-#include <QVBoxLayout>
-#include <QTest>
 #include <QScreen>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -512,5 +517,114 @@ TEST_F(AppThemesTest, IconColourFollowsWhereTheIconSits)
         EXPECT_EQ(iconColorFor(t, IconRole::Fab), t.fabForeground);
         EXPECT_EQ(iconColorFor(t, IconRole::RailSelected), t.railSelected);
         EXPECT_EQ(iconColorFor(t, IconRole::RailUnselected), t.railUnselected);
+    }
+}
+
+namespace {
+
+// WCAG's relative luminance of an opaque colour.
+double luminance(const QColor &color)
+{
+    auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The card colour of a theme: the extension where there is one.
+QColor cardColour(const ThemeData &theme)
+{
+    return theme.card ? theme.card->backgroundColor : theme.cardBackground;
+}
+
+// The highest contrast of any pixel of area against background: a border
+// or an outline is seen where it stands out most.
+double strongestContrast(const QImage &image, const QRect &area, const QColor &background)
+{
+    double best = 1.0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            best = std::max(best, contrast(composite(background, image.pixelColor(x, y)), background));
+    return best;
+}
+
+} // namespace
+
+// WCAG AA asks 3:1 of borders and of the parts of a control that show its
+// state, and 4.5:1 of text, on whatever the control lies on: a card, a
+// field, a screen or a frame's body.
+TEST_F(AppThemesTest, ControlsKeepTheirContrastOnEveryThemesSurfaces)
+{
+    for (const ThemeRow &row : themeRows()) {
+        SCOPED_TRACE(row.name);
+        const ThemeData &t = themeData(QString::fromLatin1(row.name));
+        const QPalette p = paletteFor(t);
+        const QColor body = composite(t.screenBackground, t.scaffoldBody->backgroundColor);
+        const struct
+        {
+            const char *name;
+            QColor colour;
+        } surfaces[] = {{"card", cardColour(t)},
+                        {"field", p.color(QPalette::Base)},
+                        {"screen", t.screenBackground},
+                        {"body", body}};
+        for (const auto &surface : surfaces) {
+            SCOPED_TRACE(surface.name);
+            EXPECT_GE(contrast(controlcolors::fieldBorder(p), surface.colour), 3.0);
+            EXPECT_GE(contrast(controlcolors::checkBoxOutline(p), surface.colour), 3.0);
+            // A ticked box is filled with the highlight.
+            EXPECT_GE(contrast(p.color(QPalette::Highlight), surface.colour), 3.0);
+            EXPECT_GE(contrast(p.color(QPalette::WindowText), surface.colour), 4.5);
+        }
+        // The tasks screen's "Completed" box sits on the title bar.
+        EXPECT_GE(contrast(controlcolors::checkBoxOutline(p), t.titleBarBackground), 3.0);
+        EXPECT_GE(contrast(p.color(QPalette::HighlightedText), p.color(QPalette::Highlight)), 3.0);
+        EXPECT_GE(contrast(p.color(QPalette::Text), p.color(QPalette::Base)), 4.5);
+        EXPECT_GE(contrast(p.color(QPalette::ButtonText), p.color(QPalette::Button)), 4.5);
+        EXPECT_GE(contrast(p.color(QPalette::HighlightedText), p.color(QPalette::Highlight)), 4.5);
+    }
+}
+
+// What the style paints: an unticked box and a field's border on a card of
+// each theme stand out from the card by 3:1 at least.
+TEST_F(AppThemesTest, UntickedBoxAndFieldBorderAreSeenOnTheCard)
+{
+    for (const ThemeRow &row : themeRows()) {
+        SCOPED_TRACE(row.name);
+        const ThemeData &t = themeData(QString::fromLatin1(row.name));
+        applyTheme(t);
+        QWidget card;
+        card.setAutoFillBackground(true);
+        QPalette cardPalette = card.palette();
+        cardPalette.setColor(QPalette::Window, cardColour(t));
+        card.setPalette(cardPalette);
+        auto *column = new QVBoxLayout(&card);
+        auto *box = new QCheckBox(QStringLiteral("Completed"), &card);
+        auto *field = new QLineEdit(&card);
+        column->addWidget(box);
+        column->addWidget(field);
+        card.resize(300, 120);
+        card.show();
+        QTest::qWait(0);
+        const QImage image = card.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).translated(box->pos());
+        ASSERT_FALSE(indicator.isEmpty());
+        EXPECT_GE(strongestContrast(image, indicator, cardColour(t)), 3.0);
+
+        // The field's left edge, half-way down: its border.
+        const QRect edge(field->x(), field->y() + field->height() / 2, 2, 1);
+        EXPECT_GE(strongestContrast(image, edge, cardColour(t)), 3.0);
     }
 }

@@ -25,6 +25,7 @@ const std::vector<NamedIcon> &namedIcons()
         {"business", Icons::business},
         {"apartment", Icons::apartment},
         {"check_box", Icons::checkBox},
+        {"check_box_outline_blank", Icons::task},
         {"work", Icons::work},
         {"person", Icons::person},
         {"description", Icons::description},

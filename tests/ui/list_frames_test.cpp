@@ -261,7 +261,7 @@ TEST_F(ListFramesTest, ModelIconsFollowTheTypeName)
         int row;
         char16_t glyph;
     };
-    for (const Case &c : {Case{0, Icons::checkBox}, Case{1, Icons::error}}) {
+    for (const Case &c : {Case{0, Icons::task}, Case{1, Icons::error}}) {
         SCOPED_TRACE(c.row);
         const QIcon icon = model.index(c.row).data(Qt::DecorationRole).value<QIcon>();
         EXPECT_EQ(iconImage(icon), iconImage(materialIcon(c.glyph, color, 24)));
@@ -273,10 +273,27 @@ TEST_F(ListFramesTest, ModelIconsFollowTheTypeName)
                                                    {QStringLiteral("note"), Icons::description},
                                                    {QStringLiteral("org"), Icons::business},
                                                    {QStringLiteral("meeting"), Icons::meetingRoom},
-                                                   {QStringLiteral("task"), Icons::checkBox},
+                                                   {QStringLiteral("task"), Icons::task},
                                                    {QStringLiteral("project"), Icons::work},
                                                    {QStringLiteral(""), Icons::error}})
         EXPECT_EQ(recordTypeGlyph(type), glyph) << type.toStdString();
+}
+
+TEST_F(ListFramesTest, PaintedRowsOfferToExpandLikeACollapsedCard)
+{
+    RecordCardDelegate delegate;
+    const QImage painted = delegate.chevron().toImage().convertToFormat(QImage::Format_ARGB32);
+    // The painted row stands for a collapsed card: its chevron is the one a
+    // collapsed card's own button shows, in any colour.
+    const QImage expected = materialPixmap(QString(QChar(expandGlyph(false))), Qt::black, painted.width())
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(painted.size(), expected.size());
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            ASSERT_EQ(qAlpha(painted.pixel(x, y)) > 128, qAlpha(expected.pixel(x, y)) > 128) << x << "," << y;
+    EXPECT_EQ(expandGlyph(false), Icons::expandMore);
+    EXPECT_EQ(expandGlyph(true), Icons::expandLess);
 }
 
 TEST_F(ListFramesTest, ListBuildsCardsOnlyForOpenRowsOnScreen)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_logger.h"
+#include "widgets/check_box_style.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -10,7 +11,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Fusion, with borders and check boxes that every theme can show.
+    useControlStyle();
     QStandardPaths::setTestModeEnabled(true);
     setConsoleOutput(ConsoleOutput::None);
     ::testing::InitGoogleTest(&argc, argv);

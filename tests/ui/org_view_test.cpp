@@ -1,12 +1,20 @@
 #include "card_fixture.h"
 
+#include "app/icons.h"
 #include "records/index_record.h"
+#include "records/meeting.h"
 #include "records/note.h"
 #include "records/organization.h"
+#include "records/person.h"
+#include "records/project.h"
+#include "records/task.h"
 #include "views/org_view.h"
 #include "views/organization_tab.h"
+#include "widgets/record_list.h"
 #include "widgets/views/notes_view.h"
 #include "widgets/views/record_tabs.h"
+
+#include <QImage>
 
 #include <QLabel>
 #include <QListWidget>
@@ -184,6 +192,40 @@ TEST_F(OrgCardTest, ChildrenAreEveryActiveRecordThatLinksHereAndOpenOnTap)
     RecordViewDialog *opened = openRecordDialog();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->id(), child->id());
+}
+
+TEST_F(OrgCardTest, ChildRowsShowTheGlyphOfTheirType)
+{
+    auto org = add<Organization>(QStringLiteral("Acme"));
+    const std::vector<std::shared_ptr<KSRecord>> linking = {
+        std::make_shared<Task>(),    std::make_shared<Organization>(), std::make_shared<Note>(),
+        std::make_shared<Meeting>(), std::make_shared<Project>(),      std::make_shared<Person>()};
+    for (const std::shared_ptr<KSRecord> &record : linking) {
+        record->assignTitle(record->type());
+        if (auto person = std::dynamic_pointer_cast<Person>(record))
+            person->setFirstName(QStringLiteral("Anna"));
+        record->assignLinks({link(*org, LinkTag::Link)});
+        store().storeRecord(*record);
+    }
+    OrganizationTab *tab = openTab(org);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->childList()->count(), static_cast<int>(linking.size()));
+    auto ink = [](const QIcon &icon) {
+        const QImage image = icon.pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32);
+        QList<bool> inked;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked.append(qAlpha(image.pixel(x, y)) > 128);
+        return inked;
+    };
+    const auto errorSign = ink(materialIcon(Icons::error, Qt::black, 20));
+    for (int i = 0; i < tab->childList()->count(); ++i) {
+        QListWidgetItem *item = tab->childList()->item(i);
+        const QString type = tab->childRows().at(static_cast<size_t>(i))->type();
+        SCOPED_TRACE(type.toStdString());
+        EXPECT_EQ(ink(item->icon()), ink(materialIcon(recordTypeGlyph(type), Qt::black, 20)));
+        EXPECT_NE(ink(item->icon()), errorSign);
+    }
 }
 
 TEST_F(OrgCardTest, MembersAreAddedTwiceAndRemovedTogether)

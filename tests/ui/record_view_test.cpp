@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/app_themes.h"
+#include "app/icons.h"
 #include "records/index_record.h"
 #include "records/meeting.h"
 #include "records/note.h"
@@ -18,6 +19,7 @@
 #include "records/task.h"
 #include "store/store.h"
 #include "test_support.h"
+#include "widgets/record_list.h"
 
 #include <gtest/gtest.h>
 
@@ -653,4 +655,62 @@ TEST_F(CardTest, Screenshots)
     QTest::keyClicks(collapsedB->titleField(), QStringLiteral("Shopping list"));
     QTest::qWait(0);
     EXPECT_TRUE(collapsedB->grab().save(target + QStringLiteral("/card_editing.png")));
+}
+
+namespace {
+
+// Which pixels of an icon are inked, whatever its colour.
+QImage inkMask(const QIcon &icon, const QSize &size)
+{
+    const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage mask(image.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            mask.setPixel(x, y, qAlpha(image.pixel(x, y)) > 128 ? 0xffffffu : 0u);
+    return mask;
+}
+
+QImage glyphMask(char16_t glyph, const QSize &size)
+{
+    return inkMask(materialIcon(glyph, Qt::black, size.width()), size);
+}
+
+} // namespace
+
+TEST_F(CardTest, HeaderShowsTheTypeGlyphOfTheListsAndATaskIsAnEmptyBox)
+{
+    const std::vector<std::shared_ptr<KSRecord>> records = {
+        std::make_shared<Note>(),    std::make_shared<Task>(),   std::make_shared<Meeting>(),
+        std::make_shared<Project>(), std::make_shared<Person>(), std::make_shared<Organization>()};
+    for (const std::shared_ptr<KSRecord> &record : records) {
+        SCOPED_TRACE(record->type().toStdString());
+        std::unique_ptr<RecordView> view(createRecordView(record, false));
+        const QSize size = view->iconButton()->iconSize();
+        EXPECT_EQ(inkMask(view->iconButton()->icon(), size),
+                  glyphMask(recordTypeGlyph(record->type()), size));
+    }
+
+    // A task is not done because it is a task: the middle of its type glyph
+    // is empty, where a ticked box would be inked.
+    const QImage task = glyphMask(recordTypeGlyph(RecordType::Task), QSize(48, 48));
+    int inked = 0;
+    for (int y = 16; y < 32; ++y)
+        for (int x = 16; x < 32; ++x)
+            inked += task.pixelColor(x, y).value() > 0 ? 1 : 0;
+    EXPECT_EQ(inked, 0);
+    // The outline itself is there.
+    EXPECT_GT(task.pixelColor(24, 6).value() + task.pixelColor(6, 24).value(), 0);
+}
+
+TEST_F(CardTest, ExpandButtonPointsDownToOpenAndUpToClose)
+{
+    Host host;
+    NoteView *view = host.add(new NoteView(false, std::make_shared<Note>()));
+    const QSize size = view->expandButton()->iconSize();
+    EXPECT_EQ(inkMask(view->expandButton()->icon(), size), glyphMask(Icons::expandMore, size));
+    QTest::mouseClick(view->expandButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->expanded());
+    EXPECT_EQ(inkMask(view->expandButton()->icon(), size), glyphMask(Icons::expandLess, size));
+    QTest::mouseClick(view->expandButton(), Qt::LeftButton);
+    EXPECT_EQ(inkMask(view->expandButton()->icon(), size), glyphMask(Icons::expandMore, size));
 }

@@ -1,5 +1,7 @@
 #include "app/app_themes.h"
 
+#include "widgets/check_box_style.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
@@ -234,7 +236,8 @@ QPalette paletteFor(const ThemeData &theme)
     p.setColor(QPalette::LinkVisited, s.tertiary);
     p.setColor(QPalette::ToolTipBase, s.inverseSurface);
     p.setColor(QPalette::ToolTipText, s.onInverseSurface);
-    // Fusion draws frames and bevels from these.
+    // Fusion draws frames and bevels from these; ControlStyle draws the
+    // borders of fields in Dark.
     p.setColor(QPalette::Light, s.surface.lighter(110));
     p.setColor(QPalette::Midlight, s.outlineVariant.lighter(110));
     p.setColor(QPalette::Mid, s.outlineVariant);
@@ -391,6 +394,7 @@ QString applicationStyleSheet()
 
 void applyTheme(const ThemeData &theme)
 {
+    useControlStyle();
     // The palette first: the style sheet is resolved against it.
     QApplication::setPalette(paletteFor(theme));
     // A widget under a style sheet does not take a palette from its parent,

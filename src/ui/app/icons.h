@@ -17,7 +17,8 @@ inline constexpr char16_t search = 0xe8b6;    // magnifier
 inline constexpr char16_t group = 0xe7ef;     // people
 inline constexpr char16_t business = 0xe0af;  // office building (organisations)
 inline constexpr char16_t apartment = 0xea40; // office building, taller
-inline constexpr char16_t checkBox = 0xe834;  // task
+inline constexpr char16_t checkBox = 0xe834;  // ticked box (the tasks screen)
+inline constexpr char16_t task = 0xe835;      // empty box outline: the task type
 inline constexpr char16_t work = 0xe8f9;      // briefcase (projects)
 inline constexpr char16_t person = 0xe7fd;
 inline constexpr char16_t description = 0xe873; // note
@@ -79,3 +80,10 @@ QIcon materialIcon(char16_t codepoint, const QColor &color, int size = 24);
 // An icon for checkable buttons (the navigation rail): one colour when
 // unchecked, another when checked.
 QIcon materialToggleIcon(char16_t codepoint, const QColor &offColor, const QColor &onColor, int size = 24);
+
+// The glyph of a card's expand button: a chevron pointing down offers to
+// open a collapsed card, one pointing up to close an open card.
+constexpr char16_t expandGlyph(bool expanded)
+{
+    return expanded ? Icons::expandLess : Icons::expandMore;
+}

@@ -60,8 +60,9 @@ const std::vector<AddRow> &addRows()
         {QStringLiteral("Add Person"), Icons::person, RecordType::Person, QStringLiteral("Storing person")},
         {QStringLiteral("Add Organization"), Icons::business, RecordType::Org, QStringLiteral("Storing org")},
         {QStringLiteral("Add Note"), Icons::description, RecordType::Note, QStringLiteral("Storing note")},
-        {QStringLiteral("Add Meeting"), Icons::meetingRoom, RecordType::Meeting, QStringLiteral("Storing meeting")},
-        {QStringLiteral("Add Task"), Icons::checkBox, RecordType::Task, QStringLiteral("Storing task")},
+        {QStringLiteral("Add Meeting"), Icons::meetingRoom, RecordType::Meeting,
+         QStringLiteral("Storing meeting")},
+        {QStringLiteral("Add Task"), Icons::task, RecordType::Task, QStringLiteral("Storing task")},
         {QStringLiteral("Add Project"), Icons::work, RecordType::Project, QStringLiteral("Storing project")},
     };
     return rows;

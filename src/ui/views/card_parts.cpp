@@ -4,13 +4,14 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
+#include "app/theme_follower.h"
 #include "records/index_record.h"
 #include "records/ks_record.h"
 #include "store/store.h"
 #include "util/guard.h"
+#include "views/linked_records_dialog.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_records_dialog.h"
-#include "app/theme_follower.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -107,6 +108,20 @@ QToolButton *textButton(const QString &text, QWidget *parent)
                 .arg(cssColor(theme.scheme.primary), cssColor(withAlpha(theme.scheme.primary, 0.10))));
     });
     return button;
+}
+
+QToolButton *showAllButton(QWidget *parent)
+{
+    QToolButton *button = textButton(QString(), parent);
+    button->setObjectName(QStringLiteral("ShowAll"));
+    button->hide();
+    return button;
+}
+
+void updateShowAll(QToolButton *button, qsizetype total)
+{
+    button->setText(QStringLiteral("Show all (%1)").arg(total));
+    button->setVisible(total > linkPageSize);
 }
 
 QToolButton *iconButton(const QString &ligature, const QString &toolTip, QWidget *parent)
@@ -236,6 +251,9 @@ LinkedRecordList::LinkedRecordList(std::shared_ptr<KSRecord> record, const QStri
     scroll->setWidget(_rowsHost);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
+    _showAll = cardparts::showAllButton(card);
+    column->addWidget(_showAll, 0, Qt::AlignLeft);
+    connect(_showAll, &QToolButton::clicked, this, guard(_loggerName, [this] { showAll(); }));
 
     connect(_add, &QToolButton::clicked, this, guard(_loggerName, [this] {
                 QPointer<LinkedRecordList> self(this);
@@ -273,9 +291,17 @@ void LinkedRecordList::addChosen(const std::vector<SearchRecord> &chosen)
     rebuild();
 }
 
+void LinkedRecordList::showAll()
+{
+    QStringList ids;
+    for (const KSRecordLinkPtr &link : _record->getLinksByTag(_tag))
+        ids.append(link->recordId());
+    LinkedRecordsDialog::show(_title->text(), std::move(ids), this);
+}
+
 void LinkedRecordList::rebuild()
 {
-    // Rows are few (the attendees of one meeting): they are made anew.
+    // The rows shown are few and made anew; the index is asked only for them.
     while (_rows->count() > 1) {
         QLayoutItem *item = _rows->takeAt(0);
         if (QWidget *widget = item->widget()) {
@@ -284,8 +310,12 @@ void LinkedRecordList::rebuild()
         }
         delete item;
     }
+    const std::vector<KSRecordLinkPtr> links = _record->getLinksByTag(_tag);
+    cardparts::updateShowAll(_showAll, static_cast<qsizetype>(links.size()));
     int at = 0;
-    for (const KSRecordLinkPtr &link : _record->getLinksByTag(_tag)) {
+    for (const KSRecordLinkPtr &link : links) {
+        if (at == cardparts::linkPageSize)
+            break;
         const QString targetId = link->recordId();
         QPointer<LinkedRecordList> self(this);
         auto *row = new LinkedRecordRow(

@@ -21,6 +21,16 @@ class QVBoxLayout;
 // Pieces the per-type cards build their tabs from.
 namespace cardparts {
 
+// How many links a card lists as rows of their own; the rest are a "Show
+// all" away, in a list that builds nothing for rows off screen.
+inline constexpr int linkPageSize = 50;
+
+// The "Show all" button under a list cut at linkPageSize, hidden until the
+// list is longer than that.
+QToolButton *showAllButton(QWidget *parent);
+// Sets the button's text and visibility for a list of total entries.
+void updateShowAll(QToolButton *button, qsizetype total);
+
 // A rounded card in the theme's card colour; its column layout is returned
 // through column.
 QFrame *sectionCard(QWidget *parent, QVBoxLayout **column, const QString &objectName);
@@ -77,7 +87,9 @@ private:
 // A section card listing the targets of one record's links with one tag
 // (a meeting's attendees, a project's members), with an "Add" button that
 // picks people in the multi-record search dialog and adds one link per
-// person chosen. It redraws whenever the record notifies.
+// person chosen. It redraws whenever the record notifies. The first
+// cardparts::linkPageSize links have rows of their own; a longer list offers
+// "Show all", which opens every target in a LinkedRecordsDialog.
 class LinkedRecordList : public QWidget
 {
     Q_OBJECT
@@ -88,8 +100,12 @@ public:
     const QString &tag() const { return _tag; }
     QLabel *titleLabel() const { return _title; }
     QToolButton *addButton() const { return _add; }
+    // Shown while there are more links than rows.
+    QToolButton *showAllButton() const { return _showAll; }
     // The rows shown now, in the order of the record's links.
     QList<LinkedRecordRow *> rows() const;
+    // Opens every target of the tag's links in a dialog.
+    void showAll();
 
     // Adds one link with the tag for each chosen row, in order; each link
     // stores the record at once.
@@ -102,6 +118,7 @@ private:
     QString _loggerName;
     QLabel *_title = nullptr;
     QToolButton *_add = nullptr;
+    QToolButton *_showAll = nullptr;
     QWidget *_rowsHost = nullptr;
     QVBoxLayout *_rows = nullptr;
 };

@@ -4,13 +4,16 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
+#include "app/theme_follower.h"
 #include "records/index_record.h"
 #include "records/organization.h"
 #include "store/store.h"
 #include "util/guard.h"
+#include "views/card_parts.h"
+#include "views/linked_records_dialog.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
-#include "app/theme_follower.h"
+#include "widgets/record_list.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -102,8 +105,11 @@ MembersList::MembersList(std::shared_ptr<Organization> org, QWidget *parent) : Q
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setFocusPolicy(Qt::NoFocus);
     column->addWidget(_list, 1);
+    _showAll = cardparts::showAllButton(this);
+    column->addWidget(_showAll, 0, Qt::AlignLeft);
 
     connect(_addButton, &QPushButton::clicked, this, guard(loggerName, [this] { _add(); }));
+    connect(_showAll, &QToolButton::clicked, this, guard(loggerName, [this] { _showAllMembers(); }));
     // The list follows every store of the organisation.
     connect(_org.get(), &KSRecord::changed, this, guard(loggerName, [this] { _rebuild(); }));
     recolourIconsWithTheme(this);
@@ -136,7 +142,12 @@ void MembersList::_rebuild()
     _list->clear();
     _ids.clear();
     Store &store = AppState::instance().store();
-    for (const KSRecordLinkPtr &link : _org->getLinksByTag(LinkTag::Member)) {
+    const std::vector<KSRecordLinkPtr> links = _org->getLinksByTag(LinkTag::Member);
+    cardparts::updateShowAll(_showAll, static_cast<qsizetype>(links.size()));
+    for (const KSRecordLinkPtr &link : links) {
+        // Rows beyond the first page would cost a widget and a query each.
+        if (_ids.size() == cardparts::linkPageSize)
+            break;
         const QString id = link->recordId();
         const int rowIndex = static_cast<int>(_ids.size());
         _ids.append(id);
@@ -202,6 +213,14 @@ void MembersList::_open(int row)
         RecordViewDialog::show(_ids[row], this);
 }
 
+void MembersList::_showAllMembers()
+{
+    QStringList ids;
+    for (const KSRecordLinkPtr &link : _org->getLinksByTag(LinkTag::Member))
+        ids.append(link->recordId());
+    LinkedRecordsDialog::show(QStringLiteral("Members"), std::move(ids), this);
+}
+
 OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *parent)
     : QWidget(parent), _org(std::move(org))
 {
@@ -256,6 +275,14 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
     _children->setUniformItemSizes(true);
     _children->setCursor(Qt::PointingHandCursor);
     parentColumn->addWidget(_children);
+    _childrenShowAll = cardparts::showAllButton(parentCard);
+    parentColumn->addWidget(_childrenShowAll, 0, Qt::AlignLeft);
+    connect(_childrenShowAll, &QToolButton::clicked, this, guard(loggerName, [this] {
+                QStringList ids;
+                for (const std::shared_ptr<IndexRecord> &row : _childRows)
+                    ids.append(row->id());
+                LinkedRecordsDialog::show(QStringLiteral("Child Organizations"), std::move(ids), this);
+            }));
     right->addWidget(parentCard);
 
     QFrame *membersCard = card(QStringLiteral("MembersCard"), this);
@@ -305,9 +332,13 @@ void OrganizationTab::_load()
     }
     _childRows = store.getLinksByTargetId(_org->id());
     _children->clear();
+    cardparts::updateShowAll(_childrenShowAll, static_cast<qsizetype>(_childRows.size()));
     for (const std::shared_ptr<IndexRecord> &row : _childRows) {
+        if (_children->count() == cardparts::linkPageSize)
+            break;
         auto *item = new QListWidgetItem(row->title(), _children);
-        item->setIcon(materialIcon(SearchRecordDialog::_getIconForRecordType(row->type()), iconColour(), 20));
+        // Any type of record can link here, tasks included.
+        item->setIcon(materialIcon(recordTypeGlyph(row->type()), iconColour(), 20));
     }
 }
 

@@ -16,7 +16,8 @@ class QToolButton;
 
 // The members of an organisation: one row per "Member" link, in link order,
 // each with a delete button; "Add" picks a person. Rebuilds whenever the
-// organisation notifies.
+// organisation notifies. Only the first cardparts::linkPageSize members have
+// rows; "Show all" lists every one of them in a dialog.
 class MembersList : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
 
     QPushButton *addButton() const { return _addButton; }
     QListWidget *list() const { return _list; }
+    QToolButton *showAllButton() const { return _showAll; }
     // The titles the rows show, in order (an empty text for a member the
     // index does not know).
     QStringList titles() const;
@@ -36,6 +38,7 @@ public:
     void _add();
     void _remove(const QString &personId);
     void _open(int row);
+    void _showAllMembers();
 
 private:
     std::shared_ptr<Organization> _org;
@@ -43,6 +46,7 @@ private:
     QStringList _ids;
     QPushButton *_addButton = nullptr;
     QListWidget *_list = nullptr;
+    QToolButton *_showAll = nullptr;
 };
 
 // The "Organization" tab: the description, the parent organisation, the
@@ -59,6 +63,7 @@ public:
     QToolButton *parentSearchButton() const { return _parentSearch; }
     QToolButton *parentClearButton() const { return _parentClear; }
     QListWidget *childList() const { return _children; }
+    QToolButton *childrenShowAllButton() const { return _childrenShowAll; }
     MembersList *members() const { return _members; }
     const std::vector<std::shared_ptr<IndexRecord>> &childRows() const { return _childRows; }
     bool loaded() const { return _loaded; }
@@ -85,5 +90,6 @@ private:
     QToolButton *_parentSearch = nullptr;
     QToolButton *_parentClear = nullptr;
     QListWidget *_children = nullptr;
+    QToolButton *_childrenShowAll = nullptr;
     MembersList *_members = nullptr;
 };

@@ -2,12 +2,14 @@
 
 #include "app/app_state.h"
 #include "app/app_themes.h"
+#include "app/theme_follower.h"
 #include "records/index_record.h"
 #include "records/ks_record.h"
 #include "store/store.h"
 #include "util/guard.h"
+#include "views/card_parts.h"
+#include "views/linked_records_dialog.h"
 #include "widgets/check_box_style.h"
-#include "app/theme_follower.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -16,7 +18,11 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -112,6 +118,14 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
     column->addSpacing(8);
     column->addWidget(_linkList, 1);
     column->addWidget(_linkMessage, 1);
+    _showAll = cardparts::showAllButton(this);
+    column->addWidget(_showAll, 0, Qt::AlignLeft);
+    connect(_showAll, &QToolButton::clicked, this, guard(loggerName, [this] {
+                QStringList ids;
+                for (const KSRecordLinkPtr &link : _record->links())
+                    ids.append(link->recordId());
+                LinkedRecordsDialog::show(QStringLiteral("Outbound Links"), std::move(ids), this);
+            }));
 
     _loadLinks();
 
@@ -145,14 +159,16 @@ QString RecordInfo::formatDate(qint64 msSinceEpoch)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(local, QStringLiteral("dd/MMM/yyyy"));
 }
 
-std::vector<std::shared_ptr<IndexRecord>> RecordInfo::fetchIndexRecords() const
+std::vector<std::shared_ptr<IndexRecord>> RecordInfo::fetchIndexRecords(qsizetype firstLinks) const
 {
     std::vector<std::shared_ptr<IndexRecord>> rows;
     if (!_record)
         return rows;
     Store &store = AppState::instance().store();
     // A copy: reading the store must not see the list change under it.
-    const std::vector<KSRecordLinkPtr> links = _record->links();
+    const std::vector<KSRecordLinkPtr> &all = _record->links();
+    const size_t count = firstLinks >= 0 ? std::min(all.size(), static_cast<size_t>(firstLinks)) : all.size();
+    const std::vector<KSRecordLinkPtr> links(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
     for (const KSRecordLinkPtr &link : links) {
         if (std::shared_ptr<IndexRecord> row = store.getIndexRecord(link->recordId()))
             rows.push_back(std::move(row));
@@ -163,13 +179,16 @@ std::vector<std::shared_ptr<IndexRecord>> RecordInfo::fetchIndexRecords() const
 void RecordInfo::_loadLinks()
 {
     _linkList->clear();
+    const qsizetype total = _record ? static_cast<qsizetype>(_record->links().size()) : 0;
+    cardparts::updateShowAll(_showAll, total);
     QString message;
     try {
-        for (const std::shared_ptr<IndexRecord> &row : fetchIndexRecords()) {
+        for (const std::shared_ptr<IndexRecord> &row : fetchIndexRecords(cardparts::linkPageSize)) {
             auto *item = new QListWidgetItem(row->title(), _linkList);
             item->setFlags(Qt::ItemIsEnabled);
         }
-        if (_linkList->count() == 0)
+        // With more links than were looked up, some may still be found.
+        if (_linkList->count() == 0 && total <= cardparts::linkPageSize)
             message = QStringLiteral("No links found.");
     } catch (const std::exception &e) {
         _linkList->clear();

@@ -10,10 +10,12 @@ class KSRecord;
 class QCheckBox;
 class QLabel;
 class QListWidget;
+class QToolButton;
 
 // The info panel of a record card: the record's id and dates, its active
 // flag (clearing it takes the record out of the lists) and the titles of the
-// records it links to.
+// records it links to. Only the targets of the first cardparts::linkPageSize
+// links are listed in the panel; "Show all" opens every one of them.
 class RecordInfo : public QWidget
 {
     Q_OBJECT
@@ -23,8 +25,9 @@ public:
     explicit RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent = nullptr);
 
     // The index rows of the record's link targets, in link order; targets
-    // without a row are left out. Throws what the store throws.
-    std::vector<std::shared_ptr<IndexRecord>> fetchIndexRecords() const;
+    // without a row are left out. Only the first firstLinks links are looked
+    // up when it is not negative. Throws what the store throws.
+    std::vector<std::shared_ptr<IndexRecord>> fetchIndexRecords(qsizetype firstLinks = -1) const;
 
     // "dd/MMM/yyyy" in local time with English month abbreviations.
     static QString formatDate(qint64 msSinceEpoch);
@@ -35,6 +38,8 @@ public:
     // "No links found." or "Error: ..." in place of the list.
     QLabel *linkMessage() const { return _linkMessage; }
     QLabel *lastUpdatedLabel() const { return _lastUpdated; }
+    // Shown while the record has more links than the panel lists.
+    QToolButton *showAllButton() const { return _showAll; }
 
 private:
     void _loadLinks();
@@ -47,4 +52,5 @@ private:
     QListWidget *_linkList = nullptr;
     QLabel *_linkMessage = nullptr;
     QLabel *_lastUpdated = nullptr;
+    QToolButton *_showAll = nullptr;
 };

@@ -277,8 +277,7 @@ void RecordView::_updateHeader()
     }
 
     _iconButton->setIcon(_iconGlyph ? materialIcon(_iconGlyph, iconColor, iconSize) : _icon);
-    _expandButton->setIcon(
-        materialIcon(_expanded ? Icons::expandMore : Icons::expandLess, iconColor, iconSize));
+    _expandButton->setIcon(materialIcon(expandGlyph(_expanded), iconColor, iconSize));
     _expandButton->setToolTip(_expanded ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
     _expandButton->setAccessibleName(_expandButton->toolTip());
 }
@@ -317,23 +316,6 @@ void RecordView::_rebuildBody()
 QWidget *RecordView::buildContent()
 {
     return new QWidget(this);
-}
-
-QWidget *RecordView::pendingEditorContent(const QString &typeLabel)
-{
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    auto *heading = new QLabel(typeLabel, content);
-    heading->setObjectName(QStringLiteral("ContentHeading"));
-    heading->setStyleSheet(QStringLiteral("font-size: 24px;"));
-    auto *line = new QLabel(QStringLiteral("The editor for this type is coming."), content);
-    line->setStyleSheet(QStringLiteral("font-size: 18px;"));
-    column->addWidget(heading);
-    column->addWidget(line);
-    column->addStretch(1);
-    return content;
 }
 
 bool RecordView::eventFilter(QObject *watched, QEvent *event)

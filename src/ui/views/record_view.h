@@ -81,10 +81,6 @@ protected:
     // Called once, after the card has first been shown.
     virtual void postBuild() {}
 
-    // A body for a type whose editor has not been written yet: its name and
-    // a line saying so.
-    static QWidget *pendingEditorContent(const QString &typeLabel);
-
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

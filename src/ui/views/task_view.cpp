@@ -9,7 +9,7 @@
 #include <QTabWidget>
 
 TaskView::TaskView(bool expanded, std::shared_ptr<Task> task, QWidget *parent)
-    : RecordView(expanded, Icons::checkBox, QStringLiteral("Task"), parent), _task(std::move(task))
+    : RecordView(expanded, Icons::task, QStringLiteral("Task"), parent), _task(std::move(task))
 {
     setRecord(_task);
     setTitleEditable(true);

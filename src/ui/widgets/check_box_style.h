@@ -3,12 +3,43 @@
 #include <QProxyStyle>
 
 class QCheckBox;
+class QPainter;
+class QStyleOption;
 struct ThemeData;
 
-// Draws a check box's box at the size of its label's text, in the theme's
-// colours: an outline in the text colour, filled with the primary colour and
-// ticked when checked. Fusion's own box is 13 px and takes its outline from
-// the window colour, which all but vanishes on the dark theme.
+// The colours the program's controls are drawn with, from the palette the
+// control is painted with. Fusion takes its borders from a darker window
+// colour, which all but vanishes on a dark theme and is faint on the light
+// ones; these stay at a contrast of at least 3:1 on every theme's cards,
+// fields and screens.
+namespace controlcolors {
+// The border of text fields, combo boxes and spin boxes.
+QColor fieldBorder(const QPalette &palette);
+// The outline of an unticked check box: its label's colour.
+QColor checkBoxOutline(const QPalette &palette);
+} // namespace controlcolors
+
+// The program's style: Fusion, with check boxes drawn as an outline in the
+// label's colour (filled with the primary colour and ticked when checked)
+// and field borders in controlcolors::fieldBorder. Fusion's own box is
+// filled with the base colour, a near-black square on a dark card.
+class ControlStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    ControlStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget = nullptr) const override;
+};
+
+// Makes ControlStyle the application's style; later calls do nothing.
+void useControlStyle();
+
+// A check box's box at the size of its label's text, drawn as ControlStyle
+// draws every box.
 class CheckBoxStyle : public QProxyStyle
 {
     Q_OBJECT

@@ -87,7 +87,7 @@ char16_t recordTypeGlyph(const QString &type)
     if (type == RecordType::Meeting)
         return Icons::meetingRoom;
     if (type == RecordType::Task)
-        return Icons::checkBox;
+        return Icons::task;
     if (type == RecordType::Project)
         return Icons::work;
     return Icons::error;
@@ -386,7 +386,8 @@ void RecordCardDelegate::refreshTheme()
     _iconColor = isLight(shade1) == isLight(theme.titleBarBackground) ? theme.iconColor : darkText;
     _cardColor = theme.card ? theme.card->backgroundColor : theme.cardBackground;
     _pixmaps.clear();
-    _chevron = materialPixmap(QString(QChar(Icons::expandLess)), _iconColor, iconSize);
+    // Rows painted here are always collapsed cards.
+    _chevron = materialPixmap(QString(QChar(expandGlyph(false))), _iconColor, iconSize);
 }
 
 QPixmap RecordCardDelegate::_iconFor(const QString &type, const QColor &color) const

@@ -132,6 +132,8 @@ public:
 
     // Re-reads the theme's colours.
     void refreshTheme();
+    // The expand button painted on every row, all of them collapsed cards.
+    const QPixmap &chevron() const { return _chevron; }
     void relayout(const QModelIndex &index) { Q_EMIT sizeHintChanged(index); }
 
 private:
