@@ -8,6 +8,7 @@
 #include "records/task.h"
 #include "views/card_parts.h"
 #include "views/meetings_view.h"
+#include "views/nested_task_list.h"
 #include "widgets/views/record_tabs.h"
 #include "widgets/views/titled_card.h"
 
@@ -222,6 +223,9 @@ TEST_F(CardLooksTest, PicturesOfEveryCard)
                 QTabWidget *tabs = tabsOf(card);
                 tabs->setCurrentIndex(2);
                 QTest::qWait(100);
+                for (NestedTaskList *list : card->findChildren<NestedTaskList *>())
+                    EXPECT_TRUE(waitFor([&] { return !list->isFilling(); }));
+                QTest::qWait(300);
                 card->grab().save(name + QStringLiteral("_tasks.png"));
             }
             delete card;
