@@ -23,9 +23,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <map>
 
@@ -92,6 +94,9 @@ qint64 settle(QWidget *widget)
 struct Card
 {
     std::unique_ptr<QWidget> window;
+    // The card scrolls in here, as in a list of cards: its Tasks tab makes
+    // it as tall as the task cards it holds.
+    QScrollArea *scroll = nullptr;
     ProjectView *view = nullptr;
 };
 
@@ -100,9 +105,18 @@ Card openCard(const QString &projectId)
     Card card;
     card.window = std::make_unique<QWidget>();
     card.window->resize(1100, 640);
+    auto *layout = new QVBoxLayout(card.window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    card.scroll = new QScrollArea(card.window.get());
+    card.scroll->setWidgetResizable(true);
+    layout->addWidget(card.scroll);
+    auto *host = new QWidget;
+    auto *column = new QVBoxLayout(host);
     auto project = std::dynamic_pointer_cast<Project>(AppState::instance().store().getRecord(projectId));
-    card.view = new ProjectView(true, project, card.window.get());
-    card.view->setGeometry(0, 0, 1100, RecordView::expandedHeight);
+    card.view = new ProjectView(true, project, host);
+    column->addWidget(card.view);
+    column->addStretch(1);
+    card.scroll->setWidget(host);
     card.window->show();
     return card;
 }
@@ -174,8 +188,8 @@ void BM_ProjectTabScroll(benchmark::State &state, const QString &label)
         QWidget *tab = openTab(card.view, label);
         settle(card.window.get());
         QAbstractScrollArea *area = nullptr;
-        if (auto *tasks = qobject_cast<NestedTasksTab *>(tab))
-            area = tasks->list();
+        if (qobject_cast<NestedTasksTab *>(tab))
+            area = card.scroll;
         else if (auto *meetings = qobject_cast<ProjectMeetingsTab *>(tab))
             area = meetings->listView();
         QElapsedTimer pass;

@@ -21,16 +21,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QTemporaryDir>
-#include <QDir>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QTest>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 using testsupport::readAll;
@@ -248,6 +250,50 @@ TEST_F(MainWindowTest, WindowSizeIsSavedOnceAfterABurstOfResizes)
     const Json window = configJson()["window"];
     EXPECT_EQ(window["width"], "1001.0");
     EXPECT_EQ(window["height"], "733.0");
+}
+
+TEST_F(MainWindowTest, OnAScreenSmallerThanTheMinimumTheWindowFitsAndTheContentScrolls)
+{
+    // The screen of the test platform has room for the usual minimum.
+    EXPECT_EQ(_window->minimumSize(), Tessary::minimumWindowSize);
+
+    struct Case
+    {
+        QSize available;
+        QSize minimum;
+    };
+    const std::vector<Case> cases = {
+        {QSize(1920, 1080), Tessary::minimumWindowSize},
+        {QSize(640, 480), QSize(640, 480)},
+        {QSize(1024, 500), QSize(720, 500)},
+        {QSize(600, 768), QSize(600, 540)},
+        {QSize(), Tessary::minimumWindowSize},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.available.width() << "x" << c.available.height());
+        EXPECT_EQ(Tessary::minimumSizeFor(c.available), c.minimum);
+    }
+
+    // A 640 by 480 screen: the window takes its size, and what does not
+    // fit scrolls instead of being squeezed.
+    _window->fitMinimumTo(QSize(640, 480));
+    _window->resize(640, 480);
+    QTest::qWait(0);
+    EXPECT_EQ(_window->size(), QSize(640, 480));
+    QScrollArea *scroll = _window->contentScroll();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitFor([&] { return scroll->widget()->size() == Tessary::minimumWindowSize; }));
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(scroll->widget()->isAncestorOf(screen()));
+
+    // A larger window has no scroll bars.
+    _window->resize(1000, 700);
+    ASSERT_TRUE(waitFor([&] {
+        return scroll->widget()->width() > 900 && scroll->widget()->size() == scroll->viewport()->size();
+    }));
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(MainScreenSizes, SizeTextIsShortestWithAFraction)

@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -150,6 +151,23 @@ protected:
     {
         return show(createRecordView(record, true, _window.get()));
     }
+    // Shows the card expanded at the top of a scrolling column, as a list
+    // or a dialog shows it.
+    RecordView *showScrolled(const std::shared_ptr<KSRecord> &record)
+    {
+        _scroll = new QScrollArea(_window.get());
+        _scroll->setWidgetResizable(true);
+        auto *host = new QWidget;
+        auto *column = new QVBoxLayout(host);
+        RecordView *card = createRecordView(record, true, host);
+        column->addWidget(card);
+        column->addStretch(1);
+        _scroll->setWidget(host);
+        _column->addWidget(_scroll);
+        QTest::qWait(0);
+        QTest::qWait(0);
+        return card;
+    }
 
     // Selects the tab with that label and returns what it shows.
     template <typename W> static W *openTab(RecordView *card, const QString &label)
@@ -206,6 +224,7 @@ protected:
     }
 
     testsupport::TempProfile _profile;
+    QScrollArea *_scroll = nullptr;
     std::shared_ptr<OrderedSink> _sink;
     std::unique_ptr<QWidget> _window;
     QVBoxLayout *_column = nullptr;
@@ -721,6 +740,60 @@ TEST_F(OwnerCardTest, NestedCardAndAnotherCardOfTheTaskShareOneObject)
     EXPECT_EQ(store().getIndexRecord(taskId)->title(), QStringLiteral("Order twelve chairs"));
 }
 
+TEST_F(OwnerCardTest, NestedTaskCardsAreShownWholeAndTheOwnerCardGrowsToHoldThem)
+{
+    for (const OwnerKind &kind : ownerKinds()) {
+        SCOPED_TRACE(kind.name);
+        // Two new tasks, both still titled "Task": both open expanded.
+        auto first = add<Task>(QStringLiteral("Task"));
+        auto second = add<Task>(QStringLiteral("Task"));
+        auto owner = kind.make();
+        owner->assignLinks({link(*first, kind.tasksTag), link(*second, kind.tasksTag)});
+        store().storeRecord(*owner);
+        RecordView *card = showScrolled(owner);
+        EXPECT_EQ(card->height(), RecordView::expandedHeight);
+
+        auto *tab = openTab<NestedTasksTab>(card, QStringLiteral("Tasks"));
+        ASSERT_NE(tab, nullptr);
+        NestedTaskList *list = tab->list();
+        ASSERT_TRUE(waitFor([&] { return !list->isFilling() && list->cards().size() == 2; }));
+        // The owner's card makes room for both task cards; the nested list
+        // has no scroll bar of its own.
+        ASSERT_TRUE(waitFor([&] { return list->height() >= list->contentHeight(); }));
+        EXPECT_EQ(list->contentHeight(), 2 * (RecordView::expandedHeight + NestedTaskList::spacing));
+        EXPECT_GT(card->height(), 2 * RecordView::expandedHeight);
+        for (QWidget *parent = list; parent != card; parent = parent->parentWidget())
+            EXPECT_EQ(qobject_cast<QAbstractScrollArea *>(parent), nullptr)
+                << parent->objectName().toStdString();
+        for (RecordView *nested : list->cards()) {
+            // Each task card keeps its own height and lies whole in the list.
+            EXPECT_EQ(nested->height(), RecordView::expandedHeight);
+            EXPECT_TRUE(list->rect().contains(nested->geometry()));
+            EXPECT_TRUE(card->rect().contains(QRect(nested->mapTo(card, QPoint(0, 0)), nested->size())));
+        }
+        // The outer column scrolls to the second task's card, Owner row and all.
+        ASSERT_TRUE(waitFor([&] { return _scroll->verticalScrollBar()->maximum() > 0; }));
+        list->scrollToEntry(1);
+        RecordView *last = list->cards().last();
+        auto *ownerRow = last->findChild<QWidget *>(QStringLiteral("OwnerRow"));
+        ASSERT_NE(ownerRow, nullptr);
+        const QRect ownerOnScreen(ownerRow->mapTo(_scroll->viewport(), QPoint(0, 0)), ownerRow->size());
+        EXPECT_TRUE(_scroll->viewport()->rect().contains(ownerOnScreen));
+
+        // Collapsing a task card gives its room back; the other tabs keep
+        // the card's own height.
+        last->expandButton()->click();
+        const int oneOpen =
+            RecordView::expandedHeight + RecordView::collapsedHeight + 2 * NestedTaskList::spacing;
+        ASSERT_TRUE(waitFor([&] { return list->contentHeight() == oneOpen; }));
+        ASSERT_TRUE(waitFor([&] { return card->height() < 2 * RecordView::expandedHeight; }));
+        EXPECT_GT(card->height(), RecordView::expandedHeight);
+        qobject_cast<QTabWidget *>(card->body())->setCurrentIndex(0);
+        EXPECT_TRUE(waitFor([&] { return card->height() == RecordView::expandedHeight; }));
+        delete _scroll;
+    }
+}
+
 TEST_F(OwnerCardTest, LongTaskListsMakeCardsOnlyNearTheVisiblePart)
 {
     auto project = add<Project>(QStringLiteral("Big"));
@@ -739,7 +812,7 @@ TEST_F(OwnerCardTest, LongTaskListsMakeCardsOnlyNearTheVisiblePart)
     }
     project->assignLinks(links);
     store().storeRecord(*project);
-    auto *card = show(new ProjectView(true, project, _window.get()));
+    RecordView *card = showScrolled(project);
     auto *tab = openTab<ProjectTasksTab>(card, QStringLiteral("Tasks"));
     ASSERT_NE(tab, nullptr);
     NestedTaskList *list = tab->list();
@@ -749,21 +822,23 @@ TEST_F(OwnerCardTest, LongTaskListsMakeCardsOnlyNearTheVisiblePart)
     ASSERT_FALSE(atTop.isEmpty());
     EXPECT_EQ(atTop.first(), ids.first());
     EXPECT_FALSE(atTop.contains(ids.last()));
-    // Every card made lies within reach of the visible part.
-    const int reach = list->viewport()->height() + 2 * NestedTaskList::overscan;
+    // Every card made lies within reach of the part on screen.
+    const int reach = list->visiblePart().height() + 2 * NestedTaskList::overscan;
+    EXPECT_GT(list->visiblePart().height(), 0);
     EXPECT_LE(atTop.size() * RecordView::collapsedHeight, reach + 2 * RecordView::collapsedHeight);
 
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    ASSERT_TRUE(waitFor([&] { return !list->isFilling(); }));
+    // The outer column scrolls; the list follows.
+    _scroll->verticalScrollBar()->setValue(_scroll->verticalScrollBar()->maximum());
+    ASSERT_TRUE(waitFor([&] { return !list->isFilling() && cardIds(list).contains(ids.last()); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QStringList atBottom = cardIds(list);
     ASSERT_FALSE(atBottom.isEmpty());
     EXPECT_EQ(atBottom.last(), ids.last());
     EXPECT_FALSE(atBottom.contains(ids.first()));
-    // The last card sits at the bottom of the list, where the user scrolled.
+    // The last card is on screen, where the user scrolled.
     RecordView *last = list->cards().last();
-    EXPECT_TRUE(list->viewport()->rect().intersects(
-        QRect(last->mapTo(list->viewport(), QPoint(0, 0)), last->size())));
+    EXPECT_TRUE(_scroll->viewport()->rect().intersects(
+        QRect(last->mapTo(_scroll->viewport(), QPoint(0, 0)), last->size())));
 }
 
 // ---------------------------------------------------------------- meetings tab

@@ -257,6 +257,45 @@ TEST_F(PersonCardTest, AMissingNameShowsAHintAndThePersonIsStoredOnlyWithBoth)
     EXPECT_TRUE(form->lastNameHint()->isVisible());
 }
 
+TEST_F(PersonCardTest, NameHintsComeAndGoWithoutMovingAnyField)
+{
+    auto person = std::make_shared<Person>();
+    PersonForm *form = openForm(person);
+    ASSERT_NE(form, nullptr);
+    const QList<QWidget *> fields = {form->firstName(), form->middleName(), form->lastName(),
+                                     form->workTitle(), form->manager(),    form->company(),
+                                     form->email(),     form->workPhone(),  form->website(),
+                                     form->birthday(),  form->picture()};
+    const auto places = [&] {
+        QList<QRect> rects;
+        for (QWidget *field : fields)
+            rects.append(QRect(field->mapTo(form, QPoint(0, 0)), field->size()));
+        return rects;
+    };
+    const QList<QRect> before = places();
+    ASSERT_TRUE(form->firstNameHint()->isVisible());
+    ASSERT_TRUE(form->lastNameHint()->isVisible());
+
+    // One hint goes, then the other, then both come back.
+    const std::vector<std::pair<QLineEdit *, QString>> steps = {
+        {form->firstName(), QStringLiteral("Anna")},
+        {form->lastName(), QStringLiteral("Smith")},
+        {form->firstName(), QString()},
+        {form->lastName(), QString()},
+    };
+    for (const auto &[field, text] : steps) {
+        SCOPED_TRACE(field->objectName().toStdString() + " = \"" + text.toStdString() + "\"");
+        field->setText(text);
+        // The layout settles on the next turns of the event loop.
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(0);
+        EXPECT_EQ(form->firstNameHint()->isVisible(), form->firstName()->text().isEmpty());
+        EXPECT_EQ(form->lastNameHint()->isVisible(), form->lastName()->text().isEmpty());
+        EXPECT_EQ(places(), before);
+    }
+}
+
 TEST_F(PersonCardTest, ManagerIsAddedReplacedOpenedAndRemoved)
 {
     auto person = addPerson(QStringLiteral("Anna"), QStringLiteral("Smith"));
@@ -545,6 +584,46 @@ TEST_F(PersonCardTest, PictureOfAPersonNotYetStoredFollowsTheFirstSave)
     QTest::keyClicks(form->lastName(), QStringLiteral("Smith"));
     ASSERT_TRUE(waitFor([&] { return store().getAttachment(person->id()).has_value(); }));
     EXPECT_EQ(QByteArray::fromBase64(store().getAttachment(person->id())->toLatin1()), bytes);
+}
+
+TEST_F(PersonCardTest, APictureGivenBeforeTheFirstSaveShowsOnEveryCardOfThePerson)
+{
+    // A new person, open in two cards: one live object.
+    auto person = std::make_shared<Person>();
+    PersonView *firstCard = openPerson(person);
+    PersonForm *first = formOf(firstCard);
+    PersonForm *second = openForm(person);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(waitFor([&] { return first->loaded(); }));
+    const QByteArray bytes = pngBytes(Qt::yellow);
+    const auto shows = [&](PersonForm *form) {
+        return waitFor([&] {
+            const QImage &image = form->picture()->displayedImage();
+            return form->pictureController()->imageData() == bytes &&
+                   form->picture()->shows() == DragAndDropImage::Shows::Picture && !image.isNull() &&
+                   image.pixelColor(5, 5) == QColor(Qt::yellow);
+        });
+    };
+
+    drop(first->picture(), {writeFile(QStringLiteral("p.png"), bytes)});
+    EXPECT_TRUE(shows(first));
+    EXPECT_TRUE(shows(second));
+    // A card opened later shows it too.
+    PersonForm *third = openForm(person);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(shows(third));
+    EXPECT_FALSE(store().getAttachment(person->id()).has_value());
+
+    // The card it was dropped on goes before the names are filled in: the
+    // picture still follows the person's first save, written once.
+    delete firstCard;
+    QTest::keyClicks(second->firstName(), QStringLiteral("Anna"));
+    QTest::keyClicks(second->lastName(), QStringLiteral("Smith"));
+    ASSERT_TRUE(waitFor([&] { return store().getAttachment(person->id()).has_value(); }));
+    EXPECT_EQ(QByteArray::fromBase64(store().getAttachment(person->id())->toLatin1()), bytes);
+    EXPECT_FALSE(person->unstoredPicture().has_value());
+    EXPECT_TRUE(shows(second));
+    EXPECT_TRUE(shows(third));
 }
 
 TEST_F(PersonCardTest, UnusablePictureFilesLeaveThePictureAndSayWhy)

@@ -71,6 +71,12 @@ void Person::setMobilePhone(const QString &value)
     updateField(_mobilePhone, value);
 }
 
+void Person::setUnstoredPicture(std::optional<QString> text)
+{
+    _unstoredPicture = std::move(text);
+    notifyPictureChanged();
+}
+
 void Person::setWebsite(const QString &value)
 {
     updateField(_website, value);

@@ -2,6 +2,8 @@
 
 #include "records/ks_record.h"
 
+#include <optional>
+
 // A person: names, work details, contact details and notes. The title is made
 // from the names.
 class Person : public KSRecord
@@ -36,6 +38,14 @@ public:
     void setBirthday(const QString &birthday);
     void setNotes(const QString &notes);
 
+    // A picture (Base64 text) given to the person before it could be stored:
+    // the store keeps pictures only of people in its index. Held by the one
+    // live person, so that every card of it shows the picture, until a card
+    // stores it after the person's first save. Setting it raises
+    // pictureChanged(); it is never part of the record's JSON.
+    const std::optional<QString> &unstoredPicture() const { return _unstoredPicture; }
+    void setUnstoredPicture(std::optional<QString> text);
+
     // The title made from the names: "Last, First", or whichever one is set.
     static QString titleFor(const QString &firstName, const QString &lastName);
 
@@ -62,4 +72,5 @@ private:
     QString _website;
     QString _birthday;
     QString _notes;
+    std::optional<QString> _unstoredPicture;
 };

@@ -10,10 +10,13 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QLabel>
+#include <QLocale>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 
 Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
 {
@@ -26,24 +29,70 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
     AppState::instance().addThemeListener([this] { guarded(QStringLiteral("Main"), [this] { _onThemeChanged(); }); },
                                           this);
 
-    auto *screen = new QWidget(this);
+    // On a screen smaller than the content's minimum the window still fits
+    // the screen, and the content scrolls.
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("ScreenScroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    setCentralWidget(_scroll);
+    auto *screen = new QWidget;
     screen->setObjectName(QStringLiteral("Screen"));
     useThemeStyle(screen);
     screen->setAttribute(Qt::WA_StyledBackground, true);
-    setCentralWidget(screen);
+    screen->setMinimumSize(minimumWindowSize);
+    _scroll->setWidget(screen);
     _mainScreen = new MainScreen(screen);
     auto *layout = new QHBoxLayout(screen);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_mainScreen);
 
-    // Below this the rail's labels and the frames' headers would run into
-    // each other; restoring a size keeps to it as well.
-    setMinimumSize(minimumWindowSize);
+    // Restoring a size keeps to the minimum as well.
+    _fitMinimumToScreen();
 
     _banner = new ErrorBanner(this);
     // Errors logged from now on show in the banner; earlier ones do not.
     connect(&CustomLogPrinter::errorNotifier(), &ErrorNotifier::changed, this, [this] { _showError(); });
     _mainScreen->restoreWindowSize(this);
+}
+
+QSize Tessary::minimumSizeFor(QSize available)
+{
+    if (!available.isValid() || available.isEmpty())
+        return minimumWindowSize;
+    return minimumWindowSize.boundedTo(available);
+}
+
+void Tessary::fitMinimumTo(QSize available)
+{
+    setMinimumSize(minimumSizeFor(available));
+}
+
+void Tessary::_fitMinimumToScreen()
+{
+    QScreen *current = screen();
+    if (!current)
+        return;
+    if (current != _followedScreen) {
+        if (_followedScreen)
+            disconnect(_followedScreen, nullptr, this, nullptr);
+        _followedScreen = current;
+        connect(current, &QScreen::availableGeometryChanged, this, [this] { _fitMinimumToScreen(); });
+    }
+    // The frame is known once the window is shown; before, its size is
+    // only guessed as none.
+    const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+    fitMinimumTo(current->availableGeometry().size() - frame);
+}
+
+void Tessary::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (QWindow *handle = windowHandle(); handle && handle != _followedWindow) {
+        _followedWindow = handle;
+        connect(handle, &QWindow::screenChanged, this, [this] { _fitMinimumToScreen(); });
+    }
+    _fitMinimumToScreen();
 }
 
 Tessary *Tessary::create()

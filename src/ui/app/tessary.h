@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSize>
 
 class ErrorBanner;
+class QScreen;
+class QScrollArea;
+class QWindow;
 class MainScreen;
 
 // The root screen: applies the theme in force, holds the main screen, and
@@ -15,7 +19,16 @@ class Tessary : public QMainWindow
 public:
     explicit Tessary(QWidget *parent = nullptr);
 
+    // The size below which the rail's labels and the frames' headers would
+    // run into each other. A smaller window shows the content at this size,
+    // scrolled.
     static constexpr QSize minimumWindowSize{720, 540};
+    // The window's minimum on a screen with this much room: it never asks
+    // for more than the screen has.
+    static QSize minimumSizeFor(QSize available);
+    // Sets the window's minimum for the room its screen has (the screen's
+    // available area, without the window frame).
+    void fitMinimumTo(QSize available);
 
     // Opens the current record set, then makes the root screen.
     static Tessary *create();
@@ -28,13 +41,22 @@ public:
     void _onThemeChanged();
     void _closeErrorView();
 
+    // Scrolls the content when the window is smaller than minimumWindowSize.
+    QScrollArea *contentScroll() const { return _scroll; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void _fitMinimumToScreen();
+
     void _placeBanner();
     void _showError();
 
     MainScreen *_mainScreen = nullptr;
     ErrorBanner *_banner = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QPointer<QScreen> _followedScreen;
+    QPointer<QWindow> _followedWindow;
 };

@@ -41,6 +41,38 @@ QColor withAlpha(QColor color, qreal alpha)
 
 namespace cardparts {
 
+QString descriptionPlaceholder()
+{
+    return QStringLiteral("Add a description");
+}
+
+QColor iconColour()
+{
+    return iconColorFor(currentTheme());
+}
+
+QColor linkColour()
+{
+    return currentTheme().scheme.primary;
+}
+
+QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *label = new QLabel(caption, box);
+    label->setObjectName(QStringLiteral("FieldLabel"));
+    // The palette's placeholder grey reads well on the card in every theme.
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setBuddy(field);
+    field->setParent(box);
+    column->addWidget(label);
+    column->addWidget(field);
+    return box;
+}
+
 QFrame *sectionCard(QWidget *parent, QVBoxLayout **column, const QString &objectName)
 {
     auto *card = new QFrame(parent);
@@ -50,8 +82,9 @@ QFrame *sectionCard(QWidget *parent, QVBoxLayout **column, const QString &object
     card->setProperty("card", true);
     useThemeStyle(card);
     auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(8);
+    // As TitledCard, the task card's sections.
+    layout->setContentsMargins(16, 12, 16, 16);
+    layout->setSpacing(12);
     if (column)
         *column = layout;
     return card;
@@ -67,6 +100,7 @@ QFrame *descriptionCard(QWidget *parent, const QString &text, std::function<void
     edit->setObjectName(QStringLiteral("DescriptionField"));
     edit->setFrameShape(QFrame::NoFrame);
     edit->setPlainText(text);
+    edit->setPlaceholderText(descriptionPlaceholder());
     edit->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: transparent; border: none; font-size: 15px; }"));
     column->addWidget(edit, 1);
@@ -131,10 +165,7 @@ QToolButton *iconButton(const QString &ligature, const QString &toolTip, QWidget
     button->setToolTip(toolTip);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(20, 20));
-    followTheme(button, [button, ligature] {
-        const ThemeData &theme = currentTheme();
-        button->setIcon(materialIcon(ligature, theme.scheme.onSurfaceVariant, 20));
-    });
+    followTheme(button, [button, ligature] { button->setIcon(materialIcon(ligature, iconColour(), 20)); });
     return button;
 }
 
@@ -162,7 +193,6 @@ LinkedRecordRow::LinkedRecordRow(const QString &targetId, std::function<void()> 
     _title->setObjectName(QStringLiteral("LinkedRecordTitle"));
     _title->setTextFormat(Qt::PlainText);
     _title->setMinimumWidth(1);
-    _title->setStyleSheet(QStringLiteral("border: none; background: transparent; font-size: 15px;"));
     row->addWidget(_title, 1);
     _delete = cardparts::iconButton(QStringLiteral("delete"), QStringLiteral("Delete"), this);
     _delete->setObjectName(QStringLiteral("LinkedRecordDelete"));
@@ -172,7 +202,7 @@ LinkedRecordRow::LinkedRecordRow(const QString &targetId, std::function<void()> 
             }));
     row->addWidget(_delete);
     setCursor(Qt::PointingHandCursor);
-    _setHovered(false);
+    followTheme(this, [this] { _setHovered(_hovered); });
 }
 
 void LinkedRecordRow::_setHovered(bool hovered)
@@ -183,6 +213,9 @@ void LinkedRecordRow::_setHovered(bool hovered)
     setStyleSheet(
         QStringLiteral("QFrame#LinkedRecordRow { background-color: %1; border: none; border-radius: 6px; }")
             .arg(cssColor(background)));
+    // A title that opens its record looks like the task card's owner.
+    _title->setStyleSheet(QStringLiteral("border: none; background: transparent; font-size: 15px; color: %1;")
+                              .arg(cssColor(cardparts::linkColour())));
 }
 
 void LinkedRecordRow::enterEvent(QEnterEvent *event)

@@ -2,6 +2,7 @@
 
 #include "records/search_record.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QPointer>
 #include <QString>
@@ -18,7 +19,8 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
-// Pieces the per-type cards build their tabs from.
+// Pieces the per-type cards build their tabs from, in one look: the task
+// card's.
 namespace cardparts {
 
 // How many links a card lists as rows of their own; the rest are a "Show
@@ -30,6 +32,16 @@ inline constexpr int linkPageSize = 50;
 QToolButton *showAllButton(QWidget *parent);
 // Sets the button's text and visibility for a list of total entries.
 void updateShowAll(QToolButton *button, qsizetype total);
+// The height of every text field and drop-down of a card.
+constexpr int fieldHeight = 36;
+// What an empty description field shows.
+QString descriptionPlaceholder();
+// The colour of icon buttons (search, clear, delete) in the theme in force.
+QColor iconColour();
+// The colour of a linked record's title that opens it: the theme's primary.
+QColor linkColour();
+// A field with its caption above it, in the theme's placeholder grey.
+QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent);
 
 // A rounded card in the theme's card colour; its column layout is returned
 // through column.

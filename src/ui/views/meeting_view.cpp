@@ -140,6 +140,8 @@ MeetingView::MeetingView(bool expanded, std::shared_ptr<Meeting> meeting, QWidge
     getLogger(loggerName).debug(QStringLiteral("MeetingView: ") + _meeting->id());
     setRecord(_meeting);
     setTitleEditable(true);
+    // The Tasks tab shows whole task cards: the card grows to hold them.
+    setGrowsWithContent(true);
 }
 
 QTabWidget *MeetingView::tabs() const

@@ -2,12 +2,13 @@
 
 #include "app/app_state.h"
 #include "app/app_themes.h"
+#include "app/theme_follower.h"
 #include "records/index_record.h"
 #include "records/person.h"
 #include "store/store.h"
 #include "util/guard.h"
+#include "views/card_parts.h"
 #include "widgets/dialogs/record_view_dialog.h"
-#include "app/theme_follower.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -119,12 +120,8 @@ MeetingsView::MeetingsView(std::shared_ptr<Person> person, QWidget *parent)
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
 
-    auto *heading = new QLabel(QStringLiteral("Meetings"), card);
+    QLabel *heading = cardparts::heading(QStringLiteral("Meetings"), card);
     heading->setObjectName(QStringLiteral("MeetingsHeading"));
-    QFont font = heading->font();
-    font.setPointSize(16);
-    font.setBold(true);
-    heading->setFont(font);
     column->addWidget(heading);
 
     _stack = new QStackedWidget(card);

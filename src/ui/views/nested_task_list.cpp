@@ -12,6 +12,7 @@
 #include "views/card_parts.h"
 #include "views/record_view.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QHBoxLayout>
@@ -30,19 +31,11 @@ const QString loggerName = QStringLiteral("RecordView");
 
 } // namespace
 
-NestedTaskList::NestedTaskList(QWidget *parent) : QScrollArea(parent)
+NestedTaskList::NestedTaskList(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("NestedTaskList"));
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral("QScrollArea#NestedTaskList { background: transparent; border: none; }"));
-    _content = new QWidget;
-    _content->setObjectName(QStringLiteral("NestedTaskCards"));
-    _content->setStyleSheet(QStringLiteral("QWidget#NestedTaskCards { background: transparent; }"));
-    setWidget(_content);
-    viewport()->setAutoFillBackground(false);
-    verticalScrollBar()->setSingleStep(20);
+    // As tall as the entries, and free to take more room than that.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
 
 NestedTaskList::~NestedTaskList()
@@ -148,17 +141,95 @@ int NestedTaskList::_height(const Entry &entry)
 void NestedTaskList::_relayout()
 {
     int top = 0;
-    const int width = viewport()->width();
     for (size_t i = 0; i < _entries.size(); ++i) {
         Entry &entry = _entries[i];
         entry.top = top;
         top += _height(entry);
         if (entry.card) {
-            entry.card->setGeometry(0, entry.top, width, _height(entry) - spacing);
+            entry.card->setGeometry(0, entry.top, width(), _height(entry) - spacing);
             entry.card->setRowShade(i % 2 == 0 ? 1 : 2);
         }
     }
-    _content->resize(width, std::max(top, 1));
+    if (top != _contentHeight) {
+        _contentHeight = top;
+        _tellOwnerCard();
+    }
+}
+
+void NestedTaskList::_tellOwnerCard()
+{
+    // A hidden tab's layouts do not pass a new minimum on by themselves:
+    // each level up to the owner's card is told, and the card lays out anew.
+    updateGeometry();
+    for (QWidget *parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        if (qobject_cast<RecordView *>(parent)) {
+            QCoreApplication::postEvent(parent, new QEvent(QEvent::LayoutRequest));
+            break;
+        }
+        parent->updateGeometry();
+    }
+}
+
+QSize NestedTaskList::sizeHint() const
+{
+    return minimumSizeHint();
+}
+
+QSize NestedTaskList::minimumSizeHint() const
+{
+    // Only while shown: the owner's other tabs keep the card's own height.
+    return QSize(0, isVisible() ? _contentHeight : 0);
+}
+
+QRect NestedTaskList::visiblePart() const
+{
+    if (!isVisible())
+        return {};
+    // The list's rectangle cut by every ancestor up to the window: what an
+    // outer scroll area shows of it.
+    QRect part = rect();
+    const QWidget *child = this;
+    QPoint offset; // the child's origin in the list's coordinates
+    for (const QWidget *parent = parentWidget(); parent && !child->isWindow();
+         parent = parent->parentWidget()) {
+        offset -= child->pos();
+        part &= parent->rect().translated(offset);
+        if (part.isEmpty() || parent->isWindow())
+            break;
+        child = parent;
+    }
+    return part;
+}
+
+void NestedTaskList::_watchAncestors()
+{
+    for (const QPointer<QWidget> &watched : _watched) {
+        if (watched)
+            watched->removeEventFilter(this);
+    }
+    _watched.clear();
+    for (QWidget *parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        parent->installEventFilter(this);
+        _watched.emplace_back(parent);
+        if (parent->isWindow())
+            break;
+    }
+}
+
+bool NestedTaskList::eventFilter(QObject *watched, QEvent *event)
+{
+    // Scrolling an outer list moves the owner's card or a widget above it;
+    // a resized window or dialog shows more or less of the list.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        _scheduleFill();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool NestedTaskList::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange && isVisible())
+        _watchAncestors();
+    return QWidget::event(event);
 }
 
 QList<RecordView *> NestedTaskList::cards() const
@@ -186,9 +257,13 @@ void NestedTaskList::_fill()
 {
     if (!isVisible() || _entries.empty())
         return;
-    const int viewTop = verticalScrollBar()->value();
+    const QRect part = visiblePart();
+    // Scrolled out of sight: the cards already made stay until the list
+    // comes back near the screen, and none are made.
+    const int viewTop = part.isEmpty() ? -overscan * 4 : part.top();
+    const int viewHeight = part.isEmpty() ? 0 : part.height();
     const int low = viewTop - overscan;
-    const int high = viewTop + viewport()->height() + overscan;
+    const int high = viewTop + viewHeight + overscan;
 
     // Cards well outside the built range go, unless the user is working in one.
     QWidget *focus = QApplication::focusWidget();
@@ -211,7 +286,7 @@ void NestedTaskList::_fill()
     // Visible entries first, then the margins around them.
     for (int pass = 0; pass < 2 && !more; ++pass) {
         for (auto it = first; it != _entries.end() && it->top < high; ++it) {
-            const bool visible = it->top + _height(*it) > viewTop && it->top < viewTop + viewport()->height();
+            const bool visible = it->top + _height(*it) > viewTop && it->top < viewTop + viewHeight;
             if ((pass == 0) != visible || !it->isTask || it->card)
                 continue;
             if (made > 0 && deadline.hasExpired()) {
@@ -243,13 +318,13 @@ bool NestedTaskList::_makeCard(size_t index)
         entry.record.reset();
         return false;
     }
-    RecordView *card = createRecordView(task, entry.expanded, _content);
+    RecordView *card = createRecordView(task, entry.expanded, this);
     if (!card) {
         entry.isTask = false;
         return false;
     }
     card->setRowShade(index % 2 == 0 ? 1 : 2);
-    card->setGeometry(0, entry.top, viewport()->width(), _height(entry) - spacing);
+    card->setGeometry(0, entry.top, width(), _height(entry) - spacing);
     connect(card, &RecordView::expandedChanged, this,
             guard(loggerName, [this, card](bool expanded) { _onCardExpanded(card, expanded); }));
     entry.card = card;
@@ -291,31 +366,49 @@ void NestedTaskList::scrollToEntry(int index)
     if (index < 0 || index >= static_cast<int>(_entries.size()))
         return;
     const Entry &entry = _entries[static_cast<size_t>(index)];
-    verticalScrollBar()->setValue(entry.top);
+    // The nearest scrolling ancestor brings the entry's top into view, and
+    // as much of the entry below it as fits.
+    for (QWidget *parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(parent);
+        if (!area || !area->viewport()->isAncestorOf(this))
+            continue;
+        QScrollBar *bar = area->verticalScrollBar();
+        const int top = mapTo(area->viewport(), QPoint(0, entry.top)).y();
+        const int bottom = top + std::max(_height(entry) - spacing, 1);
+        const int view = area->viewport()->height();
+        int delta = 0;
+        if (top < 0 || bottom - top > view)
+            delta = top;
+        else if (bottom > view)
+            delta = bottom - view;
+        if (delta != 0)
+            bar->setValue(bar->value() + delta);
+        break;
+    }
     _fill();
 }
 
 void NestedTaskList::resizeEvent(QResizeEvent *event)
 {
-    QScrollArea::resizeEvent(event);
+    QWidget::resizeEvent(event);
     _relayout();
     _fill();
 }
 
 void NestedTaskList::showEvent(QShowEvent *event)
 {
-    QScrollArea::showEvent(event);
+    QWidget::showEvent(event);
+    _watchAncestors();
+    // The list's height counts again.
+    _tellOwnerCard();
     _relayout();
     _fill();
 }
 
-void NestedTaskList::scrollContentsBy(int dx, int dy)
+void NestedTaskList::hideEvent(QHideEvent *event)
 {
-    QScrollArea::scrollContentsBy(dx, dy);
-    // Cards are made on the next turn, one slice a turn: made here as well,
-    // a jump would pay for a slice inside the scroll and another in the same
-    // turn of the event loop.
-    _scheduleFill();
+    QWidget::hideEvent(event);
+    _tellOwnerCard();
 }
 
 NestedTasksTab::NestedTasksTab(std::shared_ptr<KSRecord> owner, const QString &tag, const QString &loggerName,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QScrollArea>
 #include <QStringList>
 #include <QWidget>
 
@@ -17,15 +16,18 @@ class RecordView;
 class Task;
 
 // The nested task cards of a meeting or a project, one entry per linked task
-// in link order. A project can hold hundreds of tasks, so the list makes a
-// card only for the entries in or near the visible part and drops cards that
-// have scrolled far away; the cards are made in time-boxed slices, so that a
-// jump through the list never holds the window for long.
+// in link order. The list is as tall as its entries, so that a whole task
+// card can be seen and used: it has no scroll bar of its own, and the list
+// or dialog that shows the owner's card scrolls instead (the owner's card
+// grows with it). A project can hold hundreds of tasks, so the list makes a
+// card only for the entries in or near the part of it that is on screen and
+// drops cards that have scrolled far away; the cards are made in time-boxed
+// slices, so that a jump through the list never holds the window for long.
 //
 // Each entry's height is known before its card exists: the index row of its
 // target tells whether it is a task and whether it opens expanded (a task
 // still titled "Task", or one whose card was last left expanded).
-class NestedTaskList : public QScrollArea
+class NestedTaskList : public QWidget
 {
     Q_OBJECT
 public:
@@ -67,15 +69,32 @@ public:
     QList<RecordView *> cards() const;
     // Whether card making goes on in a later turn of the event loop.
     bool isFilling() const { return _fillPending; }
-    // Scrolls so that the entry is in view, and makes its card.
+    // The height of every entry together: the list's height while shown.
+    int contentHeight() const { return _contentHeight; }
+    // The part of the list that is on screen now, in the list's coordinates
+    // (empty while it is hidden or scrolled out of sight).
+    QRect visiblePart() const;
+    // Scrolls the nearest scrolling ancestor so that the entry is in view,
+    // and makes its card.
     void scrollToEntry(int index);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
+    void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Follows the moves and resizes of every ancestor: scrolling an outer
+    // list moves one of them.
+    void _watchAncestors();
+    // The list's height changed, or whether it counts (it counts only while
+    // shown): the owner's card fits its height to it.
+    void _tellOwnerCard();
     Entry _resolve(const QString &id, const IndexRecord *row);
     static int _height(const Entry &entry);
     void _relayout();
@@ -87,7 +106,8 @@ private:
 
     std::vector<Entry> _entries;
     std::map<QString, std::shared_ptr<Task>> _remembered;
-    QWidget *_content = nullptr;
+    std::vector<QPointer<QWidget>> _watched;
+    int _contentHeight = 0;
     bool _fillPending = false;
 };
 

@@ -36,7 +36,7 @@ const QString loggerName = QStringLiteral("OrgView");
 
 QColor iconColour()
 {
-    return themeData(AppState::instance().themeName()).scheme.onSurfaceVariant;
+    return cardparts::iconColour();
 }
 
 QToolButton *iconButton(char16_t glyph, const QString &tip, const QString &objectName, QWidget *parent)
@@ -54,12 +54,7 @@ QToolButton *iconButton(char16_t glyph, const QString &tip, const QString &objec
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSize(13);
-    label->setFont(font);
-    return label;
+    return cardparts::heading(text, parent);
 }
 
 QFrame *card(const QString &objectName, QWidget *parent)
@@ -95,9 +90,8 @@ MembersList::MembersList(std::shared_ptr<Organization> org, QWidget *parent) : Q
     auto *head = new QHBoxLayout;
     head->addWidget(heading(QStringLiteral("Members"), this));
     head->addStretch(1);
-    _addButton = new QPushButton(QStringLiteral("Add"), this);
+    _addButton = cardparts::textButton(QStringLiteral("Add"), this);
     _addButton->setObjectName(QStringLiteral("AddMember"));
-    _addButton->setAutoDefault(false);
     head->addWidget(_addButton);
     column->addLayout(head);
     _list = new QListWidget(this);
@@ -108,11 +102,13 @@ MembersList::MembersList(std::shared_ptr<Organization> org, QWidget *parent) : Q
     _showAll = cardparts::showAllButton(this);
     column->addWidget(_showAll, 0, Qt::AlignLeft);
 
-    connect(_addButton, &QPushButton::clicked, this, guard(loggerName, [this] { _add(); }));
+    connect(_addButton, &QToolButton::clicked, this, guard(loggerName, [this] { _add(); }));
     connect(_showAll, &QToolButton::clicked, this, guard(loggerName, [this] { _showAllMembers(); }));
     // The list follows every store of the organisation.
     connect(_org.get(), &KSRecord::changed, this, guard(loggerName, [this] { _rebuild(); }));
     recolourIconsWithTheme(this);
+    // The titles take the new theme's link colour.
+    followThemeChanges(this, [this] { _rebuild(); });
     _rebuild();
 }
 
@@ -160,8 +156,13 @@ void MembersList::_rebuild()
             auto *title = new QPushButton(target->title(), row);
             title->setObjectName(QStringLiteral("MemberTitle"));
             title->setFlat(true);
+            title->setAutoDefault(false);
             title->setCursor(Qt::PointingHandCursor);
-            title->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px;"));
+            // A title that opens its record looks like the task card's owner.
+            title->setStyleSheet(
+                QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
+                               "border-radius: 4px; padding: 6px 4px; text-align: left; }")
+                    .arg(cssColor(cardparts::linkColour())));
             connect(title, &QPushButton::clicked, this, guard(loggerName, [this, rowIndex] { _open(rowIndex); }));
             layout->addWidget(title, 1);
             QToolButton *remove =
@@ -240,6 +241,7 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
     // Grows to 17 lines, then scrolls.
     _description->setMaximumHeight(lineHeight * 17 + 12);
     _description->setPlainText(_org->description());
+    _description->setPlaceholderText(cardparts::descriptionPlaceholder());
     leftColumn->addWidget(_description, 1, Qt::AlignTop);
     leftColumn->addStretch(0);
     columns->addWidget(left, 1);
@@ -250,9 +252,9 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
     auto *parentColumn = new QVBoxLayout(parentCard);
     parentColumn->setContentsMargins(16, 12, 16, 12);
     parentColumn->setSpacing(6);
-    parentColumn->addWidget(new QLabel(QStringLiteral("Parent Organization"), parentCard));
     auto *parentRow = new QHBoxLayout;
     _parent = new QLineEdit(parentCard);
+    _parent->setMinimumHeight(cardparts::fieldHeight);
     _parent->setObjectName(QStringLiteral("ParentOrganization"));
     _parent->setReadOnly(true);
     _parent->setPlaceholderText(QStringLiteral("Parent Organization"));
@@ -265,7 +267,11 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
         iconButton(Icons::close, QStringLiteral("Remove the parent"), QStringLiteral("ParentClear"), parentCard);
     parentRow->addWidget(_parentSearch);
     parentRow->addWidget(_parentClear);
-    parentColumn->addLayout(parentRow);
+    auto *parentBox = new QWidget(parentCard);
+    parentBox->setLayout(parentRow);
+    parentRow->setContentsMargins(0, 0, 0, 0);
+    parentColumn->addWidget(
+        cardparts::labelled(QStringLiteral("Parent Organization"), parentBox, parentCard));
     parentColumn->addWidget(heading(QStringLiteral("Child Organizations"), parentCard));
     _children = new QListWidget(parentCard);
     _children->setObjectName(QStringLiteral("ChildOrganizations"));

@@ -25,7 +25,7 @@ public:
     explicit MembersList(std::shared_ptr<Organization> org, QWidget *parent = nullptr);
     ~MembersList() override;
 
-    QPushButton *addButton() const { return _addButton; }
+    QToolButton *addButton() const { return _addButton; }
     QListWidget *list() const { return _list; }
     QToolButton *showAllButton() const { return _showAll; }
     // The titles the rows show, in order (an empty text for a member the
@@ -44,7 +44,7 @@ private:
     std::shared_ptr<Organization> _org;
     // The member ids of the rows, in order.
     QStringList _ids;
-    QPushButton *_addButton = nullptr;
+    QToolButton *_addButton = nullptr;
     QListWidget *_list = nullptr;
     QToolButton *_showAll = nullptr;
 };

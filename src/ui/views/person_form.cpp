@@ -11,6 +11,7 @@
 #include "store/store_file.h"
 #include "util/errors.h"
 #include "util/guard.h"
+#include "views/card_parts.h"
 #include "widgets/dd_image/drag_and_drop_image.h"
 #include "widgets/dd_image/drag_and_drop_image_controller.h"
 #include "widgets/dd_image/picture_cache.h"
@@ -52,9 +53,11 @@ QWidget *labelled(const QString &caption, QWidget *field, QLabel *hint = nullptr
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(4);
     auto *label = new QLabel(caption, box);
-    label->setObjectName(QStringLiteral("FieldCaption"));
+    label->setObjectName(QStringLiteral("FieldLabel"));
+    // The palette's placeholder grey, as on every card.
+    label->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(label);
     column->addWidget(field);
     if (hint)
@@ -83,7 +86,7 @@ QToolButton *iconButton(char16_t glyph, const QString &tip, const QString &objec
     button->setAutoRaise(true);
     button->setIconSize(QSize(20, 20));
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(materialIcon(glyph, themeData(AppState::instance().themeName()).scheme.onSurfaceVariant, 20));
+    button->setIcon(materialIcon(glyph, cardparts::iconColour(), 20));
     button->setProperty("glyph", static_cast<int>(glyph));
     return button;
 }
@@ -93,6 +96,11 @@ QLabel *nameHint(const QString &objectName)
     auto *hint = new QLabel(QStringLiteral("Required: the person is saved once both names are filled in"));
     hint->setObjectName(objectName);
     hint->setWordWrap(true);
+    // The hint's room stays when it goes, so that the fields below never
+    // move under the pointer as the names are typed.
+    QSizePolicy policy = hint->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    hint->setSizePolicy(policy);
     return hint;
 }
 
@@ -119,6 +127,7 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
     const auto field = [this](QLineEdit *&target, const QString &objectName) {
         target = new QLineEdit(this);
         target->setObjectName(objectName);
+        target->setMinimumHeight(cardparts::fieldHeight);
         return target;
     };
 
@@ -222,29 +231,34 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
             guard(loggerName, [this] { _storePicture(); }));
     connect(_picture, &DragAndDropImage::pictureShown, this,
             guard(loggerName, [this] { _keepStoredPicture(); }));
-    // Another card of the person stored a new picture.
+    // Another card of the person stored a new picture, or holds one for the
+    // person's first save.
     connect(_person.get(), &KSRecord::pictureChanged, this, guard(loggerName, [this] {
-                if (!_storingPicture)
+                if (_storingPicture)
+                    return;
+                if (_person->unstoredPicture())
+                    _showUnstoredPicture();
+                else
                     _startPictureLoad();
             }));
-    // A picture dropped before the person could be stored follows the
-    // person's first save.
+    // A picture given before the person could be stored follows the
+    // person's first save; the first card to hear of the save stores it.
     connect(_person.get(), &KSRecord::changed, this, guard(loggerName, [this] {
-                if (_picturePending)
-                    _storePicture();
+                if (_person->unstoredPicture())
+                    _storeUnstoredPicture();
             }));
+    if (_person->unstoredPicture())
+        guarded(loggerName, [this] { _showUnstoredPicture(); });
 
     followThemeChanges(this, [this] {
-                                              const QColor color = themeData(AppState::instance().themeName())
-                                                                       .scheme.onSurfaceVariant;
-                                              for (QToolButton *button : findChildren<QToolButton *>()) {
-                                                  const int glyph = button->property("glyph").toInt();
-                                                  if (glyph)
-                                                      button->setIcon(
-                                                          materialIcon(static_cast<char16_t>(glyph), color, 20));
-                                              }
-                                              _updateNameHints();
-                                          });
+        const QColor color = cardparts::iconColour();
+        for (QToolButton *button : findChildren<QToolButton *>()) {
+            const int glyph = button->property("glyph").toInt();
+            if (glyph)
+                button->setIcon(materialIcon(static_cast<char16_t>(glyph), color, 20));
+        }
+        _updateNameHints();
+    });
 }
 
 PersonForm::~PersonForm()
@@ -493,24 +507,71 @@ void PersonForm::_storePicture()
         return;
     Store &store = AppState::instance().store();
     if (!store.getIndexRecord(_person->id())) {
-        // The store keeps pictures only of people it knows; this one follows
-        // the person's first save.
-        if (!_picturePending)
+        // The store keeps pictures only of people it knows: the person holds
+        // this one, for every card of it, until its first save.
+        if (!_person->unstoredPicture())
             MessageBar::show(window(), QStringLiteral("The picture is stored once the person has a first and last name"));
-        _picturePending = true;
+        _storingPicture = true;
+        _person->setUnstoredPicture(*value);
+        _storingPicture = false;
         return;
     }
-    _picturePending = false;
+    _writePicture(*value);
+}
+
+void PersonForm::_writePicture(const QString &value)
+{
+    Store &store = AppState::instance().store();
     _storingPicture = true;
     try {
-        store.storeAttachment(_person->id(), *value);
+        store.storeAttachment(_person->id(), value);
     } catch (...) {
         _storingPicture = false;
         throw;
     }
     _storingPicture = false;
-    _pictureToKeep = *value;
+    _pictureToKeep = value;
     _keepStoredPicture();
+}
+
+void PersonForm::_showUnstoredPicture()
+{
+    if (const std::optional<QString> text = _person->unstoredPicture())
+        _showPictureText(*text);
+}
+
+void PersonForm::_showPictureText(const QString &text)
+{
+    if (text == _pictureController->value())
+        return;
+    // A newer picture than any stored one still loading.
+    ++_pictureLoad;
+    if (_pictureLoading) {
+        _pictureLoading = false;
+        _finishLoading();
+    }
+    _applyingStoredPicture = true;
+    try {
+        _pictureController->setValue(text);
+    } catch (...) {
+        _applyingStoredPicture = false;
+        throw;
+    }
+    _applyingStoredPicture = false;
+}
+
+void PersonForm::_storeUnstoredPicture()
+{
+    const std::optional<QString> text = _person->unstoredPicture();
+    if (!text || !AppState::instance().store().getIndexRecord(_person->id()))
+        return;
+    // Taken from the person first: the store's notice reaches the other
+    // cards, which then read the stored picture.
+    _storingPicture = true;
+    _person->setUnstoredPicture(std::nullopt);
+    _storingPicture = false;
+    _showPictureText(*text);
+    _writePicture(*text);
 }
 
 void PersonForm::_chooseManager()

@@ -87,6 +87,14 @@ private:
     void _bind(QLineEdit *field, void (Person::*setter)(const QString &));
     void _updateNameHints();
     void _storePicture();
+    // Writes the picture's text into the person's record file.
+    void _writePicture(const QString &value);
+    // Shows the picture the person holds for its first save, or this text,
+    // without storing it again.
+    void _showUnstoredPicture();
+    void _showPictureText(const QString &text);
+    // Stores the picture the person holds, once the person is in the index.
+    void _storeUnstoredPicture();
     // Reads the stored picture on a worker: started as the form is made, so
     // that it runs while the form is built, and again when another card
     // stores a new picture of the person.
@@ -112,9 +120,6 @@ private:
     std::optional<QString> _pictureToKeep;
     // The stored picture is being handed to the controller: not a change.
     bool _applyingStoredPicture = false;
-    // A picture that could not be stored yet because the person is not in
-    // the index; it is stored after the person's first save.
-    bool _picturePending = false;
 
     QLineEdit *_firstName = nullptr;
     QLineEdit *_middleName = nullptr;

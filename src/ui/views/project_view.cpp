@@ -155,6 +155,8 @@ ProjectView::ProjectView(bool expanded, std::shared_ptr<Project> project, QWidge
     getLogger(loggerName).debug(QStringLiteral("ProjectView: ") + _project->id());
     setRecord(_project);
     setTitleEditable(true);
+    // The Tasks tab shows whole task cards: the card grows to hold them.
+    setGrowsWithContent(true);
 }
 
 QTabWidget *ProjectView::tabs() const

@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString loggerName = QStringLiteral("RecordView");
@@ -71,7 +73,7 @@ void RecordView::_buildHeader()
 {
     setObjectName(QStringLiteral("RecordCard"));
     setAttribute(Qt::WA_StyledBackground);
-    setFixedHeight(_expanded ? expandedHeight : collapsedHeight);
+    _fitHeight();
 
     _layout = new QVBoxLayout(this);
     // The style sheet's margin keeps the header and body inside the card.
@@ -173,10 +175,29 @@ void RecordView::setExpanded(bool expanded)
     if (expanded == _expanded)
         return;
     _expanded = expanded;
-    setFixedHeight(_expanded ? expandedHeight : collapsedHeight);
     _updateHeader();
     _rebuildBody();
+    _fitHeight();
     Q_EMIT expandedChanged(_expanded);
+}
+
+void RecordView::setGrowsWithContent(bool grows)
+{
+    _growsWithContent = grows;
+    _fitHeight();
+}
+
+void RecordView::_fitHeight()
+{
+    int height = _expanded ? expandedHeight : collapsedHeight;
+    if (_expanded && _growsWithContent && _body) {
+        // The layout's minimum counts the header, the body's own minimum and
+        // the card's margins.
+        _layout->activate();
+        height = std::max(height, _layout->totalMinimumSize().height());
+    }
+    if (minimumHeight() != height || maximumHeight() != height)
+        setFixedHeight(height);
 }
 
 void RecordView::setRowShade(int shade)
@@ -311,6 +332,7 @@ void RecordView::_rebuildBody()
     // height, right under the header.
     _layout->addWidget(_body, 1, _showInfo ? Qt::AlignTop : Qt::Alignment());
     _body->show();
+    _fitHeight();
 }
 
 QWidget *RecordView::buildContent()
@@ -337,6 +359,16 @@ bool RecordView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+bool RecordView::event(QEvent *event)
+{
+    const bool handled = QFrame::event(event);
+    // A body whose minimum height changed (a nested task card expanded or
+    // collapsed, a tab with such cards shown or left) asks for a new layout.
+    if (event->type() == QEvent::LayoutRequest && _growsWithContent)
+        _fitHeight();
+    return handled;
 }
 
 void RecordView::showEvent(QShowEvent *event)

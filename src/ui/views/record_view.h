@@ -52,6 +52,11 @@ public:
     bool titleEditable() const { return _titleEditable; }
     void setTitleEditable(bool editable);
     const QString &typeLabel() const { return _typeLabel; }
+    // Whether the expanded card grows beyond expandedHeight when its content
+    // needs more room (nested task cards, which must be seen whole); false
+    // keeps it at expandedHeight whatever it holds.
+    bool growsWithContent() const { return _growsWithContent; }
+    void setGrowsWithContent(bool grows);
     bool showInfo() const { return _showInfo; }
     bool isEditing() const { return _isEditing; }
 
@@ -83,9 +88,12 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void _buildHeader();
+    // Sets the card's height for its state and content.
+    void _fitHeight();
     void _rebuildBody();
     void _updateHeader();
     void _updateTitleWidgets();
@@ -98,6 +106,7 @@ private:
     QString _typeLabel;
     bool _expanded = false;
     bool _titleEditable = true;
+    bool _growsWithContent = false;
     int _rowShade = 0;
     bool _showInfo = false;
     bool _isEditing = false;
