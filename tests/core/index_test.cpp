@@ -495,7 +495,8 @@ TEST_F(IndexTest, TheFieldsTableIsMadeWhenMissingAndTheUserVersionStaysOne)
         }
         _index.init(_path);
         EXPECT_EQ(count("PRAGMA user_version"), 1);
-        EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'record_fields'"), 1);
+        EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'record_fields'"),
+                  1);
         EXPECT_EQ(count("SELECT count(*) FROM record_fields"), c.dropTable ? 0 : 1);
         // A row written before the table has no fields until someone fills
         // them; the listing answers instead of failing on a missing table.
