@@ -4,7 +4,10 @@
 #include <QSize>
 
 class ErrorBanner;
+class IndexBuildJob;
 class MainScreen;
+class QFrame;
+class QProgressBar;
 
 // The root screen: applies the theme in force, holds the main screen, and
 // lays the error banner over the bottom of the window whenever an error has
@@ -24,6 +27,8 @@ public:
     ErrorBanner *errorBanner() const { return _banner; }
     // The error line shown, or empty when the banner is hidden.
     QString errorMessage() const;
+    // Shown over the bottom of the page while the index is rebuilt.
+    QFrame *rebuildProgress() const { return _rebuildStrip; }
 
     void _onThemeChanged();
     void _closeErrorView();
@@ -34,7 +39,13 @@ protected:
 private:
     void _placeBanner();
     void _showError();
+    // Starts filling the open store's index when opening found it new or
+    // damaged: until then it knows none of the set's records.
+    void _fillIndexIfNeeded();
+    void _followRebuild(IndexBuildJob *job);
 
     MainScreen *_mainScreen = nullptr;
     ErrorBanner *_banner = nullptr;
+    QFrame *_rebuildStrip = nullptr;
+    QProgressBar *_rebuildBar = nullptr;
 };
