@@ -7,6 +7,7 @@
 #include "app/app_config.h"
 #include "app/app_state.h"
 #include "app/app_version.h"
+#include "app/record_set_folder.h"
 #include "records/index_record.h"
 #include "records/ks_record.h"
 #include "records/person.h"
@@ -16,8 +17,10 @@
 #include "store/record_paths.h"
 #include "store/store.h"
 #include "store/store_file.h"
+#include "util/errors.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -67,17 +70,59 @@ QString indexDbPathOf(const RecordSet &set)
 void requireFolder(const RecordSet &set)
 {
     // Opening a Store creates a missing folder. For a set on a drive that is
-    // not mounted that would start a new, empty set in its place.
-    if (!QFileInfo(set.path).isDir())
+    // not mounted that would start a new, empty set in its place; a folder
+    // the program proposed and never made has nothing to lose.
+    if (!QFileInfo(set.path).isDir() && !RecordSetFolder::neverMade(set))
         throw Failure(
             QStringLiteral("The folder %1 of record set \"%2\" does not exist").arg(set.path, set.name));
 }
 
-std::unique_ptr<Store> openStore(const RecordSet &set)
+// How this run names its profile and record set, for a command to suggest.
+QString commandPrefix(const CliOptions &options, const RecordSet &set)
+{
+    QString prefix = QStringLiteral("tessary-cli");
+    if (options.profile)
+        prefix += QStringLiteral(" --profile ") + *options.profile;
+    if (options.set)
+        prefix += QStringLiteral(" --set ") + set.id;
+    return prefix;
+}
+
+// A new index (no file, or an empty one) for a folder that holds records
+// knows none of them; it is filled before the command answers from it.
+void fillNewIndex(Store &store)
+{
+    writeErrLine(QStringLiteral("The index %1 is new; indexing the record files")
+                     .arg(QDir::toNativeSeparators(store.indexDbPath())));
+    IndexBuildReport report;
+    {
+        ProgressBar bar(stderr);
+        report = IndexBuilder::buildIndex(store.recordDir(), store.index(),
+                                          [&bar](int done, int total) { bar.update(done, total); });
+        bar.finish();
+    }
+    writeErrLine(QStringLiteral("Indexed %1 records from %2 files; skipped %3")
+                     .arg(report.indexed)
+                     .arg(report.filesFound)
+                     .arg(report.skipped.size()));
+    for (const IndexBuildReport::Skipped &skipped : report.skipped)
+        writeErrLine(lineField(skipped.path) + u'\t' + lineField(skipped.reason));
+}
+
+std::unique_ptr<Store> openStore(const RecordSet &set, const CliOptions &options)
 {
     requireFolder(set);
     auto store = std::make_unique<Store>(set.path, indexDbPathOf(set));
-    store->init();
+    try {
+        store->init();
+    } catch (const DamagedIndexError &e) {
+        // The index is only a cache of the record files; nothing is lost by
+        // making it anew, but that is the person's call, not a listing's.
+        throw Failure(e.message() + QStringLiteral("; '%1 rebuild-index' makes it anew from the record files")
+                                        .arg(commandPrefix(options, set)));
+    }
+    if (store->indexFill() == Store::IndexFill::New)
+        fillNewIndex(*store);
     return store;
 }
 
@@ -203,7 +248,7 @@ int show(const CliOptions &options, Store &store)
     std::optional<QString> text;
     {
         TextFileSystem file(path);
-        text = file.readEntry(QStringLiteral("record"));
+        text = file.readEntry(QStringLiteral("record"), TextFileSystem::maxRecordBytes);
         file.close();
     }
     if (!text)
@@ -308,7 +353,7 @@ int runCommand(const CliOptions &options)
     if (command == QLatin1String("rebuild-index"))
         return rebuildIndex(set);
 
-    std::unique_ptr<Store> store = openStore(set);
+    std::unique_ptr<Store> store = openStore(set, options);
     if (command == QLatin1String("day"))
         return listDay(options, *store);
     if (command == QLatin1String("type"))

@@ -97,7 +97,7 @@ void RecordCheck::_checkFile(const QString &fullPath, const QString &relative)
     try {
         // Only reads follow: the header is loaded and one entry read.
         TextFileSystem file(fullPath);
-        text = file.readEntry(recordEntry);
+        text = file.readEntry(recordEntry, TextFileSystem::maxRecordBytes);
         file.close();
     } catch (const std::exception &e) {
         problem(errorText(e));
@@ -136,8 +136,22 @@ void RecordCheck::_checkFile(const QString &fullPath, const QString &relative)
     }
 
     const QString expected = RecordPaths::relativeFilePath(type, record->id());
-    if (relative != expected)
+    if (relative != expected) {
         problem(QStringLiteral("a %1 record with the id %2 belongs at %3").arg(type, record->id(), expected));
+        return;
+    }
+    // The program reads through a link but never writes through one, so
+    // such a record can be shown and not saved.
+    try {
+        RecordPaths::checkWritable(_recordDir, type, fullPath);
+    } catch (const std::exception &e) {
+        QString text = errorText(e);
+        text[0] = text.at(0).toLower();
+        const QFileInfo file(fullPath);
+        if (file.isSymLink())
+            text += QStringLiteral(" (the link leads to %1)").arg(file.symLinkTarget());
+        problem(text);
+    }
 }
 
 } // namespace cli

@@ -215,3 +215,117 @@ TEST_F(CliMaintenanceTest, CheckListsEveryBadOrMisplacedFileWithoutChangingAny)
 }
 
 } // namespace
+
+namespace {
+
+// The index is only a cache: a damaged one stops a command with the file's
+// name and the command that makes it anew, and stays as it was until then.
+TEST_F(CliMaintenanceTest, ADamagedIndexIsNamedWithTheCommandThatRebuildsIt)
+{
+    QFile::remove(dbPath() + QStringLiteral("-wal"));
+    QFile::remove(dbPath() + QStringLiteral("-shm"));
+    writeBytes(dbPath(), QByteArray(8192, 'x'));
+
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named);
+        QStringList args = {QStringLiteral("search"), QStringLiteral("Weekly")};
+        if (named)
+            args = QStringList{QStringLiteral("--set"), QStringLiteral("Default")} + args;
+        const CliResult failed = run(args);
+        EXPECT_EQ(failed.exitCode, 1) << failed;
+        EXPECT_TRUE(failed.err.contains(
+            (QStringLiteral("The index database ") + dbPath() + QStringLiteral(" is damaged")).toUtf8()))
+            << failed;
+        const QByteArray suggestion = named ? (QStringLiteral("'tessary-cli --profile test --set ") + _setId +
+                                               QStringLiteral(" rebuild-index'"))
+                                                  .toUtf8()
+                                            : QByteArray("'tessary-cli --profile test rebuild-index'");
+        EXPECT_TRUE(failed.err.contains(suggestion)) << failed;
+        QFile db(dbPath());
+        ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+        EXPECT_EQ(db.readAll(), QByteArray(8192, 'x'));
+    }
+
+    ASSERT_EQ(run({QStringLiteral("rebuild-index")}).exitCode, 0);
+    const CliResult found = run({QStringLiteral("search"), QStringLiteral("Weekly")});
+    EXPECT_EQ(rowsOf(found),
+              (std::vector<Row>{{_note, QStringLiteral("note"), QStringLiteral("Weekly notes")}}));
+}
+
+// An index file that is empty, or gone, is a new index: it is filled from
+// the record files before the command answers, and says so on stderr.
+TEST_F(CliMaintenanceTest, AnEmptyOrMissingIndexIsFilledBeforeTheCommandAnswers)
+{
+    writeRecordFile(_records + QStringLiteral("/task/") + handId + QStringLiteral(".dat"),
+                    handWrittenTask(_note));
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(dbPath() + QLatin1String(suffix));
+        if (empty)
+            writeBytes(dbPath(), QByteArray());
+
+        const CliResult listed = run({QStringLiteral("day"), QStringLiteral("2023-04-05")});
+        EXPECT_EQ(listed.exitCode, 0) << listed;
+        EXPECT_EQ(rowsOf(listed), (std::vector<Row>{{handId, QStringLiteral("task"),
+                                                     QStringLiteral("Hand-written minutes ünïcode")}}));
+        EXPECT_TRUE(listed.err.contains("Indexed 2 records from 2 files; skipped 0")) << listed;
+
+        // Filled once: the next run answers from the index without a word.
+        const CliResult again = run({QStringLiteral("search"), QStringLiteral("Weekly")});
+        EXPECT_EQ(again.exitCode, 0) << again;
+        EXPECT_TRUE(again.err.isEmpty()) << again;
+        EXPECT_EQ(rowsOf(again),
+                  (std::vector<Row>{{_note, QStringLiteral("note"), QStringLiteral("Weekly notes")}}));
+    }
+}
+
+// A record file that is a link is read, but the program never writes
+// through a link, so the record could not be saved: check names it.
+TEST_F(CliMaintenanceTest, CheckNamesRecordFilesThatAreLinks)
+{
+    const QString outside = _tmp.path() + QStringLiteral("/outside.dat");
+    const QString inPlace = _records + QStringLiteral("/note/") + _note + QStringLiteral(".dat");
+    ASSERT_TRUE(QFile::rename(inPlace, outside));
+    ASSERT_TRUE(QFile::link(outside, inPlace));
+
+    const CliResult checked = run({QStringLiteral("check")});
+    EXPECT_EQ(checked.exitCode, 1) << checked;
+    ASSERT_EQ(checked.outLines().size(), 1) << checked;
+    const QString line = checked.outLines().first();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("note/") + _note + QStringLiteral(".dat\t")))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("symbolic link"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(outside)) << line.toStdString();
+}
+
+// A "record" entry past the readers' limit is refused by the header alone:
+// check and the listings name the file instead of reading gigabytes. The
+// file is sparse, so the test writes a few kilobytes.
+TEST_F(CliMaintenanceTest, ARecordEntryPastTheLimitIsNamedNotRead)
+{
+    const QString file = _records + QStringLiteral("/note/") + _note + QStringLiteral(".dat");
+    const qint64 length = 23 + 64LL * 1024 * 1024 + 1;
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray header = "record:1024:" + QByteArray::number(length) + "\n";
+        header += QByteArray(1024 - header.size(), ' ');
+        out.write(header + "\n<!*****************!>\n");
+        ASSERT_TRUE(out.resize(1024 + length));
+    }
+
+    const CliResult checked = run({QStringLiteral("check")});
+    EXPECT_EQ(checked.exitCode, 1) << checked;
+    ASSERT_EQ(checked.outLines().size(), 1) << checked;
+    EXPECT_TRUE(checked.outLines().first().contains(QStringLiteral("too large"))) << checked;
+
+    const CliResult listed = run({QStringLiteral("day")});
+    EXPECT_EQ(listed.exitCode, 1) << listed;
+    EXPECT_TRUE(
+        listed.err.contains((QStringLiteral("records/note/") + _note + QStringLiteral(".dat")).toUtf8()))
+        << listed;
+    EXPECT_TRUE(listed.err.contains("too large")) << listed;
+}
+
+} // namespace

@@ -214,4 +214,32 @@ TEST_F(CliSetsTest, SetWhoseFolderIsMissingIsAFailure)
     EXPECT_EQ(db.readAll(), QByteArray("an index that must survive"));
 }
 
+// A set saved before saving made its folder: the folder the program proposed
+// was never made, and neither was its index. Nothing is there to lose, so
+// the set opens and its folder is made, as the window does.
+TEST_F(CliSetsTest, SetWhoseProposedFolderWasNeverMadeOpens)
+{
+    createProfile();
+    const QString id = QStringLiteral("5b1d7c2e-8f4a-4c6b-9d3e-2a1f0e9b8c7d");
+    const QString path = profileDir() + QStringLiteral("/records/") + id;
+    Json config = readConfig();
+    config["recordSets"].push_back({{"id", toStd(id)}, {"name", "New"}, {"path", toStd(path)}});
+    writeConfig(config);
+
+    const CliResult added = run({QStringLiteral("--set"), QStringLiteral("New"), QStringLiteral("add"),
+                                 QStringLiteral("note"), QStringLiteral("First")});
+    EXPECT_EQ(added.exitCode, 0) << added;
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("/store.json")));
+    const CliResult found = run(
+        {QStringLiteral("--set"), QStringLiteral("New"), QStringLiteral("search"), QStringLiteral("First")});
+    EXPECT_EQ(found.outLines().size(), 1) << found;
+
+    // Once opened, a folder that goes is a folder that went.
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    const CliResult gone = run({QStringLiteral("--set"), QStringLiteral("New"), QStringLiteral("day")});
+    EXPECT_EQ(gone.exitCode, 1) << gone;
+    EXPECT_TRUE(gone.err.contains("does not exist")) << gone;
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 } // namespace

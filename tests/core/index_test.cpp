@@ -133,7 +133,7 @@ TEST_F(IndexTest, NewDatabaseHasTheSchemaAndReopeningChangesNothing)
         EXPECT_EQ(column(db, "SELECT \"table\" || '.' || \"to\" || ' ' || on_delete FROM "
                              "pragma_foreign_key_list('links') ORDER BY \"from\""),
                   (std::vector<std::string>{"records._id CASCADE", "records._id CASCADE"}));
-        EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 2);
+        EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 1);
         schemaBefore = column(db, "SELECT type || name || ifnull(sql, '') FROM sqlite_master ORDER BY name");
     }
 
@@ -147,7 +147,7 @@ TEST_F(IndexTest, NewDatabaseHasTheSchemaAndReopeningChangesNothing)
     SQLite::Database db = raw();
     EXPECT_EQ(column(db, "SELECT type || name || ifnull(sql, '') FROM sqlite_master ORDER BY name"),
               schemaBefore);
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 2);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 1);
     ASSERT_NE(_index.getRecord(record->id()), nullptr);
     EXPECT_EQ(_index.getRecord(record->id())->title(), QStringLiteral("Kept"));
 }
@@ -233,6 +233,8 @@ TEST_F(IndexTest, OpeningFailuresLeaveTheIndexClosed)
     {
         const char *name;
         std::function<QString(const QString &dir)> prepare;
+        // Whether the failure names a damaged file, which a rebuild mends.
+        bool damaged;
     };
     const std::vector<Case> cases = {
         {"not a database",
@@ -242,25 +244,61 @@ TEST_F(IndexTest, OpeningFailuresLeaveTheIndexClosed)
              EXPECT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(4096, 'x'));
              return path;
-         }},
+         },
+         true},
+        {"a database header over garbage",
+         [](const QString &dir) -> QString {
+             const QString path = dir + QStringLiteral("/torn.db");
+             QFile f(path);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray("SQLite format 3", 16) + QByteArray(4080, '\x7f'));
+             return path;
+         },
+         true},
         {"tables without a user version",
          [](const QString &dir) -> QString {
              const QString path = dir + QStringLiteral("/old.db");
              SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
              db.exec("CREATE TABLE records (_id TEXT PRIMARY KEY)");
              return path;
-         }},
+         },
+         false},
         {"missing directory",
-         [](const QString &dir) -> QString { return dir + QStringLiteral("/no/such/dir/x.db"); }},
+         [](const QString &dir) -> QString { return dir + QStringLiteral("/no/such/dir/x.db"); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Index index;
         const QString path = c.prepare(_dir.path());
-        EXPECT_THROW(index.init(path), DatabaseError);
+        try {
+            index.init(path);
+            ADD_FAILURE() << "opened";
+        } catch (const DamagedIndexError &e) {
+            EXPECT_TRUE(c.damaged) << e.what();
+            EXPECT_TRUE(e.message().contains(path)) << e.what();
+        } catch (const DatabaseError &e) {
+            EXPECT_FALSE(c.damaged) << e.what();
+        }
         EXPECT_FALSE(index.isOpen());
         EXPECT_THROW(index.getRecord(QStringLiteral("x")), StateError);
     }
+}
+
+// An empty file is what SQLite makes of a new database: it gets the schema.
+TEST_F(IndexTest, AnEmptyFileOpensAsANewIndex)
+{
+    const QString path = _dir.filePath(QStringLiteral("empty.db"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Index index;
+    index.init(path);
+    auto record = makeRecord(RecordType::Note, QStringLiteral("First"), QDate(2024, 5, 1), QTime(8, 0));
+    index.insertRecord(*record);
+    ASSERT_NE(index.getRecord(record->id()), nullptr);
+    index.close();
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 1);
 }
 
 std::vector<QString> titlesOf(const std::vector<SearchRecord> &rows)
@@ -426,29 +464,73 @@ TEST_F(IndexTest, EverythingByTitleComesInPagesThatBreakInsideEqualTitles)
     EXPECT_EQ(inactive.front().title, QStringLiteral("hidden"));
 }
 
-TEST_F(IndexTest, AnIndexOfTheFirstVersionGetsTheFieldsTable)
+// The fields table is told by its presence, not by the user version, which
+// stays 1 whatever build wrote the index: an index without the table gets
+// it, empty, and one numbered 2 by earlier builds is numbered 1 again.
+TEST_F(IndexTest, TheFieldsTableIsMadeWhenMissingAndTheUserVersionStaysOne)
 {
     const QDate day(2024, 3, 1);
     auto task = makeRecord(QStringLiteral("task"), QStringLiteral("Old task"), day, QTime(9, 0));
     task->assignCompleted(true);
-    _index.insertRecord(*task);
-    _index.close();
+    struct Case
     {
-        SQLite::Database db = raw(SQLite::OPEN_READWRITE);
-        db.exec("DROP TABLE record_fields");
-        db.exec("PRAGMA user_version = 1");
+        const char *name;
+        int versionBefore;
+        bool dropTable;
+    };
+    const std::vector<Case> cases = {
+        {"version 1 without the table", 1, true},
+        {"version 2 without the table", 2, true},
+        {"version 2 with the table", 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        _index.insertRecord(*task);
+        _index.close();
+        {
+            SQLite::Database db = raw(SQLite::OPEN_READWRITE);
+            if (c.dropTable)
+                db.exec("DROP TABLE record_fields");
+            db.exec("PRAGMA user_version = " + std::to_string(c.versionBefore));
+        }
+        _index.init(_path);
+        EXPECT_EQ(count("PRAGMA user_version"), 1);
+        EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'record_fields'"),
+                  1);
+        EXPECT_EQ(count("SELECT count(*) FROM record_fields"), c.dropTable ? 0 : 1);
+        // A row written before the table has no fields until someone fills
+        // them; the listing answers instead of failing on a missing table.
+        EXPECT_EQ(_index.getRecordsWithoutFields(QStringLiteral("task")).size(), c.dropTable ? 1u : 0u);
+        EXPECT_EQ(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), true).size(),
+                  c.dropTable ? 0u : 1u);
+        _index.insertRecord(*task);
+        EXPECT_TRUE(_index.getRecordsWithoutFields(QStringLiteral("task")).empty());
+        EXPECT_EQ(titlesOf(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), true)),
+                  (std::vector<QString>{QStringLiteral("Old task")}));
     }
-    _index.init(_path);
-    EXPECT_EQ(count("PRAGMA user_version"), 2);
-    EXPECT_EQ(count("SELECT count(*) FROM record_fields"), 0);
-    // The row written before has no fields until someone fills them.
-    EXPECT_EQ(titlesOf(_index.getRecordsWithoutFields(QStringLiteral("task"))),
-              (std::vector<QString>{QStringLiteral("Old task")}));
-    EXPECT_TRUE(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), true).empty());
-    _index.insertRecord(*task);
-    EXPECT_TRUE(_index.getRecordsWithoutFields(QStringLiteral("task")).empty());
-    EXPECT_EQ(titlesOf(_index.getRecordsByTypeAndCompleted(QStringLiteral("task"), true)),
-              (std::vector<QString>{QStringLiteral("Old task")}));
+}
+
+// Opening a version-1 index that has every table writes nothing: not even
+// the user version.
+TEST_F(IndexTest, ACompleteIndexOfVersionOneOpensUnchanged)
+{
+    _index.close();
+    const auto fileBytes = [this] {
+        QFile file(_path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    {
+        // Without the write-ahead log, every write lands in the file itself.
+        SQLite::Database db = raw(SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA journal_mode = DELETE");
+    }
+    const QByteArray before = fileBytes();
+    IndexTuning tuning;
+    tuning.writeAheadLog = false;
+    _index.init(_path, tuning);
+    _index.close();
+    EXPECT_EQ(fileBytes(), before);
 }
 
 TEST_F(IndexTest, CallsOnAClosedIndexThrowStateError)

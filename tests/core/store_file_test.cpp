@@ -488,6 +488,44 @@ TEST_F(TextFileSystemTest, ReaderFindsEntriesWhereverTheyLie)
     EXPECT_EQ(errorOf([&] { reader.readEntry(q("record")); }), "FormatError");
 }
 
+// An entry larger than the reader's limit is refused by its header alone,
+// with the file's name; one at the limit is read. The large file is sparse:
+// its header claims 64 MB that take no room on the disk, and reading them
+// would give zeros rather than the error.
+TEST_F(TextFileSystemTest, EntriesLargerThanTheLimitAreRefusedByTheirHeader)
+{
+    const QString small = _dir.filePath(QStringLiteral("small.dat"));
+    {
+        QFile file(small);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(header("record:1024:28\n") + sep + "abcde");
+    }
+    TextFileSystem reader(small, TextFileSystem::OpenMode::ReadOnly);
+    std::string message;
+    EXPECT_EQ(errorOf([&] { reader.readEntry(q("record"), 4); }, &message), "RangeError");
+    EXPECT_NE(message.find(small.toStdString()), std::string::npos) << message;
+    EXPECT_EQ(errorOf([&] { reader.readEntryBytes(q("record"), 4); }), "RangeError");
+    EXPECT_EQ(reader.readEntry(q("record"), 5), q("abcde"));
+    EXPECT_EQ(reader.readEntryBytes(q("record"), 5), QByteArray("abcde"));
+    EXPECT_EQ(reader.readEntry(q("image"), 1), std::nullopt);
+    reader.close();
+
+    const QString large = _dir.filePath(QStringLiteral("large.dat"));
+    const qint64 length = sep.size() + TextFileSystem::maxRecordBytes + 1;
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(header("record:1024:" + QByteArray::number(length) + "\n") + sep);
+        ASSERT_TRUE(file.resize(1024 + length));
+    }
+    TextFileSystem big(large, TextFileSystem::OpenMode::ReadOnly);
+    EXPECT_EQ(errorOf([&] { big.readEntry(q("record"), TextFileSystem::maxRecordBytes); }, &message),
+              "RangeError");
+    EXPECT_NE(message.find(large.toStdString()), std::string::npos) << message;
+    EXPECT_NE(message.find("at most 64 MB"), std::string::npos) << message;
+    big.close();
+}
+
 // A reader refuses what is not a regular file at once, a named pipe that no
 // one writes to included, rather than wait for it.
 TEST_F(TextFileSystemTest, ReaderRefusesWhatIsNoRegularFile)

@@ -121,6 +121,113 @@ TEST(StoreInit, UnusableSettingsFail)
     }
 }
 
+// A Store made for a folder records what opening found of its index: a new
+// index (no file, or an empty one) for a folder with record files knows none
+// of them and must be filled; any other new index must not.
+TEST(StoreInit, AnIndexMadeNewForAFolderWithRecordsMustBeFilled)
+{
+    struct Case
+    {
+        const char *name;
+        bool indexFile;   // an index file exists before opening
+        bool emptyFile;   // ... and it is empty
+        bool recordFiles; // the record folder holds a record file
+        Store::IndexFill expected;
+    };
+    const std::vector<Case> cases = {
+        {"no index, no records", false, false, false, Store::IndexFill::None},
+        {"no index, records", false, false, true, Store::IndexFill::New},
+        {"empty index file, records", true, true, true, Store::IndexFill::New},
+        {"empty index file, no records", true, true, false, Store::IndexFill::None},
+        {"index in use, records", true, false, true, Store::IndexFill::None},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString setDir = tmp.filePath(QStringLiteral("set"));
+        const QString dbPath = tmp.filePath(QStringLiteral("index.db"));
+        QString taskId;
+        {
+            Store first(setDir, tmp.filePath(QStringLiteral("first.db")));
+            first.init();
+            if (c.recordFiles) {
+                auto task = makeTask(QStringLiteral("On disk"));
+                first.storeRecord(*task);
+                taskId = task->id();
+            }
+        }
+        if (c.indexFile) {
+            if (c.emptyFile) {
+                writeAll(dbPath, QByteArray());
+            } else {
+                Store other(setDir, dbPath);
+                other.init();
+            }
+        }
+        Store store(setDir, dbPath);
+        store.init();
+        EXPECT_EQ(store.indexFill(), c.expected);
+        EXPECT_TRUE(store.index().isOpen());
+    }
+}
+
+// A damaged index is refused by init() with the file's name; the store can
+// then start over with an empty index, which a rebuild fills.
+TEST(StoreInit, ADamagedIndexIsReplacedByAnEmptyOneThatARebuildFills)
+{
+    TempStore temp;
+    auto task = makeTask(QStringLiteral("Survives"));
+    temp.store().storeRecord(*task);
+    temp.store().index().close();
+    Index::removeDatabaseFiles(temp.dbPath());
+    writeAll(temp.dbPath(), QByteArray(8192, 'x'));
+
+    auto store = std::make_shared<Store>(temp.dir(), temp.dbPath());
+    try {
+        store->init();
+        FAIL() << "a damaged index opened";
+    } catch (const DamagedIndexError &e) {
+        EXPECT_TRUE(e.message().contains(temp.dbPath())) << e.what();
+    }
+    // The rest of the set is ready: its settings are read.
+    EXPECT_EQ(store->config()["record_dir"], "./records");
+
+    store->replaceDamagedIndex();
+    EXPECT_EQ(store->indexFill(), Store::IndexFill::Damaged);
+    EXPECT_TRUE(store->index().isOpen());
+    EXPECT_TRUE(store->searchRecordsByTitle(QString()).empty());
+
+    std::unique_ptr<IndexBuildJob> job(store->buildIndex());
+    QSignalSpy finished(job.get(), &IndexBuildJob::finished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(job->report().replaced);
+    EXPECT_EQ(store->indexFill(), Store::IndexFill::None);
+    ASSERT_EQ(store->searchRecordsByTitle(QStringLiteral("Survives")).size(), 1u);
+}
+
+// What a new record set's folder holds before it is first opened is what
+// opening would have made; an existing set's folder keeps its files.
+TEST(StoreInit, PreparingAFolderMakesWhatOpeningANewSetMakes)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("deep/new-set"));
+    Store::prepareFolder(folder);
+    const Json config = readJsonFile(folder + QStringLiteral("/store.json"));
+    EXPECT_EQ(keysOf(config), (std::vector<std::string>{"id", "record_dir", "theme"}));
+    EXPECT_EQ(config["record_dir"], "./records");
+    EXPECT_EQ(config["theme"], "blue");
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/records")).isDir());
+
+    const QByteArray kept = R"({"id":"x","record_dir":"./records","theme":"green","extra":1})";
+    writeAll(folder + QStringLiteral("/store.json"), kept);
+    Store::prepareFolder(folder);
+    EXPECT_EQ(readAll(folder + QStringLiteral("/store.json")), kept);
+
+    Store store(folder, tmp.filePath(QStringLiteral("index.db")));
+    store.init();
+    EXPECT_EQ(store.config()["theme"], "green");
+}
+
 TEST(StoreRecords, EveryTypeRoundTripsThroughItsFile)
 {
     TempStore temp;
@@ -562,24 +669,31 @@ TEST(StoreCompletedLists, AnswerFromStoresRebuildsAndOldIndexesAlike)
         index.close();
     }
 
-    // An index of the first version: the table is added when it opens and
-    // its rows are filled from the files when a list first asks.
-    {
-        SQLite::Database db(temp.dbPath().toStdString(), SQLite::OPEN_READWRITE);
-        db.exec("DROP TABLE record_fields");
-        db.exec("PRAGMA user_version = 1");
+    // An index without the fields table, whatever its user version says (an
+    // index of the first version, or one whose table went): the table is
+    // added when it opens and its rows are filled from the files when a list
+    // first asks.
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        temp.store().index().close();
+        {
+            SQLite::Database db(temp.dbPath().toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("DROP TABLE record_fields");
+            db.exec("PRAGMA user_version = " + std::to_string(version));
+        }
+        temp.reopen();
+        Store &reopened = temp.store();
+        EXPECT_EQ(reopened.index().getRecordsWithoutFields(RecordType::Task).size(), 4u);
+        const QString pathBefore = reopened.getIndexRecord(openTask->id())->path();
+        QStringList healed;
+        for (const SearchRecord &row : reopened.getRecordsByTypeAndCompleted(RecordType::Task, false, tags))
+            healed.append(row.title);
+        EXPECT_EQ(healed, (QStringList{QStringLiteral("Older"), QStringLiteral("Open")}));
+        EXPECT_EQ(reopened.getRecordsByTypeAndCompleted(RecordType::Project, true).size(), 1u);
+        EXPECT_TRUE(reopened.index().getRecordsWithoutFields(RecordType::Task).empty());
+        // The rows keep the paths they had.
+        EXPECT_EQ(reopened.getIndexRecord(openTask->id())->path(), pathBefore);
     }
-    temp.reopen();
-    Store &reopened = temp.store();
-    EXPECT_EQ(reopened.index().getRecordsWithoutFields(RecordType::Task).size(), 4u);
-    const QString pathBefore = reopened.getIndexRecord(openTask->id())->path();
-    QStringList healed;
-    for (const SearchRecord &row : reopened.getRecordsByTypeAndCompleted(RecordType::Task, false, tags))
-        healed.append(row.title);
-    EXPECT_EQ(healed, (QStringList{QStringLiteral("Older"), QStringLiteral("Open")}));
-    EXPECT_TRUE(reopened.index().getRecordsWithoutFields(RecordType::Task).empty());
-    // The rows keep the paths they had.
-    EXPECT_EQ(reopened.getIndexRecord(openTask->id())->path(), pathBefore);
 }
 
 // The walk reads a record's file before the record is stored again; the row

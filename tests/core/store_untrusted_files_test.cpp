@@ -1,6 +1,7 @@
 #include "records/note.h"
 #include "records/task.h"
 #include "store/index.h"
+#include "store/index_builder.h"
 #include "store/record_paths.h"
 #include "store/store.h"
 #include "store/store_file.h"
@@ -95,6 +96,45 @@ TEST(UntrustedRecordFiles, ReadErrorsNameTheRecordAndItsFile)
 
 // A link inside the record folder may be read, never written through: a
 // save must not change a file outside the record set.
+// A record file whose header claims a "record" entry past the readers'
+// limit is refused before any of it is read, by the store's reads and by the
+// rebuild, with the file named. The file is sparse: no 64 MB are written.
+TEST(UntrustedRecordFiles, ARecordEntryPastTheLimitIsRefusedWithItsFile)
+{
+    TempStore temp;
+    Store &store = temp.store();
+    auto task = storedTask(store, QStringLiteral("Huge"));
+    const QString id = task->id();
+    const QString path = store.recordFilePath(task->type(), id);
+    const int day = task->createDay();
+    const int month = task->createMonth();
+    const int year = task->createYear();
+    task.reset();
+
+    const qint64 length = 23 + TextFileSystem::maxRecordBytes + 1;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray header = "record:1024:" + QByteArray::number(length) + "\n";
+        header += QByteArray(1024 - header.size(), ' ');
+        file.write(header + "\n<!*****************!>\n");
+        ASSERT_TRUE(file.resize(1024 + length));
+    }
+
+    const std::optional<std::string> failure = readFailure(store, id);
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("records/task/" + id.toStdString() + ".dat"), std::string::npos) << *failure;
+    EXPECT_NE(failure->find("too large"), std::string::npos) << *failure;
+    EXPECT_THROW(store.getRecordsByDate(year, month, day), RangeError);
+
+    try {
+        IndexBuilder::readIndexRow({path, QStringLiteral("task/") + id + QStringLiteral(".dat")});
+        ADD_FAILURE() << "the rebuild read the file";
+    } catch (const RangeError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(path)) << e.what();
+    }
+}
+
 TEST(UntrustedRecordFiles, WritesNeverFollowLinks)
 {
     TempStore temp;

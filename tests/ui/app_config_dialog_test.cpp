@@ -5,6 +5,7 @@
 #include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/app_themes.h"
+#include "app/missing_folder_sheet.h"
 #include "store/index.h"
 #include "store/index_builder.h"
 #include "store/store.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -587,6 +589,19 @@ TEST_F(SettingsDialogTest, CreateNewThenSaveAppendsARecordSetUnderTheProfile)
     EXPECT_EQ(tab->recordSetSelector()->currentText(), QStringLiteral("New"));
     // The current record set stays what it was.
     EXPECT_NE(str(config()["currentRecordSet"]), created.id);
+    // The new set's folder is made as opening a new set makes it, so that
+    // it opens as a set that is there.
+    const Json store = readJson(created.path + QStringLiteral("/store.json"));
+    EXPECT_EQ(str(store["record_dir"]), QStringLiteral("./records"));
+    EXPECT_EQ(str(store["theme"]), QStringLiteral("blue"));
+    EXPECT_TRUE(QFileInfo(created.path + QStringLiteral("/records")).isDir());
+    EXPECT_FALSE(MissingFolderSheet::folderIsMissing(created));
+
+    // Saving it again, renamed, leaves its folder as it is.
+    tab->nameField()->setText(QStringLiteral("Renamed"));
+    const QByteArray storeBytes = testsupport::readAll(created.path + QStringLiteral("/store.json"));
+    QTest::mouseClick(tab->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(testsupport::readAll(created.path + QStringLiteral("/store.json")), storeBytes);
 }
 
 TEST_F(SettingsDialogTest, CreateNewThenChoosingAnotherSetDiscardsIt)

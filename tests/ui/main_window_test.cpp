@@ -1,7 +1,9 @@
 #include "app/app_config.h"
+#include "app/app_config_dialog.h"
 #include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/error_banner.h"
+#include "app/index_rebuild.h"
 #include "app/main_screen.h"
 #include "app/missing_folder_sheet.h"
 #include "app/record_set_dialog.h"
@@ -13,10 +15,12 @@
 #include "records/note.h"
 #include "records/project.h"
 #include "records/task.h"
+#include "store/index.h"
 #include "store/store.h"
 #include "test_support.h"
 #include "util/errors.h"
 #include "views/record_view.h"
+#include "widgets/message_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -402,6 +407,109 @@ TEST_F(MainWindowTest, SwitchingToASetWhoseFolderIsMissingAsksFirst)
         }
     }
     MissingFolderSheet::directoryPickerForTesting = nullptr;
+}
+
+// A set made with "Create New" and "Save" opens as a set that is there: its
+// folder was made on saving. A set saved before saving made folders has no
+// folder and no index yet; nothing was there to lose, so opening makes the
+// folder. Neither asks about a missing folder.
+TEST_F(MainWindowTest, ANewRecordSetOpensWithoutAskingForItsFolder)
+{
+    const auto switchTo = [&](const QString &id) {
+        QTest::mouseClick(screen()->recordSetButton(), Qt::LeftButton);
+        auto *dialog = qobject_cast<RecordSetDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        const int index = dialog->selector()->findData(id);
+        ASSERT_GE(index, 0);
+        dialog->selector()->setCurrentIndex(index);
+        Q_EMIT dialog->selector()->activated(index);
+    };
+
+    // Through the settings, as a person makes one.
+    auto *settings = new AppConfigDialog(_window.get());
+    settings->setAttribute(Qt::WA_DeleteOnClose);
+    settings->open();
+    auto *tab = settings->findChild<RecordSetTab *>();
+    ASSERT_NE(tab, nullptr);
+    QTest::mouseClick(tab->createNewButton(), Qt::LeftButton);
+    const RecordSet created = tab->selectedRecordSet();
+    QTest::mouseClick(tab->saveButton(), Qt::LeftButton);
+    settings->reject();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+
+    // Saved by hand the way saving used to leave it.
+    const QString oldId = newUuid();
+    const RecordSet saved{oldId, QStringLiteral("Saved earlier"),
+                          AppConfig::configPath() + QStringLiteral("/records/") + oldId};
+    AppConfig::setRecordSet(saved);
+
+    for (const RecordSet &set : {created, saved}) {
+        SCOPED_TRACE(set.name.toStdString());
+        switchTo(set.id);
+        EXPECT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_EQ(ModalSheet::current(), nullptr);
+        EXPECT_EQ(store().path(), set.path);
+        EXPECT_EQ(AppConfig::currentRecordSetId(), set.id);
+        EXPECT_TRUE(QFileInfo::exists(set.path + QStringLiteral("/store.json")));
+        EXPECT_TRUE(QFileInfo(set.path + QStringLiteral("/records")).isDir());
+    }
+
+    // Once opened, a folder that goes is asked about.
+    AppConfig::setCurrentRecordSet(created.id);
+    AppState::instance().updateStore();
+    ASSERT_TRUE(QDir(saved.path).removeRecursively());
+    EXPECT_TRUE(MissingFolderSheet::folderIsMissing(saved));
+}
+
+// The index is only a cache: a damaged one, or an empty file in its place,
+// is rebuilt from the record files by the window itself, which says so and
+// shows the progress, at start and when a set is opened later.
+TEST_F(MainWindowTest, ADamagedOrEmptyIndexIsRebuiltWithProgress)
+{
+    const QDate today = QDate::currentDate();
+    storeOn<Note>(today, QStringLiteral("Kept in the files"));
+    const QString dbPath = store().indexDbPath();
+
+    struct Case
+    {
+        const char *name;
+        QByteArray indexBytes;
+        bool atStart; // else opened through the application state
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"damaged at start", QByteArray(8192, 'x'), true, "was damaged"},
+        {"empty at start", QByteArray(), true, "is new"},
+        {"damaged on switching", QByteArray(8192, 'x'), false, "was damaged"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store().index().close();
+        Index::removeDatabaseFiles(dbPath);
+        testsupport::writeAll(dbPath, c.indexBytes);
+
+        if (c.atStart) {
+            _window.reset();
+            ASSERT_NO_THROW(_window.reset(Tessary::create()));
+            _window->show();
+        } else {
+            ASSERT_NO_THROW(AppState::instance().updateStore());
+        }
+        ASSERT_NE(IndexRebuild::running(), nullptr);
+        EXPECT_FALSE(_window->rebuildProgress()->isHidden());
+        MessageBar *bar = MessageBar::current(_window.get());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->text().contains(QLatin1String(c.message))) << bar->text().toStdString();
+
+        ASSERT_TRUE(waitFor([] { return IndexRebuild::running() == nullptr; }, 20000));
+        EXPECT_TRUE(waitFor([&] { return _window->rebuildProgress()->isHidden(); }));
+        EXPECT_EQ(store().indexFill(), Store::IndexFill::None);
+        ASSERT_TRUE(waitFor([&] { return journal() && !journal()->isLoading(); }));
+        EXPECT_TRUE(waitFor([&] {
+            return journalTitles() == QStringList{QStringLiteral("Kept in the files")};
+        })) << journalTitles().join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(store().searchRecordsByTitle(QStringLiteral("Kept")).size(), 1u);
+    }
 }
 
 // A relative folder would be found relative to wherever the program started.

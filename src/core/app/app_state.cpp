@@ -87,7 +87,14 @@ void AppState::updateStore()
     // The new store is current before it opens, so a theme it names is
     // written back to its own store.json.
     _store = store;
-    store->init();
+    try {
+        store->init();
+    } catch (const DamagedIndexError &e) {
+        // The index is a cache: an empty one takes its place, and the window
+        // fills it from the record files (Store::indexFill).
+        log().warning(e.message() + QStringLiteral("; it is rebuilt from the record files"));
+        store->replaceDamagedIndex();
+    }
     // Copies of dropped attachments cut short by a crash or a kill leave
     // their temporary files where each copy is written first.
     FileCopy::removeStaleParts(set.path, QStringLiteral("attachments"));

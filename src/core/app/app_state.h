@@ -35,7 +35,8 @@ public:
     // Writes every pending record save into the store it belongs to, then
     // opens the current record set of the configuration as a new Store and
     // tells the store listeners. On failure the new, unopened store stays and
-    // the listeners are not called.
+    // the listeners are not called. A damaged index is replaced by an empty
+    // one, which the store then reports as needing a fill (Store::indexFill).
     void updateStore();
     // Tells the store listeners that the open store answers anew, as after a
     // rebuild of its index put other rows in force.

@@ -3,6 +3,7 @@
 #include "app/app_logger.h"
 #include "util/errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -75,18 +76,46 @@ CREATE TABLE link_tags (
 );
 )sql";
 
-// The fields of some types that lists filter on, one row per task or project.
-// Databases of the first version lack the table; opening them adds it, and
-// the store fills the missing rows from the record files when a list needs
-// them (Store::getRecordsByTypeAndCompleted).
-constexpr const char *fieldsSchemaSql = R"sql(
-CREATE TABLE IF NOT EXISTS record_fields (
-    _id TEXT PRIMARY KEY,
-    _completed INTEGER NOT NULL
-);
-)sql";
+// The user version of every index, whatever tables it holds beside those of
+// its schema.
+constexpr int schemaVersion = 1;
+// Earlier builds counted the fields table below into the user version and
+// wrote this one; such an index is set back to schemaVersion on opening.
+constexpr int fieldsTableVersion = 2;
 
-constexpr int schemaVersion = 2;
+// Tables the index keeps beside those of its schema. Each is told by its
+// presence in sqlite_master alone, never by the user version, so that an
+// index written by any build opens in any other: one without such a table
+// (made before the table existed, or with it dropped) gets it on opening,
+// empty, and whoever fills the table mends the missing rows.
+struct DerivedTable
+{
+    const char *name;
+    const char *sql;
+};
+constexpr std::array<DerivedTable, 1> derivedTables = {{
+    // The fields of some types that lists filter on, one row per task or
+    // project. The store fills missing rows from the record files when a
+    // list needs them (Store::getRecordsByTypeAndCompleted).
+    {"record_fields", "CREATE TABLE record_fields (_id TEXT PRIMARY KEY, _completed INTEGER NOT NULL)"},
+}};
+
+bool hasTable(SQLite::Database &db, const char *name)
+{
+    SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    q.bind(1, name);
+    return q.executeStep();
+}
+
+// Makes the derived tables that the open database lacks, inside the caller's
+// transaction.
+void ensureDerivedTables(SQLite::Database &db)
+{
+    for (const DerivedTable &table : derivedTables) {
+        if (!hasTable(db, table.name))
+            db.exec(table.sql);
+    }
+}
 
 // The indexes beside the tables' keys. Every opening makes those that are
 // missing: databases made before an index existed get it then.
@@ -502,7 +531,20 @@ void Index::init(const QString &path, const IndexTuning &tuning)
             getLogger(QStringLiteral("Index"))
                 .debug(QStringLiteral("Opening without the lock ") + openingLockPath(path));
     }
-    translated([&] {
+    try {
+        _open(path, tuning);
+    } catch (const SQLite::Exception &e) {
+        const int code = e.getErrorCode() & 0xff;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            throw DamagedIndexError(QStringLiteral("The index database %1 is damaged: %2")
+                                        .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
+        throw DatabaseError(QString::fromUtf8(e.what()));
+    }
+}
+
+void Index::_open(const QString &path, const IndexTuning &tuning)
+{
+    {
         auto d = std::make_unique<Impl>(path);
         SQLite::Database &db = d->db;
         // Another connection (a rebuild, the command-line tool) may hold the
@@ -538,10 +580,9 @@ void Index::init(const QString &path, const IndexTuning &tuning)
             const int version = db.execAndGet("PRAGMA user_version").getInt();
             if (version == 0)
                 db.exec(schemaSql);
-            if (version < schemaVersion) {
-                db.exec(fieldsSchemaSql);
+            if (version == 0 || version == fieldsTableVersion)
                 db.exec("PRAGMA user_version = " + std::to_string(schemaVersion));
-            }
+            ensureDerivedTables(db);
             d->indexesDeferred = tuning.bulkLoad && version == 0;
             for (const IndexSql &index : indexSql) {
                 if (!d->indexesDeferred || !index.deferredInBulkLoad)
@@ -553,7 +594,7 @@ void Index::init(const QString &path, const IndexTuning &tuning)
             throw;
         }
         _d = std::move(d);
-    });
+    }
 }
 
 bool Index::isOpen() const

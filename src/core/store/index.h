@@ -75,7 +75,9 @@ public:
     Index &operator=(const Index &) = delete;
 
     // Opens the database at path, creating it and its schema when the file is
-    // new. Closes a connection this object already had.
+    // new (missing or empty). Closes a connection this object already had.
+    // A file that is no database, or too damaged to open, throws
+    // DamagedIndexError naming the file.
     void init(const QString &path, const IndexTuning &tuning = IndexTuning());
     bool isOpen() const;
     void close();
@@ -187,5 +189,6 @@ public:
 private:
     struct Impl;
     Impl &open();
+    void _open(const QString &path, const IndexTuning &tuning);
     std::unique_ptr<Impl> _d;
 };

@@ -194,14 +194,16 @@ std::shared_ptr<IndexRecord> IndexBuilder::readIndexRow(const RecordFile &file)
         // Read-only, so that a record set on a read-only medium or with
         // read-only files is indexed like any other.
         TextFileSystem container(file.fullPath, TextFileSystem::OpenMode::ReadOnly);
-        const std::optional<QByteArray> bytes = container.readEntryBytes(QStringLiteral("record"));
+        const std::optional<QByteArray> bytes =
+            container.readEntryBytes(QStringLiteral("record"), TextFileSystem::maxRecordBytes);
         if (!bytes)
             throw FormatError("the file holds no record");
         row = IndexRecord::fromPlainJson(bytes->constData(), bytes->size());
         if (!row) {
             // Not plainly readable: the full way decides, with its own
             // errors, as it does for a record opened in the program.
-            const std::optional<QString> text = container.readEntry(QStringLiteral("record"));
+            const std::optional<QString> text =
+                container.readEntry(QStringLiteral("record"), TextFileSystem::maxRecordBytes);
             if (!text)
                 throw FormatError("the file holds no record");
             row = std::make_shared<IndexRecord>();

@@ -12,6 +12,7 @@
 #include "util/uuid.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -32,6 +33,14 @@ struct FileCloser
     TextFileSystem &file;
     ~FileCloser() { file.close(); }
 };
+
+// Whether any record file lies below recordDir; stops at the first one.
+bool holdsRecordFiles(const QString &recordDir)
+{
+    QDirIterator it(recordDir, {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    return it.hasNext();
+}
 
 } // namespace
 
@@ -78,15 +87,40 @@ void Store::init()
             _themeHandler(toQString(theme->get<std::string>()));
         }
     } else {
-        _config = Json::object();
-        _config["id"] = toStd(newUuid());
-        _config["record_dir"] = "./records";
-        _config["theme"] = "blue";
+        _config = _newConfig();
         _writeConfig();
         QDir().mkpath(_path + QStringLiteral("/records"));
     }
 
+    // An index made new for a folder that holds records knows none of them
+    // until it is filled.
+    const QFileInfo indexFile(_indexDbPath);
+    const bool newIndex = !indexFile.exists() || indexFile.size() == 0;
+    _indexFill = IndexFill::None;
     _openIndex();
+    if (newIndex && holdsRecordFiles(recordDir()))
+        _indexFill = IndexFill::New;
+}
+
+Json Store::_newConfig()
+{
+    Json config = Json::object();
+    config["id"] = toStd(newUuid());
+    config["record_dir"] = "./records";
+    config["theme"] = "blue";
+    return config;
+}
+
+void Store::prepareFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw IoError(QStringLiteral("Cannot create the record set folder ") + path);
+    const QString configPath = path + QLatin1Char('/') + configFileName;
+    if (QFileInfo::exists(configPath))
+        return;
+    writeFileAtomically(configPath, _newConfig().dump());
+    if (!QDir().mkpath(path + QStringLiteral("/records")))
+        throw IoError(QStringLiteral("Cannot create the record folder %1/records").arg(path));
 }
 
 void Store::_openIndex()
@@ -95,6 +129,15 @@ void Store::_openIndex()
     _fieldsComplete.clear();
     log().debug(QStringLiteral("DB Path: ") + _indexDbPath);
     _index->init(_indexDbPath);
+}
+
+void Store::replaceDamagedIndex()
+{
+    _index = std::make_unique<Index>();
+    if (!Index::removeDatabaseFiles(_indexDbPath))
+        throw IoError(QStringLiteral("Cannot delete the damaged index database ") + _indexDbPath);
+    _openIndex();
+    _indexFill = IndexFill::Damaged;
 }
 
 void Store::setTheme(const QString &theme)
@@ -216,7 +259,7 @@ std::shared_ptr<KSRecord> Store::_readRecord(const QString &id, const QString &t
         {
             std::unique_ptr<TextFileSystem> file = loadFile(type, id);
             FileCloser closer{*file};
-            text = file->readEntry(recordEntry);
+            text = file->readEntry(recordEntry, TextFileSystem::maxRecordBytes);
         }
         if (!text)
             return nullptr;
@@ -433,6 +476,7 @@ void Store::_rebuildEnded(bool replaced)
 {
     --_rebuilds;
     if (replaced) {
+        _indexFill = IndexFill::None;
         for (const auto &[id, type] : _storedDuringRebuild) {
             try {
                 _reindexFromFile(id, type);

@@ -43,8 +43,30 @@ public:
     // Called by init() with the theme a record set's store.json names.
     void setThemeHandler(std::function<void(const QString &)> handler) { _themeHandler = std::move(handler); }
 
-    // Prepares the directory and store.json and opens the index.
+    // Why the open index must be filled from the record files before it
+    // answers for them.
+    enum class IndexFill {
+        None,
+        // There was no index file, or an empty one, and the record folder
+        // holds record files.
+        New,
+        // The index file was damaged and replaced by an empty one.
+        Damaged,
+    };
+
+    // Prepares the directory and store.json and opens the index. A damaged
+    // index file throws DamagedIndexError, with the store otherwise ready:
+    // replaceDamagedIndex() then opens a new, empty index in its place.
     void init();
+    // Deletes the index database files and opens a new, empty index.
+    void replaceDamagedIndex();
+    // What opening found; None again once a rebuild has put a new index in
+    // force.
+    IndexFill indexFill() const { return _indexFill; }
+    // Makes a folder ready to hold a record set, as init() does for a new
+    // one: the folder with its missing parents, a new store.json and the
+    // "records" folder. A folder that already has a store.json keeps it.
+    static void prepareFolder(const QString &path);
     // Records the theme name in store.json.
     void setTheme(const QString &theme);
 
@@ -136,6 +158,7 @@ private:
     std::shared_ptr<KSRecord> _readRecord(const QString &id, const QString &type);
     std::vector<std::shared_ptr<KSRecord>> _loadRows(const std::vector<std::pair<QString, QString>> &rows);
     void _writeConfig();
+    static Json _newConfig();
     void _openIndex();
     void _rebuildEnded(bool replaced);
     void _reindexFromFile(const QString &id, const QString &type);
@@ -144,6 +167,7 @@ private:
     QString _indexDbPath;
     Json _config = Json::object();
     std::unique_ptr<Index> _index;
+    IndexFill _indexFill = IndexFill::None;
     // Types whose rows all have their per-type fields in the open index.
     QStringList _fieldsComplete;
     std::function<void(const QString &)> _themeHandler;

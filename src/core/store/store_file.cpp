@@ -337,6 +337,37 @@ std::optional<QByteArray> TextFileSystem::readEntryBytes(const QString &name)
     return bytes;
 }
 
+void TextFileSystem::_checkSize(const QString &name, qint64 maxBytes)
+{
+    const Entry *found = _entries.find(name);
+    if (!found)
+        return;
+    // The content follows a separator; without one it is at most one
+    // separator longer, which no limit of megabytes notices.
+    const qint64 content = found->length - separatorSize;
+    if (content <= maxBytes)
+        return;
+    const auto megabytes = [](qint64 bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
+    throw RangeError(QStringLiteral("Entry %1 of record file %2 is too large: %3 MB, at most %4 MB")
+                         .arg(quoted(name), _path)
+                         .arg(megabytes(content), 0, 'f', 1)
+                         .arg(megabytes(maxBytes), 0, 'f', 0));
+}
+
+std::optional<QString> TextFileSystem::readEntry(const QString &name, qint64 maxBytes)
+{
+    _checkOpen();
+    _checkSize(name, maxBytes);
+    return readEntry(name);
+}
+
+std::optional<QByteArray> TextFileSystem::readEntryBytes(const QString &name, qint64 maxBytes)
+{
+    _checkOpen();
+    _checkSize(name, maxBytes);
+    return readEntryBytes(name);
+}
+
 std::optional<TextFileSystem::Entry> TextFileSystem::contentRange(const QString &name)
 {
     _checkOpen();

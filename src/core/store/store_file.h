@@ -93,6 +93,15 @@ public:
     // The same copy as stored, in UTF-8, without decoding it: for an entry of
     // megabytes whose reader checks the text itself.
     std::optional<QByteArray> readEntryBytes(const QString &name);
+    // Both, for an entry that must not be larger than maxBytes: a larger one
+    // throws RangeError naming the file, judged by the header before any of
+    // the entry is read.
+    std::optional<QString> readEntry(const QString &name, qint64 maxBytes);
+    std::optional<QByteArray> readEntryBytes(const QString &name, qint64 maxBytes);
+    // The largest "record" entry readers take. A record's JSON runs to
+    // kilobytes, a long one with its notes to a few megabytes; reading and
+    // parsing one of hundreds of megabytes would take gigabytes of memory.
+    static constexpr qint64 maxRecordBytes = 64LL * 1024 * 1024;
     // Where the content of the named entry's newest copy lies (behind its
     // separator), or nothing if the header has no such name; and part of
     // the file within such a range. For a reader that needs a few bytes of
@@ -128,6 +137,7 @@ private:
     void _checkOpen() const;
     void _checkArguments(const QString &name, const QString &content) const;
     Entry _checkedRange(const QString &name, const Entry &entry) const;
+    void _checkSize(const QString &name, qint64 maxBytes);
     QByteArray _encodeIndex(const Entries &entries) const;
     qint64 _fileSize() const;
     void _openReader();

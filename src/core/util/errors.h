@@ -37,6 +37,9 @@ TESSARY_ERROR_CLASS(ArgumentError, TessaryError)
 TESSARY_ERROR_CLASS(IoError, TessaryError)
 // The index database failed.
 TESSARY_ERROR_CLASS(DatabaseError, TessaryError)
+// The index database file is no database, or too damaged to be opened. The
+// index is a cache: a rebuild from the record files replaces it.
+TESSARY_ERROR_CLASS(DamagedIndexError, DatabaseError)
 // An operation was called in a state that does not allow it.
 TESSARY_ERROR_CLASS(StateError, TessaryError)
 // A record's type or id would make an unsafe or unknown file path.

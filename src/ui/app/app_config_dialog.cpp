@@ -6,6 +6,8 @@
 #include "app/app_themes.h"
 #include "app/app_version.h"
 #include "app/icons.h"
+#include "app/index_rebuild.h"
+#include "app/record_set_folder.h"
 #include "app/theme_follower.h"
 #include "store/index_builder.h"
 #include "store/store.h"
@@ -68,21 +70,9 @@ QLabel *bodyText(const QString &text, QWidget *parent)
     return label;
 }
 
-// The rebuild outlives the dialog that started it, and a second dialog must
-// not start another one while it runs: the new rebuild would delete the
-// database the first one is still writing. So the running job and the tab
-// that shows it are process-wide.
-QPointer<IndexBuildJob> g_runningJob;
+// The tab that follows the running rebuild (IndexRebuild), where its end is
+// reported while its dialog is open.
 QPointer<GeneralTab> g_follower;
-
-QString finishedMessage(const IndexBuildReport &report)
-{
-    if (!report.failure.isEmpty())
-        return QStringLiteral("Index building failed: ") + report.failure;
-    return QStringLiteral("Index built: %1 records indexed, %2 files skipped")
-        .arg(report.indexed)
-        .arg(static_cast<qsizetype>(report.skipped.size()));
-}
 
 } // namespace
 
@@ -239,8 +229,8 @@ GeneralTab::GeneralTab(QWidget *parent) : QWidget(parent)
     column->addWidget(_progress, 0, Qt::AlignLeft);
     column->addStretch(1);
 
-    if (g_runningJob)
-        _follow(g_runningJob);
+    if (IndexBuildJob *job = IndexRebuild::running())
+        _follow(job);
 }
 
 void GeneralTab::_onThemeChanged(const QString &name)
@@ -253,39 +243,19 @@ void GeneralTab::_onThemeChanged(const QString &name)
 
 void GeneralTab::_onBuildIndex()
 {
-    if (g_runningJob)
+    if (IndexRebuild::running())
         return;
-    IndexBuildJob *job = AppState::instance().store().buildIndex();
-    // The application owns the rebuild: closing the dialog neither stops it
-    // nor loses its report, and quitting waits for the worker.
-    job->setParent(qApp);
-    g_runningJob = job;
-
     QWidget *dialog = window();
     QPointer<QWidget> behind = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-    connect(job, &IndexBuildJob::finished, job, [job, behind](const IndexBuildReport &report) {
-        // Over as soon as it has reported, though deleted only later: a dialog
-        // opened in between must offer a new rebuild.
-        if (g_runningJob == job)
-            g_runningJob.clear();
-        guarded(loggerName(), [&]() {
-            // The screens list what the new index holds: records added or
-            // removed by hand show up, and rows it dropped go.
-            if (report.replaced && AppState::instance().hasStore())
-                AppState::instance().storeContentsReplaced();
-            // Reported where the user looks now: the settings dialog that
-            // follows the rebuild, else the window it was opened from.
-            QWidget *host = nullptr;
-            if (g_follower && g_follower->window()->isVisible())
-                host = g_follower->window();
-            else if (behind && behind->isVisible())
-                host = behind;
-            if (host)
-                MessageBar::show(host, finishedMessage(report));
-        });
-        job->deleteLater();
+    // Reported where the user looks when it ends: the settings dialog that
+    // follows the rebuild, else the window it was opened from.
+    IndexBuildJob *job = IndexRebuild::start([behind]() -> QWidget * {
+        if (g_follower && g_follower->window()->isVisible())
+            return g_follower->window();
+        if (behind && behind->isVisible())
+            return behind;
+        return nullptr;
     });
-
     MessageBar::show(dialog, QStringLiteral("Index building started!"));
     _follow(job);
 }
@@ -478,17 +448,21 @@ void RecordSetTab::_onSave()
     // names its index database and is how deleting finds it).
     if (recordSet.id.isEmpty())
         recordSet.id = newUuid();
+    const bool isNew = !AppConfig::findRecordSet(recordSet.id);
     _selectedRecordSet = recordSet;
     AppConfig::setRecordSet(recordSet);
     _redraw();
     _fillForm(_selectedRecordSet);
+    // A new set's folder exists from now on, so that a folder missing when
+    // the set is opened is one that has gone, and is asked about.
+    if (isNew && QDir::isAbsolutePath(recordSet.path))
+        RecordSetFolder::prepare(recordSet);
 }
 
 void RecordSetTab::_onCreateNew()
 {
     const QString id = newUuid();
-    _selectedRecordSet =
-        RecordSet{id, QStringLiteral("New"), AppConfig::configPath() + QStringLiteral("/records/") + id};
+    _selectedRecordSet = RecordSet{id, QStringLiteral("New"), RecordSetFolder::proposedPath(id)};
     _fillForm(_selectedRecordSet);
     // Not in the configuration until it is saved, so the selector shows no
     // entry for it.

@@ -2,6 +2,7 @@
 
 #include "app/app_config.h"
 #include "app/app_logger.h"
+#include "app/record_set_folder.h"
 #include "util/guard.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ const QString mainLogger = QStringLiteral("Main");
 
 bool MissingFolderSheet::folderIsMissing(const RecordSet &set)
 {
-    return QDir::isAbsolutePath(set.path) && !QFileInfo(set.path).isDir();
+    return QDir::isAbsolutePath(set.path) && !QFileInfo(set.path).isDir() && !RecordSetFolder::neverMade(set);
 }
 
 void MissingFolderSheet::show(const RecordSet &set, Done done, QWidget *over)

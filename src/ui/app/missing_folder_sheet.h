@@ -21,8 +21,10 @@ public:
     // written to config.json); false when the sheet was dismissed.
     using Done = std::function<void(bool ready)>;
 
-    // Whether the set's folder is missing. A relative path counts as present:
-    // opening refuses it with its own error rather than guessing a folder.
+    // Whether the set's folder is missing although it existed: a folder the
+    // program proposed and never made is created by opening the set. A
+    // relative path counts as present: opening refuses it with its own error
+    // rather than guessing a folder.
     static bool folderIsMissing(const RecordSet &set);
     // Shows the sheet over `over`'s window (by default the main window, or no
     // window at start-up) and returns at once.

@@ -1,17 +1,24 @@
 #include "tessary.h"
 
+#include "app/app_config.h"
 #include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/error_banner.h"
+#include "app/index_rebuild.h"
 #include "app/main_screen.h"
-#include "util/guard.h"
 #include "app/theme_follower.h"
+#include "store/index_builder.h"
+#include "store/store.h"
+#include "util/guard.h"
+#include "widgets/message_bar.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScreen>
@@ -53,7 +60,68 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
     _banner = new ErrorBanner(this);
     // Errors logged from now on show in the banner; earlier ones do not.
     connect(&CustomLogPrinter::errorNotifier(), &ErrorNotifier::changed, this, [this] { _showError(); });
+
+    _rebuildStrip = new QFrame(this);
+    _rebuildStrip->setObjectName(QStringLiteral("IndexRebuildProgress"));
+    _rebuildStrip->setFrameShape(QFrame::StyledPanel);
+    _rebuildStrip->setAutoFillBackground(true);
+    auto *stripRow = new QHBoxLayout(_rebuildStrip);
+    stripRow->setContentsMargins(12, 6, 12, 6);
+    stripRow->addWidget(new QLabel(QStringLiteral("Building the index"), _rebuildStrip));
+    _rebuildBar = new QProgressBar(_rebuildStrip);
+    _rebuildBar->setFixedWidth(240);
+    _rebuildBar->setFormat(QStringLiteral("%v / %m"));
+    stripRow->addWidget(_rebuildBar);
+    _rebuildStrip->hide();
+    connect(&IndexRebuild::instance(), &IndexRebuild::started, this,
+            guard(QStringLiteral("Main"), [this](IndexBuildJob *job) { _followRebuild(job); }));
+    if (IndexBuildJob *job = IndexRebuild::running())
+        _followRebuild(job);
+
     _mainScreen->restoreWindowSize(this);
+    AppState::instance().addStoreListener(
+        [this] { guarded(QStringLiteral("Main"), [this] { _fillIndexIfNeeded(); }); }, this);
+    _fillIndexIfNeeded();
+}
+
+void Tessary::_fillIndexIfNeeded()
+{
+    if (!AppState::instance().hasStore() || IndexRebuild::running())
+        return;
+    const Store::IndexFill fill = AppState::instance().store().indexFill();
+    if (fill == Store::IndexFill::None)
+        return;
+    const QString name = AppConfig::currentRecordSet().name;
+    const QString message =
+        fill == Store::IndexFill::Damaged
+            ? QStringLiteral(
+                  "The index of record set \"%1\" was damaged; rebuilding it from the record files")
+                  .arg(name)
+            : QStringLiteral("The index of record set \"%1\" is new; building it from the record files")
+                  .arg(name);
+    getLogger(QStringLiteral("Main")).warning(message);
+    QPointer<Tessary> self(this);
+    IndexRebuild::start([self]() -> QWidget * { return self && self->isVisible() ? self.data() : nullptr; });
+    MessageBar::show(this, message);
+}
+
+void Tessary::_followRebuild(IndexBuildJob *job)
+{
+    _rebuildBar->setRange(0, 0); // busy until the first report of progress
+    _rebuildStrip->show();
+    _placeBanner();
+    connect(job, &IndexBuildJob::progress, this, [this](int done, int total) {
+        _rebuildBar->setRange(0, total);
+        _rebuildBar->setValue(done);
+    });
+    const std::weak_ptr<Store> startedFor = AppState::instance().storePtr();
+    connect(job, &IndexBuildJob::finished, this, guard(QStringLiteral("Main"), [this, startedFor] {
+                _rebuildStrip->hide();
+                // A set opened while another set's index was rebuilt waits
+                // for its own rebuild until now.
+                if (AppState::instance().storePtr() != startedFor.lock())
+                    _fillIndexIfNeeded();
+            }));
 }
 
 QSize Tessary::minimumSizeFor(QSize available)
@@ -155,14 +223,24 @@ void Tessary::resizeEvent(QResizeEvent *event)
 
 void Tessary::_placeBanner()
 {
-    if (!_banner->isVisible())
-        return;
     // Over the page only: the rail's settings and record-set buttons stay
     // usable while an error shows.
     QWidget *page = _mainScreen->pageArea();
     const int left = page ? page->mapTo(this, QPoint(0, 0)).x() : 0;
     const int w = width() - left;
-    const int h = _banner->heightForWidth(w) > 0 ? _banner->heightForWidth(w) : _banner->sizeHint().height();
-    _banner->setGeometry(left, height() - h, w, h);
-    _banner->raise();
+    int bottom = height();
+    if (_banner->isVisible()) {
+        const int h =
+            _banner->heightForWidth(w) > 0 ? _banner->heightForWidth(w) : _banner->sizeHint().height();
+        _banner->setGeometry(left, height() - h, w, h);
+        _banner->raise();
+        bottom -= h;
+    }
+    // The rebuild's progress sits above the banner, right-aligned.
+    if (_rebuildStrip && _rebuildStrip->isVisible()) {
+        const QSize size = _rebuildStrip->sizeHint();
+        _rebuildStrip->setGeometry(width() - size.width() - 16, bottom - size.height() - 16, size.width(),
+                                   size.height());
+        _rebuildStrip->raise();
+    }
 }

@@ -8,7 +8,10 @@ class ErrorBanner;
 class QScreen;
 class QScrollArea;
 class QWindow;
+class IndexBuildJob;
 class MainScreen;
+class QFrame;
+class QProgressBar;
 
 // The root screen: applies the theme in force, holds the main screen, and
 // lays the error banner over the bottom of the window whenever an error has
@@ -37,6 +40,8 @@ public:
     ErrorBanner *errorBanner() const { return _banner; }
     // The error line shown, or empty when the banner is hidden.
     QString errorMessage() const;
+    // Shown over the bottom of the page while the index is rebuilt.
+    QFrame *rebuildProgress() const { return _rebuildStrip; }
 
     void _onThemeChanged();
     void _closeErrorView();
@@ -53,10 +58,16 @@ private:
 
     void _placeBanner();
     void _showError();
+    // Starts filling the open store's index when opening found it new or
+    // damaged: until then it knows none of the set's records.
+    void _fillIndexIfNeeded();
+    void _followRebuild(IndexBuildJob *job);
 
     MainScreen *_mainScreen = nullptr;
     ErrorBanner *_banner = nullptr;
     QScrollArea *_scroll = nullptr;
     QPointer<QScreen> _followedScreen;
     QPointer<QWindow> _followedWindow;
+    QFrame *_rebuildStrip = nullptr;
+    QProgressBar *_rebuildBar = nullptr;
 };
