@@ -32,6 +32,8 @@ struct CliOptions
     bool json = false;
     bool help = false;
     bool inactive = false;
+    // find: at most this many records; 0 for all.
+    std::optional<int> limit;
     QString command;
     QStringList args;
 };

@@ -7,12 +7,13 @@
 #include "app/app_themes.h"
 #include "app/icons.h"
 #include "app/record_set_dialog.h"
+#include "app/theme_follower.h"
+#include "frames/journal_frame.h"
 #include "frames/people_frame.h"
 #include "frames/search_frame.h"
 #include "frames/tasks_frame.h"
-#include "frames/journal_frame.h"
 #include "util/guard.h"
-#include "app/theme_follower.h"
+#include "widgets/quick_switcher.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -163,6 +164,17 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
             guard(QStringLiteral("Main"), [this] { _showSettingsDialog(); }));
     connect(_recordSetButton, &QToolButton::clicked, this,
             guard(QStringLiteral("Main"), [this] { _showRecordSetDialog(); }));
+
+    // The quick switcher lies over whatever destination is shown.
+    _quickSwitcher = new QuickSwitcher(this);
+    auto *switchShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    switchShortcut->setContext(Qt::WindowShortcut);
+    connect(switchShortcut, &QShortcut::activated, this,
+            guard(QStringLiteral("Main"), [this] { _quickSwitcher->popup(); }));
+    for (int i = 0; i < static_cast<int>(_pages.size()); ++i) {
+        if (_pages[static_cast<size_t>(i)].label == tr("Search"))
+            railButton(i)->setToolTip(railButton(i)->toolTip() + tr("; go to a record by its title: Ctrl+P"));
+    }
 
     auto *settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settingsShortcut->setContext(Qt::WindowShortcut);
