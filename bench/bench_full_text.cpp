@@ -132,7 +132,7 @@ void BM_QuickSwitcherKeystroke(benchmark::State &state)
         benchmark::DoNotOptimize(found.data());
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.SetLabel("\"" + text.toStdString() + "\"");
+    state.SetLabel(QStringLiteral("\"%1\"").arg(text).toStdString());
 }
 
 // Storing a note of 100,000 characters whose text changes each time: the

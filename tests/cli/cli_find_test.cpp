@@ -17,6 +17,19 @@ QString document(const QString &text)
     return toQString(ops.dump());
 }
 
+// The id, type and title of each "id TAB type TAB title TAB snippet" line.
+std::vector<Row> foundRows(const CliResult &result)
+{
+    std::vector<Row> rows;
+    for (const QString &line : result.outLines()) {
+        const QStringList fields = line.split(u'\t');
+        EXPECT_EQ(fields.size(), 4) << line.toStdString();
+        if (fields.size() >= 3)
+            rows.push_back({fields[0], fields[1], fields[2]});
+    }
+    return rows;
+}
+
 // Notes with text, stored in this process on the CLI's record set.
 class CliFindTest : public CliFixture
 {
@@ -63,13 +76,13 @@ TEST_F(CliFindTest, ListsMatchesBestFirstWithAOneLineSnippet)
     const CliResult limited = run(
         {QStringLiteral("find"), QStringLiteral("budget"), QStringLiteral("--limit"), QStringLiteral("1")});
     ASSERT_EQ(limited.exitCode, 0) << limited;
-    EXPECT_EQ(rowsOf(limited),
+    EXPECT_EQ(foundRows(limited),
               (std::vector<Row>{{_budget, QStringLiteral("note"), QStringLiteral("Budget")}}));
 
     const CliResult inactive =
         run({QStringLiteral("find"), QStringLiteral("--inactive"), QStringLiteral("budget")});
     ASSERT_EQ(inactive.exitCode, 0) << inactive;
-    EXPECT_EQ(rowsOf(inactive),
+    EXPECT_EQ(foundRows(inactive),
               (std::vector<Row>{{_old, QStringLiteral("note"), QStringLiteral("Old plan")}}));
 }
 
