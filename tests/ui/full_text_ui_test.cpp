@@ -6,6 +6,7 @@
 #include "records/note.h"
 #include "records/task.h"
 #include "store/full_text.h"
+#include "store/index.h"
 #include "store/store.h"
 #include "test_support.h"
 #include "views/record_view.h"
@@ -282,4 +283,50 @@ TEST_F(QuickSwitcherTest, CtrlPTypingAndReturnOpenTheRecord)
     auto *dialog = qobject_cast<RecordViewDialog *>(ModalSheet::current());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->id(), plan->id());
+}
+
+// Pictures of the search screen with "Everywhere" on and of the quick
+// switcher, on a generated record set, for people to look at. Runs only when
+// TESSARY_SHOTS names a folder and TESSARY_FTS_SET and TESSARY_FTS_INDEX the
+// set's folder and its index database.
+TEST(FullTextShots, EverywhereSearchAndQuickSwitcher)
+{
+    const QString folder = qEnvironmentVariable("TESSARY_SHOTS");
+    const QString set = qEnvironmentVariable("TESSARY_FTS_SET");
+    const QString index = qEnvironmentVariable("TESSARY_FTS_INDEX");
+    if (folder.isEmpty() || set.isEmpty() || index.isEmpty())
+        GTEST_SKIP() << "set TESSARY_SHOTS, TESSARY_FTS_SET and TESSARY_FTS_INDEX to take pictures";
+
+    TempProfile profile;
+    std::unique_ptr<Tessary> window(Tessary::create());
+    auto store = std::make_shared<Store>(set, index);
+    store->init();
+    AppState::instance().setStore(store);
+    window->resize(1400, 900);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    MainScreen *screen = window->mainScreen();
+    QTest::qWait(300);
+
+    screen->_onItemTapped(1);
+    auto *search = qobject_cast<SearchFrame *>(screen->currentPage());
+    ASSERT_NE(search, nullptr);
+    search->everywhereSwitch()->setChecked(true);
+    search->searchField()->setText(QStringLiteral("budget rev"));
+    search->_performSearch(QStringLiteral("budget rev"));
+    ASSERT_GT(search->fullTextModel()->rowCount(), 3);
+    search->resultsView()->setCurrentIndex(search->fullTextModel()->index(1));
+    search->_selectRecordView(search->fullTextModel()->hit(1).record.id);
+    QTest::qWait(400);
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/search_everywhere.png")));
+
+    screen->_onItemTapped(0);
+    QTest::qWait(300);
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    QuickSwitcher *switcher = screen->quickSwitcher();
+    ASSERT_TRUE(waitFor([&] { return switcher->isVisible(); }));
+    QTest::keyClicks(switcher->field(), QStringLiteral("wkly"));
+    QTest::keyClick(switcher->field(), Qt::Key_Down);
+    QTest::qWait(300);
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/quick_switcher.png")));
 }

@@ -21,7 +21,8 @@ CREATE TABLE record_text (
 CREATE VIRTUAL TABLE record_text_fts USING fts5 (
     _title, _body,
     content = 'record_text', content_rowid = '_docId',
-    tokenize = 'unicode61 remove_diacritics 2'
+    tokenize = 'unicode61 remove_diacritics 2',
+    prefix = '2 3'
 );
 INSERT INTO record_text_fts (record_text_fts, rank) VALUES ('rank', 'bm25(4.0, 1.0)');
 )sql";

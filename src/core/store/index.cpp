@@ -943,11 +943,13 @@ std::vector<SearchRecord> Index::quickFind(const QString &typed, int limit, qint
     // One pass over the records: the function scores each title in place,
     // and the sorter keeps only the best rows.
     return translated([&] {
-        // The score is computed once a row, in the sorter's key; titles that
-        // do not match score 0 and are dropped here.
-        SQLite::Statement q(d.db,
-                            "SELECT _id, _title, _type, title_match(_title, ?1, _lastUpdateDate, ?2) AS s "
-                            "FROM records WHERE _active = 1 ORDER BY s DESC, _title ASC LIMIT ?3");
+        // Titles that lack a letter are ruled out cheaply and never reach the
+        // sorter, which holds row numbers and scores only; the rows of the
+        // winners are read at the end.
+        SQLite::Statement q(d.db, "SELECT r._id, r._title, r._type, best.s FROM ("
+                                  "SELECT rowid AS row, title_match(_title, ?1, _lastUpdateDate, ?2) AS s "
+                                  "FROM records WHERE _active = 1 AND s > 0 ORDER BY s DESC LIMIT ?3) best "
+                                  "JOIN records r ON r.rowid = best.row ORDER BY best.s DESC, r._title ASC");
         q.bind(1, utf8(typed));
         q.bind(2, static_cast<int64_t>(nowMs));
         q.bind(3, std::max(1, limit));
