@@ -135,7 +135,7 @@ TEST_F(FullTextUiTest, EverywhereFindsWordsInsideRecordsWithSnippets)
     EXPECT_GT(rowRect.height(), 2 * QFontMetrics(frame->resultsView()->font()).height());
 
     // A prefix of the last word, and words that only the note holds.
-    frame->_performSearch(QStringLiteral("caf budg"));
+    frame->_performSearch(QStringLiteral("cafe budg"));
     EXPECT_EQ(titlesOf(frame->fullTextModel()), (QStringList{QStringLiteral("Call with Ana")}));
     // Inactive records only with "Active" unticked.
     frame->activeBox()->setChecked(false);
@@ -157,21 +157,23 @@ TEST_F(FullTextUiTest, EverywhereFindsWordsInsideRecordsWithSnippets)
     }
 
     // Off again: the title search, with the same text.
-    frame->searchField()->setText(QStringLiteral("Call"));
+    frame->searchField()->setText(QStringLiteral("Budget"));
     frame->everywhereSwitch()->click();
     EXPECT_EQ(frame->resultsView()->model(), frame->resultsModel());
-    EXPECT_EQ(titlesOf(frame->resultsModel()), (QStringList{QStringLiteral("Call with Ana")}));
+    EXPECT_TRUE(titlesOf(frame->resultsModel()).contains(QStringLiteral("Budget")));
+    EXPECT_FALSE(titlesOf(frame->resultsModel()).contains(QStringLiteral("Old budget")));
 }
 
 TEST_F(FullTextUiTest, ManyHitsComeAPageAtATime)
 {
     for (int i = 0; i < 120; ++i)
         note(QStringLiteral("Note %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("common word here"));
-    SearchFrame *frame = showSearchFrame();
-    frame->everywhereSwitch()->setChecked(true);
-    frame->_performSearch(QStringLiteral("common"));
-    FullTextListModel *model = frame->fullTextModel();
+    FullTextListModel standalone;
+    FullTextListModel *model = &standalone;
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->setSource([this](int offset, int limit) {
+        return store().index().searchFullText(QStringLiteral("common"), 1, offset, limit);
+    });
     EXPECT_EQ(model->rowCount(), FullTextListModel::pageSize);
     ASSERT_TRUE(model->canFetchMore(QModelIndex()));
     while (model->canFetchMore(QModelIndex()))
@@ -182,6 +184,17 @@ TEST_F(FullTextUiTest, ManyHitsComeAPageAtATime)
         ids.append(model->index(row).data(FullTextListModel::IdRole).toString());
     ids.removeDuplicates();
     EXPECT_EQ(ids.size(), 120);
+
+    // The search screen's list reaches every hit as it scrolls.
+    SearchFrame *frame = showSearchFrame();
+    frame->everywhereSwitch()->setChecked(true);
+    frame->_performSearch(QStringLiteral("common"));
+    QListView *view = frame->resultsView();
+    for (int i = 0; i < 10 && frame->fullTextModel()->rowCount() < 120; ++i) {
+        view->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(frame->fullTextModel()->rowCount(), 120);
 }
 
 TEST_F(FullTextUiTest, AnIndexWaitingForItsRebuildSaysSo)

@@ -61,15 +61,17 @@ bool FullTextListModel::canFetchMore(const QModelIndex &parent) const
 
 void FullTextListModel::fetchMore(const QModelIndex &parent)
 {
-    if (!canFetchMore(parent))
+    if (_resetting || !canFetchMore(parent))
         return;
     std::vector<FullTextHit> page = _source(rowCount(), pageSize);
     _complete = page.size() < static_cast<size_t>(pageSize);
     if (page.empty())
         return;
+    _resetting = true;
     beginInsertRows(QModelIndex(), rowCount(), rowCount() + static_cast<int>(page.size()) - 1);
     std::move(page.begin(), page.end(), std::back_inserter(_hits));
     endInsertRows();
+    _resetting = false;
 }
 
 void FullTextListModel::setSource(Source source)
@@ -77,11 +79,13 @@ void FullTextListModel::setSource(Source source)
     // The first page before the list is replaced: a failed query (it
     // throws) leaves the results as they were.
     std::vector<FullTextHit> first = source ? source(0, pageSize) : std::vector<FullTextHit>();
+    _resetting = true;
     beginResetModel();
     _source = std::move(source);
     _hits = std::move(first);
     _complete = _hits.size() < static_cast<size_t>(pageSize);
     endResetModel();
+    _resetting = false;
 }
 
 void FullTextListModel::clear()

@@ -47,6 +47,9 @@ private:
     std::vector<FullTextHit> _hits;
     Source _source;
     bool _complete = true;
+    // Views and testers that ask for more while rows are being replaced or
+    // added get it afterwards, from the view.
+    bool _resetting = false;
     mutable QHash<QString, QIcon> _icons;
 };
 
