@@ -9,10 +9,12 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -130,6 +132,37 @@ constexpr const char *fillerWords[] = {
     "more",  "less",  "time",    "cost",    "scope",  "quality", "owner", "details", "questions", "answers",
 };
 
+// The further words of notes: some thousands of made-up words of two to
+// four syllables, the same on every run. Notes draw them with a skewed
+// (Zipf-like) frequency, as real text does: a few words occur in most
+// notes, most words in few, so a full-text index has long and short lists
+// alike.
+const std::vector<QString> &noteVocabulary()
+{
+    static const std::vector<QString> words = [] {
+        static constexpr const char *syllables[] = {
+            "ka", "lo",  "ver", "min", "ta",  "sol", "ri",  "den", "mar", "qui", "bel", "nor", "pa", "ste",
+            "lu", "gra", "fen", "co",  "dra", "vi",  "ton", "sa",  "mel", "ur",  "chi", "pol", "ne", "ban",
+        };
+        constexpr size_t count = sizeof(syllables) / sizeof(syllables[0]);
+        std::vector<QString> result;
+        std::mt19937 rng(20240517);
+        QSet<QString> seen;
+        while (result.size() < 4000) {
+            QString word;
+            const int parts = 2 + static_cast<int>(rng() % 3);
+            for (int i = 0; i < parts; ++i)
+                word += QLatin1String(syllables[rng() % count]);
+            if (!seen.contains(word)) {
+                seen.insert(word);
+                result.push_back(word);
+            }
+        }
+        return result;
+    }();
+    return words;
+}
+
 template <typename T, size_t N>
 constexpr std::span<const T> list(const T (&array)[N])
 {
@@ -229,6 +262,8 @@ private:
     void planBusyProject(std::vector<int> &freeTasks);
 
     QString sentence(int minWords, int maxWords);
+    // A sentence of a note: office words and words of the note vocabulary.
+    QString noteSentence(int minWords, int maxWords);
     QString richText(int minChars, int maxChars);
     QString recordJson(const Item &item);
     void store();
@@ -555,6 +590,34 @@ QString Generator::sentence(int minWords, int maxWords)
     return capitalised(text) + QLatin1Char('.');
 }
 
+QString Generator::noteSentence(int minWords, int maxWords)
+{
+    const std::vector<QString> &vocabulary = noteVocabulary();
+    const double size = static_cast<double>(vocabulary.size());
+    QString text;
+    const int words = uniform(minWords, maxWords);
+    for (int w = 0; w < words; ++w) {
+        if (w > 0)
+            text += QLatin1Char(' ');
+        switch (uniform(0, 4)) {
+        case 0:
+            text += word(list(nouns));
+            break;
+        case 1:
+            text += word(list(fillerWords));
+            break;
+        default: {
+            // Zipf-like: the rank is spread evenly on a logarithmic scale.
+            const double u = std::uniform_real_distribution<double>(0.0, 1.0)(_rng);
+            const auto rank = static_cast<size_t>(std::pow(size, u)) - 1;
+            text += vocabulary[std::min(rank, vocabulary.size() - 1)];
+            break;
+        }
+        }
+    }
+    return capitalised(text) + QLatin1Char('.');
+}
+
 // A document as the notes editor stores it: compact JSON of insert
 // operations, with the headings, lists and bold runs people use.
 QString Generator::richText(int minChars, int maxChars)
@@ -588,7 +651,7 @@ QString Generator::richText(int minChars, int maxChars)
             for (int s = uniform(1, 4); s > 0; --s) {
                 if (!paragraph.isEmpty())
                     paragraph += QLatin1Char(' ');
-                paragraph += sentence(6, 16);
+                paragraph += noteSentence(6, 16);
             }
             if (chance(0.2)) {
                 const QString bold = capitalised(word(list(nouns))) + QStringLiteral(": ");
@@ -674,7 +737,8 @@ QString Generator::recordJson(const Item &item)
         object["actionItems"] = Json::array();
         break;
     case NoteKind:
-        object["notes"] = toStd(richText(200, 800));
+        // A few hundred words.
+        object["notes"] = toStd(richText(1200, 3000));
         break;
     case TaskKind: {
         // About a third of all tasks are done.

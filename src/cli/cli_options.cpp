@@ -42,6 +42,7 @@ const CommandShape commandShapes[] = {
     {"day", 0, 1, "day [YYYY-MM-DD]"},
     {"type", 1, 1, "type TYPE"},
     {"search", 1, 1, "search TEXT [--inactive]"},
+    {"find", 1, 1, "find TEXT [--inactive] [--limit N]"},
     {"show", 1, 1, "show ID"},
     {"links", 1, 1, "links ID"},
     {"add", 2, 3, "add TYPE TITLE | add person FIRST LAST"},
@@ -89,6 +90,13 @@ CliOptions parseArguments(const QStringList &arguments)
         } else if (takeValue(arguments, i, QStringLiteral("--profile"), options.profile) ||
                    takeValue(arguments, i, QStringLiteral("--set"), options.set)) {
             continue;
+        } else if (std::optional<QString> limit; takeValue(arguments, i, QStringLiteral("--limit"), limit)) {
+            bool ok = false;
+            const int value = limit->toInt(&ok);
+            if (!ok || value < 0)
+                throw UsageError(
+                    QStringLiteral("--limit needs a whole number of 0 or more, not \"%1\"").arg(*limit));
+            options.limit = value;
         } else {
             throw UsageError(QStringLiteral("Unknown option \"%1\"").arg(argument));
         }
@@ -114,8 +122,11 @@ void validateCommand(const CliOptions &options)
             QStringLiteral("%1 arguments for %2; usage: tessary-cli %3")
                 .arg(count < shape->minArgs ? QStringLiteral("Missing") : QStringLiteral("Too many"),
                      options.command, QString::fromLatin1(shape->synopsis)));
-    if (options.inactive && options.command != QLatin1String("search"))
-        throw UsageError(QStringLiteral("--inactive only applies to search"));
+    const bool finds = options.command == QLatin1String("find");
+    if (options.inactive && options.command != QLatin1String("search") && !finds)
+        throw UsageError(QStringLiteral("--inactive only applies to search and find"));
+    if (options.limit && !finds)
+        throw UsageError(QStringLiteral("--limit only applies to find"));
 
     if (options.command == QLatin1String("day") && count == 1) {
         // Exactly four, two and two digits: QDate alone would also take
@@ -155,7 +166,7 @@ QString usageText()
         "Options:\n"
         "  --profile NAME      configuration profile (default: prod)\n"
         "  --set ID_OR_NAME    record set to use, by id or by name (default: the current one)\n"
-        "  --json              print lists as a JSON array (sets, day, type, search, links)\n"
+        "  --json              print lists as a JSON array (sets, day, type, search, find, links)\n"
         "  -h, --help          print this text and exit\n"
         "  --version           print the version and exit\n"
         "  --                  take every later argument literally\n"
@@ -167,6 +178,12 @@ QString usageText()
         "  type TYPE                 active records of a type, oldest first\n"
         "  search TEXT [--inactive]  records whose title contains TEXT, by title; active ones unless "
         "--inactive\n"
+        "  find TEXT [--inactive] [--limit N]\n"
+        "                            records whose words match TEXT anywhere (title, notes, fields, tags),\n"
+        "                            best first, title matches before the others: id TAB type TAB title\n"
+        "                            TAB snippet; the last word is a prefix, \"quoted words\" a phrase;\n"
+        "                            at most N records (default 50, 0 for all); with --json, objects\n"
+        "                            with id, type, title, snippet and rank (1 for the best)\n"
         "  show ID                   the record's stored JSON, exactly as its file holds it\n"
         "  links ID                  active records linked with ID, in either direction\n"
         "  add TYPE TITLE            create a record now and print its id\n"

@@ -33,6 +33,8 @@ struct CliOptions
     bool help = false;
     bool version = false;
     bool inactive = false;
+    // find: at most this many records; 0 for all.
+    std::optional<int> limit;
     QString command;
     QStringList args;
 };

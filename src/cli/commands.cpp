@@ -12,6 +12,7 @@
 #include "records/ks_record.h"
 #include "records/person.h"
 #include "records/record_sink.h"
+#include "store/full_text.h"
 #include "store/index.h"
 #include "store/index_builder.h"
 #include "store/record_paths.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace cli {
 
@@ -234,6 +236,40 @@ int search(const CliOptions &options, Store &store)
     return listing.print(options.json);
 }
 
+// Records found by their words, best first, with a line of the text around
+// the matches.
+int find(const CliOptions &options, Store &store)
+{
+    constexpr int defaultLimit = 50;
+    const int limit = options.limit.value_or(defaultLimit);
+    Index &index = store.index();
+    if (index.fullTextPending())
+        writeErrLine(QStringLiteral("tessary-cli: records indexed before this index kept their words are "
+                                    "not found until the index is rebuilt (tessary-cli rebuild-index)"));
+    const std::vector<FullTextHit> hits =
+        index.searchFullText(options.args.first(), options.inactive ? 0 : 1, 0,
+                             limit > 0 ? limit : std::numeric_limits<int>::max());
+    if (options.json) {
+        Json list = Json::array();
+        int rank = 0;
+        for (const FullTextHit &hit : hits) {
+            Json object = Json::object();
+            object["id"] = toStd(hit.record.id);
+            object["type"] = toStd(hit.record.type);
+            object["title"] = toStd(hit.record.title);
+            object["snippet"] = toStd(lineField(fulltext::plainSnippet(hit.snippet)));
+            object["rank"] = ++rank;
+            list.push_back(std::move(object));
+        }
+        writeOut(QByteArray::fromStdString(list.dump(2)) + '\n');
+        return ExitOk;
+    }
+    for (const FullTextHit &hit : hits)
+        writeOutLine(lineField(hit.record.id) + u'\t' + lineField(hit.record.type) + u'\t' +
+                     lineField(hit.record.title) + u'\t' + lineField(fulltext::plainSnippet(hit.snippet)));
+    return ExitOk;
+}
+
 int show(const CliOptions &options, Store &store)
 {
     const QString &id = options.args.first();
@@ -360,6 +396,8 @@ int runCommand(const CliOptions &options)
         return listType(options, *store);
     if (command == QLatin1String("search"))
         return search(options, *store);
+    if (command == QLatin1String("find"))
+        return find(options, *store);
     if (command == QLatin1String("show"))
         return show(options, *store);
     if (command == QLatin1String("links"))

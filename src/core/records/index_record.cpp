@@ -22,6 +22,8 @@ std::shared_ptr<IndexRecord> IndexRecord::fromRecord(const KSRecord &record)
         copy->assignCompleted(project->completed());
     else if (const auto *row = qobject_cast<const IndexRecord *>(&record))
         copy->assignCompleted(row->completed());
+    if (const auto *row = qobject_cast<const IndexRecord *>(&record))
+        copy->assignFullText(row->fullText());
     return copy;
 }
 

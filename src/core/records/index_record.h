@@ -38,11 +38,18 @@ public:
     const std::optional<bool> &completed() const { return _completed; }
     void assignCompleted(std::optional<bool> completed) { _completed = completed; }
 
+    // The words of the record apart from its title (fulltext::bodyOfRecord),
+    // for the full-text index; nothing when the row does not carry them (a
+    // row read from the index), and the index keeps what it had.
+    const std::optional<QString> &fullText() const { return _fullText; }
+    void assignFullText(std::optional<QString> text) { _fullText = std::move(text); }
+
 protected:
     bool storable() const override { return false; }
 
 private:
     std::optional<bool> _completed;
+    std::optional<QString> _fullText;
 };
 
 using IndexRecordPtr = std::shared_ptr<IndexRecord>;

@@ -1,6 +1,8 @@
 #include "store/index.h"
 
 #include "app/app_logger.h"
+#include "store/full_text_table.h"
+#include "store/title_match.h"
 #include "util/errors.h"
 
 #include <QDir>
@@ -458,6 +460,8 @@ struct Index::Impl
     // A new database filled in one go lacks some of its indexes until
     // finishBulkLoad.
     bool indexesDeferred = false;
+    // The titles and typed texts of the records, for searches of their words.
+    std::unique_ptr<FullTextTable> fullText;
     // Hashes of the ids of the records that a bulk load has written.
     std::unordered_set<quint64> bulkSources;
 
@@ -588,11 +592,14 @@ void Index::_open(const QString &path, const IndexTuning &tuning)
                 if (!d->indexesDeferred || !index.deferredInBulkLoad)
                     db.exec(index.sql);
             }
+            FullTextTable::ensureTables(db);
             db.exec("COMMIT");
         } catch (...) {
             db.tryExec("ROLLBACK");
             throw;
         }
+        d->fullText = std::make_unique<FullTextTable>(d->db);
+        titlematch::registerFunction(d->db.getHandle());
         _d = std::move(d);
     }
 }
@@ -628,7 +635,8 @@ void Index::insertRecord(const IndexRecord &record)
     const std::string &id = b.set(b.id, record.id());
     translated([&] {
         d.write([&] {
-            if (d.mayHaveLinks(id)) {
+            const bool mayExist = d.mayHaveLinks(id);
+            if (mayExist) {
                 StatementUse q(d.statement(DeleteLinksOfSource));
                 q->bindNoCopy(1, id);
                 q->exec();
@@ -647,6 +655,7 @@ void Index::insertRecord(const IndexRecord &record)
                 q->bind(10, record.active() ? 1 : 0);
                 q->exec();
             }
+            d.fullText->write(id, record.title(), record.fullText(), mayExist);
             // A row that carries no fields (read back from the index, or of
             // a type without them) leaves what the table holds.
             if (record.completed()) {
@@ -695,6 +704,7 @@ void Index::deleteRecord(const QString &id)
                 q->bind(1, key);
                 q->exec();
             }
+            d.fullText->remove(key);
             StatementUse q(d.statement(DeleteRecord));
             q->bind(1, key);
             q->exec();
@@ -962,6 +972,42 @@ std::vector<std::shared_ptr<IndexRecord>> Index::getRecordsByIds(const QStringLi
     });
 }
 
+std::vector<FullTextHit> Index::searchFullText(const QString &text, int active, int offset, int limit)
+{
+    Impl &d = open();
+    return translated([&] { return d.fullText->search(text, active, offset, limit); });
+}
+
+std::vector<SearchRecord> Index::quickFind(const QString &typed, int limit, qint64 nowMs)
+{
+    Impl &d = open();
+    // One pass over the records: the function scores each title in place,
+    // and the sorter keeps only the best rows.
+    return translated([&] {
+        // Titles that lack a letter are ruled out cheaply and never reach the
+        // sorter, which holds row numbers and scores only; the rows of the
+        // winners are read at the end.
+        SQLite::Statement q(d.db, "SELECT r._id, r._title, r._type, best.s FROM ("
+                                  "SELECT rowid AS row, title_match(_title, ?1, _lastUpdateDate, ?2) AS s "
+                                  "FROM records WHERE _active = 1 AND s > 0 ORDER BY s DESC LIMIT ?3) best "
+                                  "JOIN records r ON r.rowid = best.row ORDER BY best.s DESC, r._title ASC");
+        q.bind(1, utf8(typed));
+        q.bind(2, static_cast<int64_t>(nowMs));
+        q.bind(3, std::max(1, limit));
+        std::vector<SearchRecord> result;
+        TypeNames types;
+        while (q.executeStep() && q.getColumn(3).getDouble() > 0)
+            result.push_back(readSearchRecord(q, types));
+        return result;
+    });
+}
+
+bool Index::fullTextPending()
+{
+    Impl &d = open();
+    return translated([&] { return d.fullText->pending(); });
+}
+
 void Index::finishBulkLoad()
 {
     Impl &d = open();
@@ -1076,9 +1122,9 @@ template <typename Body> void withAttached(SQLite::Database &db, const QString &
 std::vector<std::string> tablesOf(SQLite::Database &db, const std::string &schema)
 {
     std::vector<std::string> tables;
-    SQLite::Statement q(
-        db, "SELECT name FROM " + schema +
-                ".sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' ORDER BY name");
+    SQLite::Statement q(db, "SELECT name FROM " + schema +
+                                ".sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' "
+                                "AND sql NOT LIKE 'CREATE VIRTUAL TABLE%' ORDER BY name");
     while (q.executeStep())
         tables.push_back(q.getColumn(0).getString());
     return tables;
@@ -1175,6 +1221,7 @@ void Index::replaceContentsWith(const QString &otherPath)
         // next use.
         d.statements = {};
         d.listStatements.clear();
+        d.fullText->resetStatements();
         // The new database is checked as the row copy would check it: the
         // same tables with the same columns, so that a foreign file cannot
         // take the index's place.

@@ -2,6 +2,7 @@
 
 #include "records/index_record.h"
 #include "records/search_record.h"
+#include "store/full_text.h"
 
 #include <QString>
 #include <QStringList>
@@ -127,6 +128,19 @@ public:
         QString id;
     };
     std::vector<SearchRecord> listByTitlePage(int active, const std::optional<TitleCursor> &after, int limit);
+    // Records whose typed words match text (fulltext::matchExpression: words,
+    // quoted phrases, the last word a prefix; case and accents do not count),
+    // those whose title holds every word first, each part best first (BM25);
+    // active (1) or inactive (0) ones; at most limit from offset on. Nothing
+    // for a text without words.
+    std::vector<FullTextHit> searchFullText(const QString &text, int active, int offset, int limit);
+    // The quick switcher's answer: active records whose title holds the typed
+    // letters in order (titlematch), the tightest matches and the records
+    // edited most recently before nowMs first, at most limit.
+    std::vector<SearchRecord> quickFind(const QString &typed, int limit, qint64 nowMs);
+    // Whether records indexed before the index kept their words are missing
+    // from searchFullText until the next rebuild.
+    bool fullTextPending();
     // text with "%", "_" and "\" escaped by "\", for a LIKE pattern that
     // must match the text itself.
     static QString escapeLike(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "app/app_logger.h"
 #include "records/index_record.h"
+#include "store/full_text.h"
 #include "store/index.h"
 #include "store/record_paths.h"
 #include "store/store_file.h"
@@ -209,6 +210,7 @@ std::shared_ptr<IndexRecord> IndexBuilder::readIndexRow(const RecordFile &file)
             row = std::make_shared<IndexRecord>();
             row->fromJson(*text);
         }
+        row->assignFullText(fulltext::bodyOfRecordJson(*bytes));
         container.close();
     }
     RecordPaths::checkType(row->type());

@@ -2,6 +2,7 @@
 
 #include "app/app_logger.h"
 #include "records/index_record.h"
+#include "store/full_text.h"
 #include "store/index.h"
 #include "store/index_builder.h"
 #include "store/record_paths.h"
@@ -209,6 +210,7 @@ void Store::storeRecord(KSRecord &record)
         file.addOrUpdateEntry(recordEntry, json);
     }
     const std::shared_ptr<IndexRecord> row = IndexRecord::fromRecord(record);
+    row->assignFullText(fulltext::bodyOfRecordJson(json));
     _index->insertRecord(*row);
     if (_rebuilds > 0)
         _storedDuringRebuild[record.id()] = record.type();

@@ -14,6 +14,7 @@
 #include "frames/tasks_frame.h"
 #include "records/ks_record.h"
 #include "util/guard.h"
+#include "widgets/quick_switcher.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -165,6 +166,17 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
             guard(QStringLiteral("Main"), [this] { _showSettingsDialog(); }));
     connect(_recordSetButton, &QToolButton::clicked, this,
             guard(QStringLiteral("Main"), [this] { _showRecordSetDialog(); }));
+
+    // The quick switcher lies over whatever destination is shown.
+    _quickSwitcher = new QuickSwitcher(this);
+    auto *switchShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    switchShortcut->setContext(Qt::WindowShortcut);
+    connect(switchShortcut, &QShortcut::activated, this,
+            guard(QStringLiteral("Main"), [this] { _quickSwitcher->popup(); }));
+    for (int i = 0; i < static_cast<int>(_pages.size()); ++i) {
+        if (_pages[static_cast<size_t>(i)].label == tr("Search"))
+            railButton(i)->setToolTip(railButton(i)->toolTip() + tr("; go to a record by its title: Ctrl+P"));
+    }
 
     auto *settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settingsShortcut->setContext(Qt::WindowShortcut);

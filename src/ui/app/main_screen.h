@@ -7,6 +7,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QuickSwitcher;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -35,6 +36,8 @@ public:
     QToolButton *railButton(int index) const;
     QToolButton *settingsButton() const { return _settingsButton; }
     QToolButton *recordSetButton() const { return _recordSetButton; }
+    // Ctrl+P: go to a record by its title, from any destination.
+    QuickSwitcher *quickSwitcher() const { return _quickSwitcher; }
 
     void _onItemTapped(int index);
     void _showSettingsDialog();
@@ -74,5 +77,6 @@ private:
     QToolButton *_settingsButton = nullptr;
     QToolButton *_recordSetButton = nullptr;
     QTimer *_resizeTimer = nullptr;
+    QuickSwitcher *_quickSwitcher = nullptr;
     QWidget *_watchedWindow = nullptr;
 };

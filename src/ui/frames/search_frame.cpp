@@ -4,19 +4,21 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
+#include "app/theme_follower.h"
 #include "frames/frame_parts.h"
 #include "records/ks_record.h"
 #include "store/index.h"
 #include "store/store.h"
 #include "util/guard.h"
 #include "views/record_view.h"
+#include "widgets/full_text_list.h"
 #include "widgets/record_list.h"
 #include "widgets/title_bar.h"
-#include "app/theme_follower.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -72,11 +74,26 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
     _searchAction = _field->addAction(QIcon(), QLineEdit::TrailingPosition);
     _searchAction->setObjectName(QStringLiteral("SearchButton"));
     _searchAction->setToolTip(tr("Search"));
-    leftColumn->addWidget(_field);
+    auto *fieldRow = new QHBoxLayout();
+    fieldRow->setSpacing(8);
+    fieldRow->addWidget(_field, 1);
+    // Off by default: the title search stays what it always was.
+    _everywhereBox = new QCheckBox(tr("Everywhere"), left);
+    _everywhereBox->setObjectName(QStringLiteral("EverywhereSwitch"));
+    _everywhereBox->setToolTip(tr("Find records by the words inside them, not only by their titles"));
+    fieldRow->addWidget(_everywhereBox);
+    leftColumn->addLayout(fieldRow);
     _activeBox = new QCheckBox(tr("Active"), left);
     _activeBox->setObjectName(QStringLiteral("ActiveBox"));
     _activeBox->setChecked(true);
     leftColumn->addWidget(_activeBox);
+    _pendingNote = new QLabel(tr("Records saved before this index kept their words are found by their text "
+                                 "after the index is rebuilt (Settings)."),
+                              left);
+    _pendingNote->setObjectName(QStringLiteral("FullTextPendingNote"));
+    _pendingNote->setWordWrap(true);
+    _pendingNote->hide();
+    leftColumn->addWidget(_pendingNote);
 
     _model = new RecordListModel(this);
     _model->setShowIcons(true);
@@ -90,6 +107,9 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
     _results->setSelectionMode(QAbstractItemView::SingleSelection);
     _results->setStyleSheet(QStringLiteral("QListView#SearchResults { font-size: 16px; } "
                                            "QListView#SearchResults::item { padding: 6px 4px; }"));
+    _defaultDelegate = _results->itemDelegate();
+    _textModel = new FullTextListModel(this);
+    _snippetDelegate = new SnippetDelegate(this);
     leftColumn->addWidget(_results, 1);
     row->addWidget(left, 1);
     row->addWidget(makePaneDivider(body));
@@ -119,6 +139,11 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
     const auto g = [](auto fn) { return guard(loggerName, std::move(fn)); };
     connect(_field, &QLineEdit::returnPressed, this, g([this] { _performSearch(_field->text()); }));
     connect(_searchAction, &QAction::triggered, this, g([this](bool) { _performSearch(_field->text()); }));
+    connect(_everywhereBox, &QCheckBox::toggled, this, g([this](bool) {
+                // The same text again, in the other way, when there is one.
+                if (!_field->text().isEmpty())
+                    _performSearch(_field->text());
+            }));
     connect(_results, &QListView::clicked, this, g([this](const QModelIndex &index) {
                 _selectRecordView(index.data(RecordListModel::IdRole).toString());
             }));
@@ -129,6 +154,7 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
     AppState::instance().addThemeListener(g([this] {
                                               _refreshIcons();
                                               _model->refreshIcons();
+                                              _textModel->refreshIcons();
                                           }),
                                           this);
 }
@@ -151,6 +177,43 @@ void SearchFrame::_refreshIcons()
 {
     const ThemeData &theme = themeData(AppState::instance().themeName());
     _searchAction->setIcon(materialIcon(Icons::search, iconColorFor(theme), 24));
+    _snippetDelegate->setAccent(theme.scheme.primary);
+}
+
+void SearchFrame::_showModel(bool fullText)
+{
+    QAbstractItemModel *wanted = fullText ? static_cast<QAbstractItemModel *>(_textModel) : _model;
+    if (_results->model() == wanted)
+        return;
+    QItemSelectionModel *oldSelection = _results->selectionModel();
+    _results->setModel(wanted);
+    delete oldSelection;
+    // Rows with a snippet are two lines high; the title rows keep the
+    // view's own painting.
+    _results->setItemDelegate(fullText ? static_cast<QAbstractItemDelegate *>(_snippetDelegate)
+                                       : _defaultDelegate);
+}
+
+void SearchFrame::_searchEverywhere(const QString &text, int active)
+{
+    const std::shared_ptr<Store> store = AppState::instance().storePtr();
+    if (!store)
+        return;
+    std::weak_ptr<Store> weakStore = store;
+    try {
+        _textModel->setSource([weakStore, text, active](int offset, int limit) -> std::vector<FullTextHit> {
+            const std::shared_ptr<Store> from = weakStore.lock();
+            if (!from)
+                return {};
+            return from->index().searchFullText(text, active, offset, limit);
+        });
+        _pendingNote->setVisible(store->index().fullTextPending());
+    } catch (const std::exception &e) {
+        // The list stays as it was.
+        log().error(QStringLiteral("Search for \"%1\" failed: %2").arg(text, QString::fromUtf8(e.what())));
+        return;
+    }
+    _showModel(true);
 }
 
 void SearchFrame::_performSearch(const QString &text)
@@ -158,6 +221,12 @@ void SearchFrame::_performSearch(const QString &text)
     log().debug(QStringLiteral("Searching for ") + text);
     *_lastSearchText = text;
     const int active = _activeBox->isChecked() ? 1 : 0;
+    if (_everywhereBox->isChecked()) {
+        _searchEverywhere(text, active);
+        return;
+    }
+    _pendingNote->hide();
+    _showModel(false);
     if (text.isEmpty()) {
         // Every record: the first screenful at once, the rest a page per
         // turn of the event loop, in the same title order.

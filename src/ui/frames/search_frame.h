@@ -6,17 +6,22 @@
 #include <memory>
 
 class KSRecord;
+class QAbstractItemDelegate;
 class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QScrollArea;
+class FullTextListModel;
 class RecordListModel;
 class RecordView;
+class SnippetDelegate;
 
 // Finds records of every type by a part of their title, active or inactive,
-// and shows the chosen one's card beside the list.
+// and shows the chosen one's card beside the list. With "Everywhere" on, it
+// finds them by the words inside them instead, best first, each row with a
+// snippet of the text around the matched words.
 class SearchFrame : public QWidget
 {
     Q_OBJECT
@@ -34,6 +39,12 @@ public:
     QLineEdit *searchField() const { return _field; }
     QAction *searchAction() const { return _searchAction; }
     QCheckBox *activeBox() const { return _activeBox; }
+    QCheckBox *everywhereSwitch() const { return _everywhereBox; }
+    // The hits of the last search with "Everywhere" on.
+    FullTextListModel *fullTextModel() const { return _textModel; }
+    // Says that records indexed before the index kept their words are found
+    // only after a rebuild; shown with "Everywhere" on while that holds.
+    QLabel *pendingNote() const { return _pendingNote; }
     QListView *resultsView() const { return _results; }
     RecordListModel *resultsModel() const { return _model; }
     // The card shown, or null.
@@ -47,11 +58,18 @@ protected:
 
 private:
     void _refreshIcons();
+    void _searchEverywhere(const QString &text, int active);
+    void _showModel(bool fullText);
 
     std::shared_ptr<QString> _lastSearchText;
     QLineEdit *_field = nullptr;
     QAction *_searchAction = nullptr;
     QCheckBox *_activeBox = nullptr;
+    QCheckBox *_everywhereBox = nullptr;
+    QLabel *_pendingNote = nullptr;
+    FullTextListModel *_textModel = nullptr;
+    SnippetDelegate *_snippetDelegate = nullptr;
+    QAbstractItemDelegate *_defaultDelegate = nullptr;
     QListView *_results = nullptr;
     RecordListModel *_model = nullptr;
     QScrollArea *_pane = nullptr;

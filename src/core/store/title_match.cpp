@@ -1,0 +1,187 @@
+#include "store/title_match.h"
+
+#include <QChar>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace titlematch {
+
+namespace {
+
+// Code points of UTF-8 text, case-folded; bytes that are not valid UTF-8
+// stand for themselves.
+void decodeFolded(std::string_view text, std::vector<char32_t> &out)
+{
+    out.clear();
+    out.reserve(text.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
+    while (p < end) {
+        char32_t c = *p;
+        int extra = 0;
+        if (c < 0x80) {
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+            out.push_back(c);
+            ++p;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) {
+            c &= 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            c &= 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            c &= 0x07;
+            extra = 3;
+        }
+        if (extra == 0 || end - p <= extra) {
+            out.push_back(*p++);
+            continue;
+        }
+        bool valid = true;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                valid = false;
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        if (!valid) {
+            out.push_back(*p++);
+            continue;
+        }
+        out.push_back(QChar::toCaseFolded(c));
+        p += extra + 1;
+    }
+}
+
+bool isWordCharacter(char32_t c)
+{
+    return QChar::isLetterOrNumber(c);
+}
+
+} // namespace
+
+std::optional<double> matchScore(std::string_view title, std::string_view typed)
+{
+    thread_local std::vector<char32_t> t;
+    thread_local std::vector<char32_t> q;
+    // Most titles lack one of the letters: for typed ASCII text one pass over
+    // the bytes rules them out before anything is decoded.
+    if (std::all_of(typed.begin(), typed.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        size_t k = 0;
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        };
+        for (size_t i = 0; i < title.size() && k < typed.size(); ++i) {
+            while (k < typed.size() && typed[k] == ' ')
+                ++k;
+            if (k < typed.size() && lower(title[i]) == lower(typed[k]))
+                ++k;
+        }
+        while (k < typed.size() && typed[k] == ' ')
+            ++k;
+        if (k < typed.size())
+            return std::nullopt;
+    }
+    decodeFolded(typed, q);
+    // Blanks typed between words carry no letter to find.
+    std::erase_if(q, [](char32_t c) { return c == U' '; });
+    if (q.empty())
+        return 1.0;
+    decodeFolded(title, t);
+    const size_t n = t.size();
+    const size_t m = q.size();
+    if (m > n)
+        return std::nullopt;
+
+    // The tightest stretch: from each place the first letter occurs, the
+    // letters taken as early as they come.
+    size_t bestStart = n;
+    size_t bestSpan = n + 1;
+    for (size_t start = 0; start + m <= n; ++start) {
+        if (t[start] != q[0])
+            continue;
+        size_t j = start + 1;
+        size_t k = 1;
+        while (k < m && j < n) {
+            if (t[j] == q[k])
+                ++k;
+            ++j;
+        }
+        if (k < m)
+            break; // no later start can complete either
+        const size_t span = j - start;
+        if (span < bestSpan) {
+            bestSpan = span;
+            bestStart = start;
+            if (span == m)
+                break;
+        }
+    }
+    if (bestStart == n)
+        return std::nullopt;
+
+    // Word starts and neighbours of the chosen stretch.
+    int wordStarts = 0;
+    int adjacent = 0;
+    size_t previous = bestStart;
+    size_t k = 0;
+    for (size_t j = bestStart; j < n && k < m; ++j) {
+        if (t[j] != q[k])
+            continue;
+        if (j == 0 || !isWordCharacter(t[j - 1]))
+            ++wordStarts;
+        if (k > 0 && j == previous + 1)
+            ++adjacent;
+        previous = j;
+        ++k;
+    }
+    double score = 1000.0;
+    score -= 5.0 * static_cast<double>(bestSpan - m);
+    score -= 2.0 * static_cast<double>(std::min<size_t>(bestStart, 50));
+    score += 40.0 * wordStarts + 20.0 * adjacent;
+    // The whole title typed, or nearly so.
+    score -= 1.0 * static_cast<double>(std::min<size_t>(n - m, 50));
+    return std::max(1.0, score);
+}
+
+double recencyBonus(qint64 lastUpdateMs, qint64 nowMs)
+{
+    const double days = std::max<qint64>(0, nowMs - lastUpdateMs) / 86400000.0;
+    return 40.0 / (1.0 + days / 3.0);
+}
+
+namespace {
+
+std::string_view textArgument(sqlite3_value *value)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(value)))
+                : std::string_view();
+}
+
+void titleMatchFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const std::optional<double> score = matchScore(textArgument(argv[0]), textArgument(argv[1]));
+    if (!score) {
+        sqlite3_result_double(context, 0.0);
+        return;
+    }
+    sqlite3_result_double(context,
+                          *score + recencyBonus(sqlite3_value_int64(argv[2]), sqlite3_value_int64(argv[3])));
+}
+
+} // namespace
+
+void registerFunction(sqlite3 *db)
+{
+    sqlite3_create_function_v2(db, "title_match", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               nullptr, titleMatchFunction, nullptr, nullptr, nullptr);
+}
+
+} // namespace titlematch
