@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <optional>
+
 using namespace cardtest;
 
 namespace {
@@ -109,6 +111,9 @@ TEST_F(CardLooksTest, EveryCardLooksLikeTheTaskCard)
     store().storeRecord(*attended);
 
     const std::vector<std::shared_ptr<KSRecord>> records = {task, meeting, project, org, anna};
+    // The task card, first in the list, sets the fonts the others must match.
+    std::optional<QFont> descriptionFont;
+    std::optional<QFont> linkFont;
     for (const QString &theme : {QStringLiteral("blue"), QStringLiteral("dark")}) {
         AppState::instance().setThemeData(theme);
         applyTheme(themeData(theme));
@@ -159,6 +164,10 @@ TEST_F(CardLooksTest, EveryCardLooksLikeTheTaskCard)
                     const QPalette::ColorRole role =
                         qobject_cast<QPushButton *>(title) ? QPalette::ButtonText : QPalette::WindowText;
                     EXPECT_EQ(title->palette().color(role), primary) << name.toStdString();
+                    if (!linkFont)
+                        linkFont = title->font();
+                    EXPECT_EQ(title->font().pixelSize(), linkFont->pixelSize()) << name.toStdString();
+                    EXPECT_EQ(title->font().pointSize(), linkFont->pointSize()) << name.toStdString();
                 }
                 for (QLineEdit *field : page->findChildren<QLineEdit *>()) {
                     if (!field->isVisible())
@@ -168,8 +177,14 @@ TEST_F(CardLooksTest, EveryCardLooksLikeTheTaskCard)
                 }
                 for (QComboBox *box : page->findChildren<QComboBox *>())
                     EXPECT_GE(box->height(), cardparts::fieldHeight);
-                for (QPlainTextEdit *description : page->findChildren<QPlainTextEdit *>())
+                for (QPlainTextEdit *description : page->findChildren<QPlainTextEdit *>()) {
                     EXPECT_EQ(description->placeholderText(), cardparts::descriptionPlaceholder());
+                    description->ensurePolished();
+                    if (!descriptionFont)
+                        descriptionFont = description->font();
+                    EXPECT_EQ(description->font().pixelSize(), descriptionFont->pixelSize());
+                    EXPECT_EQ(description->font().pointSize(), descriptionFont->pointSize());
+                }
             }
             EXPECT_GT(headings, 0);
             EXPECT_GT(iconButtons, 0);

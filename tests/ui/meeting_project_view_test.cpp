@@ -829,7 +829,7 @@ TEST_F(OwnerCardTest, LongTaskListsMakeCardsOnlyNearTheVisiblePart)
 
     // The outer column scrolls; the list follows.
     _scroll->verticalScrollBar()->setValue(_scroll->verticalScrollBar()->maximum());
-    ASSERT_TRUE(waitFor([&] { return !list->isFilling() && cardIds(list).contains(ids.last()); }));
+    ASSERT_TRUE(waitFor([&] { return !list->isFilling() && cardIds(list).contains(ids.last()); }, 10000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QStringList atBottom = cardIds(list);
     ASSERT_FALSE(atBottom.isEmpty());

@@ -522,7 +522,17 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(innerMargin, innerMargin, innerMargin, innerMargin);
     column->setSpacing(0);
 
-    column->addWidget(headline(QStringLiteral("About This App"), QStringLiteral("medium"), content));
+    // The version stands on the headline's row, at its right end, so the
+    // page keeps its height.
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->addWidget(headline(QStringLiteral("About This App"), QStringLiteral("medium"), content));
+    titleRow->addStretch(1);
+    auto *version = bodyText(QStringLiteral("Tessary ") + QStringLiteral(TESSARY_VERSION), content);
+    version->setObjectName(QStringLiteral("Version"));
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    titleRow->addWidget(version, 0, Qt::AlignBottom);
+    column->addLayout(titleRow);
     column->addSpacing(16);
     column->addWidget(headline(QStringLiteral("Privacy Statement"), QStringLiteral("small"), content));
     column->addSpacing(8);
@@ -540,11 +550,6 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
         content));
     column->addSpacing(16);
     column->addWidget(_buildDependenciesList());
-    column->addSpacing(24);
-    auto *version = bodyText(QStringLiteral("Tessary ") + QStringLiteral(TESSARY_VERSION), content);
-    version->setObjectName(QStringLiteral("Version"));
-    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(version);
     column->addStretch(1);
 
     scroll->setWidget(content);
@@ -568,8 +573,6 @@ QWidget *AboutTab::_buildDependenciesList()
         QStringLiteral("CMake"),
         QStringLiteral("Ninja"),
         QStringLiteral("help2man"),
-        QStringLiteral("desktop-file-utils"),
-        QStringLiteral("AppStream"),
     };
     auto *list = new QWidget(this);
     list->setObjectName(QStringLiteral("Dependencies"));

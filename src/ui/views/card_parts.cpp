@@ -101,8 +101,7 @@ QFrame *descriptionCard(QWidget *parent, const QString &text, std::function<void
     edit->setFrameShape(QFrame::NoFrame);
     edit->setPlainText(text);
     edit->setPlaceholderText(descriptionPlaceholder());
-    edit->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: transparent; border: none; font-size: 15px; }"));
+    edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
     column->addWidget(edit, 1);
     QObject::connect(edit, &QPlainTextEdit::textChanged, card,
                      guard(loggerName, [edit, write = std::move(write)] { write(edit->toPlainText()); }));
@@ -214,7 +213,7 @@ void LinkedRecordRow::_setHovered(bool hovered)
         QStringLiteral("QFrame#LinkedRecordRow { background-color: %1; border: none; border-radius: 6px; }")
             .arg(cssColor(background)));
     // A title that opens its record looks like the task card's owner.
-    _title->setStyleSheet(QStringLiteral("border: none; background: transparent; font-size: 15px; color: %1;")
+    _title->setStyleSheet(QStringLiteral("border: none; background: transparent; color: %1;")
                               .arg(cssColor(cardparts::linkColour())));
 }
 
