@@ -302,8 +302,8 @@ TEST_F(FullTextTest, SnippetsHighlightTheMatchedWords)
     const std::vector<FullTextHit> hits =
         _temp.store().index().searchFullText(QStringLiteral("cafe budg"), 1, 0, 10);
     ASSERT_EQ(hits.size(), 1u);
-    const QString start(QChar(fulltext::highlightStart));
-    const QString end(QChar(fulltext::highlightEnd));
+    const QString start{QChar(fulltext::highlightStart)};
+    const QString end{QChar(fulltext::highlightEnd)};
     EXPECT_TRUE(hits[0].snippet.contains(start + QStringLiteral("budget") + end))
         << hits[0].snippet.toStdString();
     EXPECT_TRUE(hits[0].snippet.contains(start + QStringLiteral("Café") + end));

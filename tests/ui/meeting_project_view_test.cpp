@@ -827,9 +827,15 @@ TEST_F(OwnerCardTest, LongTaskListsMakeCardsOnlyNearTheVisiblePart)
     EXPECT_GT(list->visiblePart().height(), 0);
     EXPECT_LE(atTop.size() * RecordView::collapsedHeight, reach + 2 * RecordView::collapsedHeight);
 
-    // The outer column scrolls; the list follows.
-    _scroll->verticalScrollBar()->setValue(_scroll->verticalScrollBar()->maximum());
-    ASSERT_TRUE(waitFor([&] { return !list->isFilling() && cardIds(list).contains(ids.last()); }, 10000));
+    // The outer column scrolls; the list follows. The range may still grow
+    // while the layout settles on a busy machine, so the end is sought again
+    // until the list has caught up with it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            _scroll->verticalScrollBar()->setValue(_scroll->verticalScrollBar()->maximum());
+            return !list->isFilling() && cardIds(list).contains(ids.last());
+        },
+        10000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QStringList atBottom = cardIds(list);
     ASSERT_FALSE(atBottom.isEmpty());

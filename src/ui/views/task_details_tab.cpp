@@ -1,5 +1,7 @@
 #include "views/task_details_tab.h"
 
+#include "views/card_parts.h"
+
 #include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/app_themes.h"
@@ -52,23 +54,8 @@ QString formatDate(const std::optional<IsoDateTime> &value)
     return value ? value->date().toString(dateFormat) : QString();
 }
 
-// A field with its label above it, the way every field of the card is shown.
-QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *label = new QLabel(caption, box);
-    label->setObjectName(QStringLiteral("FieldLabel"));
-    // The palette's placeholder grey reads well on the card in every theme.
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setBuddy(field);
-    field->setParent(box);
-    column->addWidget(label);
-    column->addWidget(field);
-    return box;
-}
+// A field with its label above it, the way every field of a card is shown.
+using cardparts::labelled;
 
 QToolButton *iconButton(const QString &name, const QString &tip, QWidget *parent)
 {
