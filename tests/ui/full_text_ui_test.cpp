@@ -133,6 +133,8 @@ TEST_F(FullTextUiTest, EverywhereFindsWordsInsideRecordsWithSnippets)
     // Two lines a row: the title and the snippet.
     const QRect rowRect = frame->resultsView()->visualRect(frame->fullTextModel()->index(1));
     EXPECT_GT(rowRect.height(), 2 * QFontMetrics(frame->resultsView()->font()).height());
+    // Rows are fitted to the width: nothing to scroll sideways.
+    EXPECT_EQ(frame->resultsView()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     // A prefix of the last word, and words that only the note holds.
     frame->_performSearch(QStringLiteral("cafe budg"));

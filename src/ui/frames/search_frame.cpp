@@ -192,6 +192,8 @@ void SearchFrame::_showModel(bool fullText)
     // view's own painting.
     _results->setItemDelegate(fullText ? static_cast<QAbstractItemDelegate *>(_snippetDelegate)
                                        : _defaultDelegate);
+    // A snippet row fits its text to the view's width, so it never scrolls sideways.
+    _results->setHorizontalScrollBarPolicy(fullText ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 void SearchFrame::_searchEverywhere(const QString &text, int active)
