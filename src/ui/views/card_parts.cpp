@@ -56,7 +56,7 @@ QColor linkColour()
     return currentTheme().scheme.primary;
 }
 
-QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent)
+QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent, QLabel *hint)
 {
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
@@ -70,6 +70,9 @@ QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent)
     field->setParent(box);
     column->addWidget(label);
     column->addWidget(field);
+    // A hint under the field, such as "Required".
+    if (hint)
+        column->addWidget(hint);
     return box;
 }
 

@@ -41,7 +41,7 @@ QColor iconColour();
 // The colour of a linked record's title that opens it: the theme's primary.
 QColor linkColour();
 // A field with its caption above it, in the theme's placeholder grey.
-QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent);
+QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent, QLabel *hint = nullptr);
 
 // A rounded card in the theme's card colour; its column layout is returned
 // through column.

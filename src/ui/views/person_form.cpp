@@ -50,19 +50,7 @@ const QString birthdayFormat = QStringLiteral("yyyy-MM-dd");
 // A caption above its field (and an optional hint below it).
 QWidget *labelled(const QString &caption, QWidget *field, QLabel *hint = nullptr)
 {
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *label = new QLabel(caption, box);
-    label->setObjectName(QStringLiteral("FieldLabel"));
-    // The palette's placeholder grey, as on every card.
-    label->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(label);
-    column->addWidget(field);
-    if (hint)
-        column->addWidget(hint);
-    return box;
+    return cardparts::labelled(caption, field, nullptr, hint);
 }
 
 // A field with its buttons in a row.
