@@ -118,21 +118,60 @@ void BM_FullTextTwoWordsPrefix(benchmark::State &state)
 }
 
 // What one keystroke in the quick switcher costs: the query for the text
-// typed so far.
+// typed so far, scored over every title (as after a first letter or a
+// letter taken back), with the titles already in memory.
 void BM_QuickSwitcherKeystroke(benchmark::State &state)
 {
     static const char *const typed[] = {"", "b", "bu", "bud", "budg", "wkly", "zzq"};
     const QString text = QString::fromUtf8(typed[state.range(0)]);
+    const QString unrelated = QStringLiteral("\u00A7");
     Index &index = dataSet().store->index();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     size_t rows = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        // Text the next query does not continue, so it looks at every title.
+        index.quickFind(unrelated, 50, now);
+        state.ResumeTiming();
         const std::vector<SearchRecord> found = index.quickFind(text, 50, now);
         rows = found.size();
         benchmark::DoNotOptimize(found.data());
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.SetLabel(QStringLiteral("\"%1\"").arg(text).toStdString());
+}
+
+// Typing a word letter by letter: each keystroke after the first looks only
+// at the titles the text before matched. The time is that of the whole word.
+void BM_QuickSwitcherTypingAWord(benchmark::State &state)
+{
+    static const char *const letters[] = {"b", "bu", "bud", "budg", "budge"};
+    Index &index = dataSet().store->index();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (auto _ : state) {
+        for (const char *typed : letters)
+            benchmark::DoNotOptimize(index.quickFind(QString::fromUtf8(typed), 50, now).data());
+    }
+    state.counters["keystrokes"] = static_cast<double>(std::size(letters));
+}
+
+// Opening the switcher after a save: the titles are read from the index
+// again before the first keystroke is scored.
+void BM_QuickSwitcherAfterASave(benchmark::State &state)
+{
+    Store &store = *dataSet().store;
+    auto note = std::make_shared<Note>();
+    note->assignTitle(QStringLiteral("Switcher bench note"));
+    note->setSuppressUpdates(true);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.storeRecord(*note);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store.index().quickFind(QStringLiteral("b"), 50, now).data());
+    }
+    store.index().deleteRecord(note->id());
+    QFile::remove(store.recordFilePath(note->type(), note->id()));
 }
 
 // Storing a note of 100,000 characters whose text changes each time: the
@@ -290,8 +329,12 @@ void BM_QuickSwitcherLargeIndex(benchmark::State &state)
     }
     Index &index = largeIndex();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        index.quickFind(QStringLiteral("\u00A7"), 50, now);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(index.quickFind(QStringLiteral("bud"), 50, now).data());
+    }
 }
 
 } // namespace
@@ -299,6 +342,8 @@ void BM_QuickSwitcherLargeIndex(benchmark::State &state)
 BENCHMARK(BM_FullTextOneWord)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullTextTwoWordsPrefix)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickSwitcherKeystroke)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickSwitcherTypingAWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickSwitcherAfterASave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreLongNote)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildWithFullText)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_FullTextLargeIndex)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -170,6 +170,7 @@ enum Slot {
     SelectSourcesOfTarget,
     SavepointBegin,
     SavepointRelease,
+    SelectRowOfId,
     SlotCount
 };
 
@@ -192,6 +193,8 @@ const char *slotSql(Slot slot)
         return "INSERT OR REPLACE INTO record_fields (_id, _completed) VALUES (?1, ?2)";
     case DeleteFields:
         return "DELETE FROM record_fields WHERE _id = ?1";
+    case SelectRowOfId:
+        return "SELECT rowid FROM records WHERE _id = ?1";
     case SelectById:
         return TESSARY_SELECT_RECORDS "WHERE _id = ?1";
     case SelectByDate:
@@ -438,6 +441,7 @@ struct Index::Impl
             StatementUse release(statement(SavepointRelease));
             release->exec();
         } catch (...) {
+            titlesLoaded = false;
             db.tryExec("ROLLBACK TO index_write");
             db.tryExec("RELEASE index_write");
             // Outside a batch no transaction may outlive the call, even when
@@ -462,6 +466,20 @@ struct Index::Impl
     bool indexesDeferred = false;
     // The titles and typed texts of the records, for searches of their words.
     std::unique_ptr<FullTextTable> fullText;
+    // The quick switcher's titles of the active records. Writes through
+    // this connection keep them up to date; a write of another connection
+    // (told by PRAGMA data_version) or one undone has them read again.
+    titlematch::TitleList titles;
+    bool titlesLoaded = false;
+    int64_t titlesDataVersionSeen = 0;
+
+    // The row of a record id now, or 0; asked only while the titles are held.
+    int64_t rowOfId(const std::string &id)
+    {
+        StatementUse q(statement(SelectRowOfId));
+        q->bindNoCopy(1, id);
+        return q->executeStep() ? q->getColumn(0).getInt64() : 0;
+    }
     // Hashes of the ids of the records that a bulk load has written.
     std::unordered_set<quint64> bulkSources;
 
@@ -633,8 +651,13 @@ void Index::insertRecord(const IndexRecord &record)
     // row: a rebuild binds some two million texts.
     Impl::Utf8Buffers &b = d.utf8;
     const std::string &id = b.set(b.id, record.id());
+    const bool keepTitles = d.titlesLoaded;
+    int64_t oldRow = 0;
+    int64_t newRow = 0;
     translated([&] {
         d.write([&] {
+            if (keepTitles)
+                oldRow = d.rowOfId(id);
             const bool mayExist = d.mayHaveLinks(id);
             if (mayExist) {
                 StatementUse q(d.statement(DeleteLinksOfSource));
@@ -654,6 +677,7 @@ void Index::insertRecord(const IndexRecord &record)
                 q->bind(9, record.createDay());
                 q->bind(10, record.active() ? 1 : 0);
                 q->exec();
+                newRow = d.db.getLastInsertRowid();
             }
             d.fullText->write(id, record.title(), record.fullText(), mayExist);
             // A row that carries no fields (read back from the index, or of
@@ -686,14 +710,25 @@ void Index::insertRecord(const IndexRecord &record)
             }
         });
     });
+    if (keepTitles && d.titlesLoaded) {
+        if (oldRow != 0)
+            d.titles.remove(oldRow);
+        if (record.active())
+            d.titles.add(newRow, b.texts[Impl::Utf8Buffers::title],
+                         static_cast<int64_t>(record.lastUpdateDate()));
+    }
 }
 
 void Index::deleteRecord(const QString &id)
 {
     Impl &d = open();
     const std::string key = utf8(id);
+    const bool keepTitles = d.titlesLoaded;
+    int64_t oldRow = 0;
     translated([&] {
         d.write([&] {
+            if (keepTitles)
+                oldRow = d.rowOfId(key);
             {
                 StatementUse q(d.statement(DeleteLinksOfSource));
                 q->bind(1, key);
@@ -710,6 +745,8 @@ void Index::deleteRecord(const QString &id)
             q->exec();
         });
     });
+    if (keepTitles && d.titlesLoaded && oldRow != 0)
+        d.titles.remove(oldRow);
 }
 
 namespace {
@@ -981,23 +1018,36 @@ std::vector<FullTextHit> Index::searchFullText(const QString &text, int active, 
 std::vector<SearchRecord> Index::quickFind(const QString &typed, int limit, qint64 nowMs)
 {
     Impl &d = open();
-    // One pass over the records: the function scores each title in place,
-    // and the sorter keeps only the best rows.
     return translated([&] {
-        // Titles that lack a letter are ruled out cheaply and never reach the
-        // sorter, which holds row numbers and scores only; the rows of the
-        // winners are read at the end.
-        SQLite::Statement q(d.db, "SELECT r._id, r._title, r._type, best.s FROM ("
-                                  "SELECT rowid AS row, title_match(_title, ?1, _lastUpdateDate, ?2) AS s "
-                                  "FROM records WHERE _active = 1 AND s > 0 ORDER BY s DESC LIMIT ?3) best "
-                                  "JOIN records r ON r.rowid = best.row ORDER BY best.s DESC, r._title ASC");
-        q.bind(1, utf8(typed));
-        q.bind(2, static_cast<int64_t>(nowMs));
-        q.bind(3, std::max(1, limit));
+        // The titles are read once and kept until this connection or another
+        // one writes; each keystroke then scores them in memory.
+        const int64_t dataVersion = d.db.execAndGet("PRAGMA data_version").getInt64();
+        if (!d.titlesLoaded || d.titlesDataVersionSeen != dataVersion) {
+            d.titles.clear();
+            d.titlesLoaded = false;
+            SQLite::Statement all(d.db,
+                                  "SELECT rowid, _title, _lastUpdateDate FROM records WHERE _active = 1");
+            while (all.executeStep()) {
+                const SQLite::Column title = all.getColumn(1);
+                d.titles.add(all.getColumn(0).getInt64(),
+                             std::string_view(title.getText(), static_cast<size_t>(title.getBytes())),
+                             all.getColumn(2).getInt64());
+            }
+            d.titlesLoaded = true;
+            d.titlesDataVersionSeen = dataVersion;
+        }
+        const std::vector<titlematch::TitleList::Found> found =
+            d.titles.best(utf8(typed), std::max(1, limit), nowMs);
+        SQLite::Statement row(d.db, "SELECT _id, _title, _type FROM records WHERE rowid = ?1");
         std::vector<SearchRecord> result;
+        result.reserve(found.size());
         TypeNames types;
-        while (q.executeStep() && q.getColumn(3).getDouble() > 0)
-            result.push_back(readSearchRecord(q, types));
+        for (const titlematch::TitleList::Found &match : found) {
+            row.bind(1, match.row);
+            if (row.executeStep())
+                result.push_back(readSearchRecord(row, types));
+            row.reset();
+        }
         return result;
     });
 }
@@ -1065,6 +1115,7 @@ void Index::rollbackBatch()
     if (!d.inBatch)
         throw StateError(QStringLiteral("No index batch is open"));
     d.inBatch = false;
+    d.titlesLoaded = false;
     if (!sqlite3_get_autocommit(d.db.getHandle()))
         translated([&] { d.db.exec("ROLLBACK"); });
 }
@@ -1222,6 +1273,7 @@ void Index::replaceContentsWith(const QString &otherPath)
         d.statements = {};
         d.listStatements.clear();
         d.fullText->resetStatements();
+        d.titlesLoaded = false;
         // The new database is checked as the row copy would check it: the
         // same tables with the same columns, so that a foreign file cannot
         // take the index's place.

@@ -178,6 +178,103 @@ void titleMatchFunction(sqlite3_context *context, int, sqlite3_value **argv)
 
 } // namespace
 
+void TitleList::clear()
+{
+    _text.clear();
+    _unused = 0;
+    _entries.clear();
+    _lastValid = false;
+}
+
+void TitleList::reserve(size_t titles, size_t bytes)
+{
+    _entries.reserve(titles);
+    _text.reserve(bytes);
+}
+
+void TitleList::add(int64_t row, std::string_view title, int64_t lastUpdateMs)
+{
+    // Titles are short; one longer than any field holds is cut rather than
+    // overflowing the offsets.
+    title = title.substr(0, 0xFFFF);
+    _entries.push_back(
+        Entry{row, lastUpdateMs, static_cast<uint32_t>(_text.size()), static_cast<uint32_t>(title.size())});
+    _text.append(title);
+    _lastValid = false;
+}
+
+void TitleList::remove(int64_t row)
+{
+    const auto it =
+        std::find_if(_entries.begin(), _entries.end(), [row](const Entry &e) { return e.row == row; });
+    if (it == _entries.end())
+        return;
+    _unused += it->length;
+    *it = _entries.back();
+    _entries.pop_back();
+    _lastValid = false;
+    // Edits leave old titles behind in the text; once they are half of it,
+    // the text is written anew with the titles in use.
+    if (_unused > 4096 && _unused * 2 > _text.size()) {
+        std::string text;
+        text.reserve(_text.size() - _unused);
+        for (Entry &entry : _entries) {
+            const std::string_view title = _title(entry);
+            entry.offset = static_cast<uint32_t>(text.size());
+            text.append(title);
+        }
+        _text = std::move(text);
+        _unused = 0;
+    }
+}
+
+std::vector<TitleList::Found> TitleList::best(std::string_view typed, int limit, int64_t nowMs)
+{
+    std::string letters(typed);
+    std::erase(letters, ' ');
+    const bool narrowing = _lastValid && letters.size() >= _lastLetters.size() &&
+                           letters.compare(0, _lastLetters.size(), _lastLetters) == 0;
+    struct Scored
+    {
+        uint32_t entry;
+        double score;
+    };
+    std::vector<Scored> scored;
+    std::vector<uint32_t> matches;
+    const auto consider = [&](uint32_t i) {
+        const Entry &entry = _entries[i];
+        if (const std::optional<double> score = matchScore(_title(entry), typed)) {
+            matches.push_back(i);
+            scored.push_back(Scored{i, *score + recencyBonus(entry.lastUpdateMs, nowMs)});
+        }
+    };
+    if (narrowing) {
+        for (const uint32_t i : _lastMatches)
+            consider(i);
+    } else {
+        matches.reserve(_entries.size() / 8);
+        for (uint32_t i = 0; i < _entries.size(); ++i)
+            consider(i);
+    }
+    _lastLetters = std::move(letters);
+    _lastMatches = std::move(matches);
+    _lastValid = true;
+
+    const auto better = [this](const Scored &a, const Scored &b) {
+        if (a.score != b.score)
+            return a.score > b.score;
+        return _title(_entries[a.entry]) < _title(_entries[b.entry]);
+    };
+    const size_t count = std::min(scored.size(), static_cast<size_t>(std::max(0, limit)));
+    std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(count), scored.end(),
+                      better);
+    std::vector<Found> result;
+    result.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        result.push_back(Found{_entries[scored[i].entry].row, scored[i].score});
+    return result;
+}
+
 void registerFunction(sqlite3 *db)
 {
     sqlite3_create_function_v2(db, "title_match", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,

@@ -2,8 +2,11 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -21,6 +24,52 @@ std::optional<double> matchScore(std::string_view title, std::string_view typed)
 // What recent editing adds: 40 for a record edited now, falling with age
 // (half of it after three days); less than a tighter match earns.
 double recencyBonus(qint64 lastUpdateMs, qint64 nowMs);
+
+// The titles of the active records, held in memory so that each keystroke
+// of the quick switcher is one pass over compact strings rather than a query
+// over the records table. Text typed on from the last query only looks again
+// at the titles that matched it: a title that lacks letters typed so far
+// cannot gain them.
+class TitleList
+{
+public:
+    struct Found
+    {
+        int64_t row;
+        double score;
+    };
+
+    void clear();
+    void reserve(size_t titles, size_t bytes);
+    void add(int64_t row, std::string_view title, int64_t lastUpdateMs);
+    // Forgets the title of the row, if held.
+    void remove(int64_t row);
+    size_t size() const { return _entries.size(); }
+
+    // The rows of the best matches for typed, at most limit, best first;
+    // equal scores in title order.
+    std::vector<Found> best(std::string_view typed, int limit, int64_t nowMs);
+
+private:
+    struct Entry
+    {
+        int64_t row;
+        int64_t lastUpdateMs;
+        uint32_t offset;
+        uint32_t length;
+    };
+    std::string_view _title(const Entry &entry) const { return {_text.data() + entry.offset, entry.length}; }
+
+    std::string _text;
+    // Bytes of _text no entry uses any more (titles replaced or removed).
+    size_t _unused = 0;
+    std::vector<Entry> _entries;
+    // The letters typed for the last query (blanks left out) and the
+    // entries that matched them.
+    std::string _lastLetters;
+    std::vector<uint32_t> _lastMatches;
+    bool _lastValid = false;
+};
 
 // Registers title_match(title, typed, lastUpdateMs, nowMs) on a connection:
 // matchScore plus recencyBonus, or 0 for a title that does not match.
