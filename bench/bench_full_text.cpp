@@ -66,6 +66,17 @@ DataSet &dataSet()
         }
         s.store = std::make_unique<Store>(s.dir, s.indexDbPath);
         s.store->init();
+        // A set indexed by an older build has its words indexed anew first.
+        if (s.store->index().fullTextPending()) {
+            std::fprintf(stderr, "Rebuilding the index of %s for its words...\n", qPrintable(s.dir));
+            const QString records = s.store->recordDir();
+            s.store.reset();
+            const IndexBuildReport report = IndexBuilder::rebuild(records, s.indexDbPath);
+            if (!report.replaced)
+                std::fprintf(stderr, "The rebuild failed: %s\n", qPrintable(report.failure));
+            s.store = std::make_unique<Store>(s.dir, s.indexDbPath);
+            s.store->init();
+        }
         return s;
     }();
     return set;
@@ -229,7 +240,9 @@ void BM_RebuildWithFullText(benchmark::State &state)
         // The same index without the full-text tables, packed the same way.
         SQLite::Database db(target.toStdString(), SQLite::OPEN_READWRITE);
         db.exec("DROP TABLE record_text_fts");
+        db.exec("DROP VIEW record_text_plain");
         db.exec("DROP TABLE record_text");
+        db.exec("DROP TABLE record_text_body");
         db.exec("VACUUM");
     }
     const double without = static_cast<double>(QFileInfo(target).size()) / (1024.0 * 1024.0);
@@ -345,7 +358,7 @@ BENCHMARK(BM_QuickSwitcherKeystroke)->DenseRange(0, 6)->Unit(benchmark::kMillise
 BENCHMARK(BM_QuickSwitcherTypingAWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickSwitcherAfterASave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreLongNote)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuildWithFullText)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RebuildWithFullText)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FullTextLargeIndex)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickSwitcherLargeIndex)->Unit(benchmark::kMillisecond);
 

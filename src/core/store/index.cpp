@@ -442,6 +442,8 @@ struct Index::Impl
             release->exec();
         } catch (...) {
             titlesLoaded = false;
+            if (fullText)
+                fullText->forgetRows();
             db.tryExec("ROLLBACK TO index_write");
             db.tryExec("RELEASE index_write");
             // Outside a batch no transaction may outlive the call, even when
@@ -679,7 +681,7 @@ void Index::insertRecord(const IndexRecord &record)
                 q->exec();
                 newRow = d.db.getLastInsertRowid();
             }
-            d.fullText->write(id, record.title(), record.fullText(), mayExist);
+            d.fullText->write(id, record.title(), record.fullText(), record.active(), mayExist);
             // A row that carries no fields (read back from the index, or of
             // a type without them) leaves what the table holds.
             if (record.completed()) {
@@ -1116,6 +1118,7 @@ void Index::rollbackBatch()
         throw StateError(QStringLiteral("No index batch is open"));
     d.inBatch = false;
     d.titlesLoaded = false;
+    d.fullText->forgetRows();
     if (!sqlite3_get_autocommit(d.db.getHandle()))
         translated([&] { d.db.exec("ROLLBACK"); });
 }
