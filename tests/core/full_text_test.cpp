@@ -348,7 +348,13 @@ TEST_F(FullTextTest, ARebuildFindsWhatIncrementalStoresFound)
     EXPECT_FALSE(_temp.store().index().fullTextPending());
 }
 
-TEST_F(FullTextTest, AnOlderIndexGetsAnEmptyTableUntilTheNextRebuild)
+// An index made before the words were indexed, or with the words in an
+// earlier layout: the tables are made anew, empty, until the next rebuild.
+class OlderFullTextTest : public FullTextTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(OlderFullTextTest, GetsAnEmptyTableUntilTheNextRebuild)
 {
     storeNote(QStringLiteral("Call with Ana"), QStringLiteral("about the budget"));
     EXPECT_FALSE(_temp.store().index().fullTextPending());
@@ -356,7 +362,10 @@ TEST_F(FullTextTest, AnOlderIndexGetsAnEmptyTableUntilTheNextRebuild)
     {
         SQLite::Database db(_temp.dbPath().toStdString(), SQLite::OPEN_READWRITE);
         db.exec("DROP TABLE record_text_fts");
+        db.exec("DROP VIEW record_text_plain");
+        db.exec("DROP TABLE record_text_body");
         db.exec("DROP TABLE record_text");
+        db.exec(GetParam());
     }
     const int versionBefore = [&] {
         SQLite::Database db(_temp.dbPath().toStdString(), SQLite::OPEN_READONLY);
@@ -365,8 +374,10 @@ TEST_F(FullTextTest, AnOlderIndexGetsAnEmptyTableUntilTheNextRebuild)
     _temp.reopen();
     {
         SQLite::Database db(_temp.dbPath().toStdString(), SQLite::OPEN_READONLY);
-        EXPECT_EQ(db.execAndGet("SELECT count(*) FROM sqlite_master WHERE name = 'record_text_fts'").getInt(),
-                  1);
+        EXPECT_EQ(db.execAndGet("SELECT count(*) FROM sqlite_master WHERE name IN ('record_text_fts', "
+                                "'record_text_plain', 'record_text_body')")
+                      .getInt(),
+                  3);
         EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), versionBefore);
     }
     EXPECT_TRUE(_temp.store().index().fullTextPending());
@@ -384,6 +395,42 @@ TEST_F(FullTextTest, AnOlderIndexGetsAnEmptyTableUntilTheNextRebuild)
     std::vector<QString> found = find(QStringLiteral("budget"));
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<QString>{QStringLiteral("Call with Ana"), QStringLiteral("New")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, OlderFullTextTest,
+    ::testing::Values(
+        // No full-text tables at all.
+        "SELECT 1",
+        // The text uncompressed beside its title, and prefixes of two and
+        // three letters indexed.
+        "CREATE TABLE record_text (_docId INTEGER PRIMARY KEY, _id TEXT NOT NULL UNIQUE, _title TEXT NOT "
+        "NULL, "
+        "_body TEXT NOT NULL); "
+        "CREATE VIRTUAL TABLE record_text_fts USING fts5 (_title, _body, content = 'record_text', "
+        "content_rowid = '_docId', tokenize = 'unicode61 remove_diacritics 2', prefix = '2 3');"));
+
+// Another program (the command-line tool) writing to the same index: the
+// ranking's lengths and activities held in memory are read again.
+TEST_F(FullTextTest, HitsFollowWritesOfAnotherConnection)
+{
+    auto first = storeNote(QStringLiteral("First"), QStringLiteral("budget"));
+    EXPECT_EQ(find(QStringLiteral("budget")), std::vector<QString>{QStringLiteral("First")});
+    Store other(_temp.dir(), _temp.dbPath());
+    other.init();
+    std::shared_ptr<IndexRecord> row = other.getIndexRecord(first->id());
+    ASSERT_NE(row, nullptr);
+    row->assignActive(false);
+    other.index().insertRecord(*row);
+    EXPECT_TRUE(find(QStringLiteral("budget")).empty());
+
+    Note second;
+    second.assignTitle(QStringLiteral("Second"));
+    second.setSuppressUpdates(true);
+    second.setNotes(document(QStringLiteral("the budget, the budget and the budget")));
+    other.storeRecord(second);
+    EXPECT_EQ(find(QStringLiteral("budget")), std::vector<QString>{QStringLiteral("Second")});
+    EXPECT_EQ(find(QStringLiteral("budget"), 0), std::vector<QString>{QStringLiteral("First")});
 }
 
 TEST_F(FullTextTest, ANewEmptyIndexIsNotPending)
