@@ -7,9 +7,13 @@
 #include "store/index_builder.h"
 #include "store/store.h"
 #include "test_support.h"
+#include "util/file_copy_queue.h"
 #include "util/iso_time.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -346,6 +350,47 @@ TEST_F(FullTextTest, ARebuildFindsWhatIncrementalStoresFound)
     _temp.reopen();
     EXPECT_EQ(everything(), incremental);
     EXPECT_FALSE(_temp.store().index().fullTextPending());
+}
+
+// The names of attached files are words of their record, in the index
+// that stores make and in the one a rebuild makes.
+TEST_F(FullTextTest, AttachedFileNamesAreFound)
+{
+    auto note = storeNote(QStringLiteral("Call"), QStringLiteral("nothing much"));
+    Store &store = _temp.store();
+    const QString folder = store.attachmentsFolder(note->type(), note->id());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto attach = [&](const QString &name) {
+        QFile file(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    };
+    attach(QStringLiteral("Quarterly-Report.pdf"));
+    // A copy still under way is not an attachment yet.
+    attach(FileCopy::partialPrefix + QStringLiteral("0a1b2c3d-0000-4000-8000-000000000001") +
+           FileCopy::partialSuffix);
+    EXPECT_TRUE(find(QStringLiteral("quarterly")).empty());
+    store.indexAttachmentNames(note->type(), note->id());
+    EXPECT_EQ(find(QStringLiteral("quarterly report")), std::vector<QString>{QStringLiteral("Call")});
+    EXPECT_TRUE(find(QStringLiteral("copy")).empty());
+
+    // A save of the record keeps them, and a rebuild finds them too.
+    note->setNotes(document(QStringLiteral("something else")));
+    store.storeRecord(*note);
+    EXPECT_EQ(find(QStringLiteral("quarterly")), std::vector<QString>{QStringLiteral("Call")});
+    ASSERT_TRUE(IndexBuilder::rebuild(store.recordDir(), _temp.dbPath()).replaced);
+    _temp.reopen();
+    EXPECT_EQ(find(QStringLiteral("quarterly")), std::vector<QString>{QStringLiteral("Call")});
+    EXPECT_EQ(find(QStringLiteral("something")), std::vector<QString>{QStringLiteral("Call")});
+
+    // Removed again.
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Quarterly-Report.pdf")));
+    _temp.store().indexAttachmentNames(note->type(), note->id());
+    EXPECT_TRUE(find(QStringLiteral("quarterly")).empty());
+    EXPECT_EQ(find(QStringLiteral("something")), std::vector<QString>{QStringLiteral("Call")});
+    // A record the index does not hold is left out of it.
+    _temp.store().indexAttachmentNames(note->type(), QStringLiteral("b0000000-0000-4000-8000-000000000001"));
+    EXPECT_EQ(_temp.store().getIndexRecord(QStringLiteral("b0000000-0000-4000-8000-000000000001")), nullptr);
 }
 
 // An index made before the words were indexed, or with the words in an

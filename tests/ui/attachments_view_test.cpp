@@ -7,6 +7,8 @@
 #include "records/note.h"
 #include "records/organization.h"
 #include "records/person.h"
+#include "store/index.h"
+#include "store/store.h"
 #include "test_support.h"
 #include "url_catcher.h"
 #include "util/file_copy_queue.h"
@@ -412,6 +414,29 @@ TEST_F(AttachmentsViewTest, DeletingRemovesTheEntryAndOnlyEntriesOfTheFolder)
         EXPECT_FALSE(view->_deleteEntry(name)) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_TRUE(QFileInfo(dir).isDir());
+}
+
+// Files dropped and deleted change the words the record is found by, in
+// the store the record saves into.
+TEST_F(AttachmentsViewTest, TheRecordIsFoundByTheNamesOfItsFiles)
+{
+    std::shared_ptr<Store> store = AppState::instance().storePtr();
+    ASSERT_NE(store, nullptr);
+    auto note = std::make_shared<Note>();
+    note->assignTitle(QStringLiteral("Call with Ana"));
+    store->storeRecord(*note);
+    const auto found = [&] {
+        return store->index().searchFullText(QStringLiteral("quarterly"), 1, 0, 10).size();
+    };
+    AttachmentsView *view = show(note);
+    ASSERT_TRUE(
+        dragFiles(view->table(), urlsOf({source(QStringLiteral("Quarterly-Report.pdf"), "numbers")})));
+    ASSERT_TRUE(settled(view));
+    EXPECT_TRUE(waitFor([&] { return found() == 1; }));
+
+    clickCell(view, QStringLiteral("Quarterly-Report.pdf"), AttachmentsModel::ActionsColumn);
+    EXPECT_EQ(listed(view), QStringList());
+    EXPECT_EQ(found(), 0u);
 }
 
 TEST_F(AttachmentsViewTest, TappingANameOpensThatFileAndNothingOutsideTheFolder)

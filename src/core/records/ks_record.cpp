@@ -542,6 +542,11 @@ bool KSRecord::isBoundTo(const RecordSink &sink) const
     return bound && bound.get() == &sink;
 }
 
+void KSRecord::attachmentsChanged()
+{
+    sink().attachmentsChanged(*this);
+}
+
 RecordSink &KSRecord::sink()
 {
     AppState &state = AppState::instance();

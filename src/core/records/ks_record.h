@@ -194,6 +194,8 @@ public:
     // record is bound to the open store by its first change. A record whose
     // store has gone refuses to save rather than write into another set.
     void bindSink(std::weak_ptr<RecordSink> sink);
+    // Tells the store the record saves into that its attached files changed.
+    void attachmentsChanged();
     bool isBoundTo(const RecordSink &sink) const;
 
     void addLink(const KSRecordLinkPtr &link);

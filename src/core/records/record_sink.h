@@ -8,4 +8,6 @@ class RecordSink
 public:
     virtual ~RecordSink() = default;
     virtual void storeRecord(KSRecord &record) = 0;
+    // Files were attached to the record or removed from it.
+    virtual void attachmentsChanged(KSRecord &) {}
 };

@@ -1,5 +1,8 @@
 #include "store/full_text.h"
 
+#include "util/file_copy_queue.h"
+
+#include <QDir>
 #include <QStringList>
 
 namespace fulltext {
@@ -110,6 +113,20 @@ QString bodyOfRecord(const Json &record)
         }
         append(body, tags.join(u' '));
     }
+    return body;
+}
+
+QString attachmentNames(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    names.removeIf([](const QString &name) { return FileCopy::isPartialName(name); });
+    return names.join(u'\n');
+}
+
+QString withAttachmentNames(QString body, const QString &folder)
+{
+    append(body, attachmentNames(folder));
     return body;
 }
 

@@ -33,6 +33,14 @@ QString bodyOfRecord(const Json &record);
 QString bodyOfRecordJson(const QString &json);
 QString bodyOfRecordJson(const QByteArray &utf8);
 
+// The names of the files attached to a record: the entries of its
+// attachments folder, in name order, one a line (none when the folder is
+// missing). Copies still under way are left out.
+QString attachmentNames(const QString &folder);
+
+// body with the attachment names added as lines of their own.
+QString withAttachmentNames(QString body, const QString &folder);
+
 // The FTS5 query for what a user typed: each word a quoted term, text
 // between double quotes a quoted phrase, and the last word a prefix. Words
 // without a letter or digit are left out, and so is a lone double quote.

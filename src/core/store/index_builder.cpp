@@ -8,6 +8,7 @@
 #include "store/store_file.h"
 #include "util/errors.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 
@@ -221,12 +223,56 @@ std::shared_ptr<IndexRecord> IndexBuilder::readIndexRow(const RecordFile &file)
 
 namespace {
 
-ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file)
+// The records of a set that have a folder of attached files, found by one
+// listing of the set's "attachments" folder, so that the walk looks for the
+// names of attached files only where there are some.
+class AttachmentFolders
+{
+public:
+    // The set's folder is the nearest folder holding store.json, from the
+    // record directory (which may be the set's folder itself) upwards.
+    explicit AttachmentFolders(const QString &recordDir)
+    {
+        QDir dir(QDir::cleanPath(recordDir));
+        for (int up = 0; up < 8; ++up) {
+            if (QFileInfo::exists(dir.filePath(QStringLiteral("store.json")))) {
+                _root = dir.filePath(QStringLiteral("attachments"));
+                break;
+            }
+            if (!dir.cdUp())
+                break;
+        }
+        if (_root.isEmpty())
+            return;
+        const QDir root(_root);
+        for (const QString &type : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString &id : QDir(root.filePath(type)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                _folders.insert(type + QLatin1Char('/') + id);
+        }
+    }
+
+    void addNames(IndexRecord &row) const
+    {
+        if (_folders.empty() || !row.fullText())
+            return;
+        const QString key = row.type() + QLatin1Char('/') + row.id();
+        if (_folders.count(key))
+            row.assignFullText(
+                fulltext::withAttachmentNames(*row.fullText(), _root + QLatin1Char('/') + key));
+    }
+
+private:
+    QString _root;
+    std::unordered_set<QString> _folders;
+};
+
+ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file, const AttachmentFolders &attachments)
 {
     log().info(QStringLiteral("Processing file: ") + file.relativePath);
     ParsedFile parsed{file.relativePath, nullptr, QString()};
     try {
         std::shared_ptr<IndexRecord> row = IndexBuilder::readIndexRow(file);
+        attachments.addNames(*row);
         log().info(QStringLiteral("Title: ") + row->title());
         log().info(QStringLiteral("Type: ") + row->type());
         parsed.row = std::move(row);
@@ -258,6 +304,7 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
 
     if (readers <= 0)
         readers = readerCount();
+    const AttachmentFolders attachments(recordDir);
     ParsedQueue queue(files.size(), readers);
     std::vector<std::thread> threads;
     // The readers are stopped and joined on every way out of here.
@@ -273,7 +320,7 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
         }
     } joiner{queue, threads};
     for (int i = 0; i < readers; ++i) {
-        threads.emplace_back([&files, &queue, cancel] {
+        threads.emplace_back([&files, &queue, &attachments, cancel] {
             std::vector<ParsedFile> parsed;
             while (true) {
                 const auto [first, count] = queue.claim();
@@ -283,7 +330,7 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
                 {
                     const LogBatch batch;
                     for (size_t i = first; i < first + count; ++i)
-                        parsed.push_back(parseRecordFile(files[i]));
+                        parsed.push_back(parseRecordFile(files[i], attachments));
                 }
                 queue.put(first, parsed);
             }

@@ -210,7 +210,8 @@ void Store::storeRecord(KSRecord &record)
         file.addOrUpdateEntry(recordEntry, json);
     }
     const std::shared_ptr<IndexRecord> row = IndexRecord::fromRecord(record);
-    row->assignFullText(fulltext::bodyOfRecordJson(json));
+    row->assignFullText(fulltext::withAttachmentNames(fulltext::bodyOfRecordJson(json),
+                                                      attachmentsFolder(record.type(), record.id())));
     _index->insertRecord(*row);
     if (_rebuilds > 0)
         _storedDuringRebuild[record.id()] = record.type();
@@ -499,5 +500,23 @@ void Store::_reindexFromFile(const QString &id, const QString &type)
         _index->deleteRecord(id);
         return;
     }
-    _index->insertRecord(*IndexBuilder::readIndexRow({path, RecordPaths::relativeFilePath(type, id)}));
+    const std::shared_ptr<IndexRecord> row =
+        IndexBuilder::readIndexRow({path, RecordPaths::relativeFilePath(type, id)});
+    if (row->fullText())
+        row->assignFullText(fulltext::withAttachmentNames(*row->fullText(), attachmentsFolder(type, id)));
+    _index->insertRecord(*row);
+}
+
+QString Store::attachmentsFolder(const QString &type, const QString &id) const
+{
+    // The fixed "attachments" folder of the set, whatever its record folder.
+    return _path + QStringLiteral("/attachments/") + type + QLatin1Char('/') + id;
+}
+
+void Store::indexAttachmentNames(const QString &type, const QString &id)
+{
+    const std::shared_ptr<IndexRecord> held = _index->getRecord(id);
+    if (!held || held->type() != type)
+        return;
+    _reindexFromFile(id, type);
 }

@@ -91,6 +91,12 @@ public:
     std::unique_ptr<TextFileSystem> loadFile(const QString &type, const QString &id);
 
     void storeRecord(KSRecord &record) override;
+    void attachmentsChanged(KSRecord &record) override { indexAttachmentNames(record.type(), record.id()); }
+    // The folder of the record's attached files.
+    QString attachmentsFolder(const QString &type, const QString &id) const;
+    // Indexes the names of the record's attached files anew, after files
+    // were added or removed; a record not in the index is left alone.
+    void indexAttachmentNames(const QString &type, const QString &id);
     // The live record when one is held anywhere (no file is read), else the
     // record read from its file.
     std::shared_ptr<KSRecord> getRecord(const QString &id);

@@ -288,7 +288,10 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
                 getLogger(loggerName).warning(line + QStringLiteral(" (") + source + QLatin1Char(')'));
                 _showStatus(line);
             }));
-    connect(_queue, &FileCopyQueue::batchFinished, this, guard(loggerName, [this] { _fetchAttachments(); }));
+    connect(_queue, &FileCopyQueue::batchFinished, this, guard(loggerName, [this] {
+                _fetchAttachments();
+                _indexNames();
+            }));
     connect(_queue, &FileCopyQueue::idle, this, [this] {
         _progressDelay->stop();
         _showProgress(false);
@@ -404,7 +407,24 @@ bool AttachmentsView::_deleteEntry(const QString &name)
         _showStatus(QStringLiteral("\"%1\" could not be deleted: %2.").arg(name, why));
     }
     _fetchAttachments();
+    if (why.isEmpty())
+        _indexNames();
     return why.isEmpty();
+}
+
+void AttachmentsView::_indexNames()
+{
+    // The names are words the record is found by; a failure here costs the
+    // search only, never the files.
+    if (!_record)
+        return;
+    try {
+        _record->attachmentsChanged();
+    } catch (const std::exception &e) {
+        getLogger(loggerName)
+            .warning(QStringLiteral("The names of the attached files were not indexed: ") +
+                     QString::fromUtf8(e.what()));
+    }
 }
 
 void AttachmentsView::_onClicked(const QModelIndex &index)

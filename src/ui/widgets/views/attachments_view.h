@@ -99,6 +99,8 @@ public:
     // it makes nothing.
     void _getAttachmentsDirectory();
     // Lists the folder into the table.
+    // Has the record found by the names of its files.
+    void _indexNames();
     void _fetchAttachments();
     // Copies the files into the folder, one after another.
     void _handleFileDrop(const QStringList &paths);
