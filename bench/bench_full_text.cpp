@@ -235,6 +235,12 @@ void BM_RebuildWithFullText(benchmark::State &state)
                            benchmark::Counter::kIsRate);
     state.counters["peak_rss_MiB"] = statusMiB("VmHWM").value_or(0);
     state.counters["rss_before_MiB"] = before;
+    const double unpacked = static_cast<double>(QFileInfo(target).size()) / (1024.0 * 1024.0);
+    {
+        // Both sizes are of packed files, so that free pages count in neither.
+        SQLite::Database db(target.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("VACUUM");
+    }
     const double withText = static_cast<double>(QFileInfo(target).size()) / (1024.0 * 1024.0);
     {
         // The same index without the full-text tables, packed the same way.
@@ -246,6 +252,7 @@ void BM_RebuildWithFullText(benchmark::State &state)
         db.exec("VACUUM");
     }
     const double without = static_cast<double>(QFileInfo(target).size()) / (1024.0 * 1024.0);
+    state.counters["index_as_built_MiB"] = unpacked;
     state.counters["index_MiB"] = withText;
     state.counters["index_without_text_MiB"] = without;
     state.counters["size_ratio"] = without > 0 ? withText / without : 0;
