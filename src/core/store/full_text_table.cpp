@@ -288,32 +288,28 @@ void rankFunction(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context
             return;
         }
     }
-    thread_local std::vector<double> frequency;
-    thread_local std::vector<char> inTitle;
-    frequency.assign(static_cast<size_t>(phrases), 0.0);
-    inTitle.assign(static_cast<size_t>(phrases), 0);
-    int instances = 0;
-    api->xInstCount(fts, &instances);
-    for (int i = 0; i < instances; ++i) {
-        int phrase = 0;
-        int column = 0;
-        int offset = 0;
-        if (api->xInst(fts, i, &phrase, &column, &offset) != SQLITE_OK || phrase < 0 || phrase >= phrases)
-            continue;
-        frequency[static_cast<size_t>(phrase)] += column == 0 ? 4.0 : 1.0;
-        if (column == 0)
-            inTitle[static_cast<size_t>(phrase)] = 1;
-    }
+    // Each phrase's instances in this row, read straight from its position
+    // list: cheaper than the instance array that xInst builds for all.
     constexpr double k1 = 1.2;
     constexpr double b = 0.75;
     const double length = double(entry & lengthMask);
+    const double norm = k1 * (1.0 - b + b * length / terms->averageLength);
     double score = 0.0;
-    for (size_t i = 0; i < static_cast<size_t>(phrases); ++i) {
-        const double f = frequency[i];
-        score += terms->idf[i] * (f * (k1 + 1.0)) / (f + k1 * (1.0 - b + b * length / terms->averageLength));
+    bool wholeInTitle = phrases > 0;
+    for (int i = 0; i < phrases; ++i) {
+        double f = 0.0;
+        bool inTitle = false;
+        Fts5PhraseIter iter;
+        int column = -1;
+        int offset = -1;
+        for (api->xPhraseFirst(fts, i, &iter, &column, &offset); column >= 0;
+             api->xPhraseNext(fts, &iter, &column, &offset)) {
+            f += column == 0 ? 4.0 : 1.0;
+            inTitle = inTitle || column == 0;
+        }
+        wholeInTitle = wholeInTitle && inTitle;
+        score += terms->idf[static_cast<size_t>(i)] * (f * (k1 + 1.0)) / (f + norm);
     }
-    const bool wholeInTitle =
-        phrases > 0 && std::all_of(inTitle.begin(), inTitle.end(), [](char c) { return c; });
     sqlite3_result_double(context, (wholeInTitle ? titleLift : 0.0) + score);
 }
 
