@@ -178,6 +178,23 @@ void titleMatchFunction(sqlite3_context *context, int, sqlite3_value **argv)
 
 } // namespace
 
+uint64_t letterMask(std::string_view text)
+{
+    uint64_t mask = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80)
+            return ~uint64_t(0);
+        if (byte >= 'a' && byte <= 'z')
+            mask |= uint64_t(1) << (byte - 'a');
+        else if (byte >= 'A' && byte <= 'Z')
+            mask |= uint64_t(1) << (byte - 'A');
+        else if (byte >= '0' && byte <= '9')
+            mask |= uint64_t(1) << (26 + byte - '0');
+    }
+    return mask;
+}
+
 void TitleList::clear()
 {
     _text.clear();
@@ -197,8 +214,8 @@ void TitleList::add(int64_t row, std::string_view title, int64_t lastUpdateMs)
     // Titles are short; one longer than any field holds is cut rather than
     // overflowing the offsets.
     title = title.substr(0, 0xFFFF);
-    _entries.push_back(
-        Entry{row, lastUpdateMs, static_cast<uint32_t>(_text.size()), static_cast<uint32_t>(title.size())});
+    _entries.push_back(Entry{row, lastUpdateMs, static_cast<uint32_t>(_text.size()),
+                             static_cast<uint32_t>(title.size()), letterMask(title)});
     _text.append(title);
     _lastValid = false;
 }
@@ -241,8 +258,12 @@ std::vector<TitleList::Found> TitleList::best(std::string_view typed, int limit,
     };
     std::vector<Scored> scored;
     std::vector<uint32_t> matches;
+    // Typed text beyond ASCII requires nothing of the mask (all bits).
+    const uint64_t required = letterMask(typed) == ~uint64_t(0) ? 0 : letterMask(typed);
     const auto consider = [&](uint32_t i) {
         const Entry &entry = _entries[i];
+        if ((entry.letters & required) != required)
+            return;
         if (const std::optional<double> score = matchScore(_title(entry), typed)) {
             matches.push_back(i);
             scored.push_back(Scored{i, *score + recencyBonus(entry.lastUpdateMs, nowMs)});

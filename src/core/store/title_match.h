@@ -57,6 +57,9 @@ private:
         int64_t lastUpdateMs;
         uint32_t offset;
         uint32_t length;
+        // The ASCII letters and digits the title holds (letterMask), so that
+        // most titles are ruled out without a look at their text.
+        uint64_t letters;
     };
     std::string_view _title(const Entry &entry) const { return {_text.data() + entry.offset, entry.length}; }
 
@@ -70,6 +73,11 @@ private:
     std::vector<uint32_t> _lastMatches;
     bool _lastValid = false;
 };
+
+// A bit for each ASCII letter (either case) and digit of text; every bit
+// when it holds a character beyond ASCII, which case folding might turn into
+// one of them.
+uint64_t letterMask(std::string_view text);
 
 // Registers title_match(title, typed, lastUpdateMs, nowMs) on a connection:
 // matchScore plus recencyBonus, or 0 for a title that does not match.
