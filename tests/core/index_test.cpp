@@ -425,7 +425,8 @@ TEST_F(IndexTest, DayRowsLeaveOutOnlyTasksHeldByAnActiveProjectOrMeeting)
     }
     EXPECT_EQ(rows, oneByOne);
     // Without tags nothing is left out; a day without records has no rows.
-    EXPECT_EQ(_index.getDayRows(2024, 3, 1, RecordType::Task, {}).size(), _index.getRecordsByDate(2024, 3, 1).size());
+    EXPECT_EQ(_index.getDayRows(2024, 3, 1, RecordType::Task, {}).size(),
+              _index.getRecordsByDate(2024, 3, 1).size());
     EXPECT_TRUE(_index.getDayRows(2024, 3, 3, RecordType::Task, tags).empty());
 
     // Unlinking the project's task brings it back.

@@ -770,7 +770,7 @@ std::vector<std::shared_ptr<IndexRecord>> Index::getRecordsByDate(int year, int 
 }
 
 std::vector<SearchRecord> Index::getDayRows(int year, int month, int day, const QString &type,
-                                       const QStringList &excludeTargetsOfTags)
+                                            const QStringList &excludeTargetsOfTags)
 {
     Impl &d = open();
     const std::vector<std::string> tags = uniqueUtf8(excludeTargetsOfTags);

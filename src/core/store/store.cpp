@@ -328,7 +328,8 @@ std::vector<std::shared_ptr<IndexRecord>> Store::getIndexRecordsByDate(int year,
 
 std::vector<SearchRecord> Store::getJournalRows(int year, int month, int day)
 {
-    return _index->getDayRows(year, month, day, RecordType::Task, {LinkTag::ProjectTask, LinkTag::MeetingTask});
+    return _index->getDayRows(year, month, day, RecordType::Task,
+                              {LinkTag::ProjectTask, LinkTag::MeetingTask});
 }
 
 std::vector<std::shared_ptr<KSRecord>> Store::getRecordsByDate(int year, int month, int day)
