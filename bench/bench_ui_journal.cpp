@@ -27,6 +27,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -70,16 +71,22 @@ const Fixture &fixture(int records, int busy)
     return fixtures.emplace(key, f).first->second;
 }
 
-double rssMb()
+// A line of /proc/self/status ("VmRSS", "RssAnon", "RssFile"), in MB.
+double statusMb(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        if (line.startsWith(QByteArray(key + ':')))
+            return line.mid(key.size() + 1).trimmed().split(' ').front().toDouble() / 1024.0;
     }
     return 0;
+}
+
+double rssMb()
+{
+    return statusMb("VmRSS");
 }
 
 // The window around the journal, open on the set, with no card remembered
@@ -139,6 +146,10 @@ void BM_JournalBusyDay(benchmark::State &state)
     state.counters["rows"] = static_cast<double>(w.frame.list()->recordModel()->rowCount());
     state.counters["rss_before_mb"] = rssBefore;
     state.counters["rss_settled_mb"] = rssMb();
+    // Pages of the index's memory map count as resident too; they belong to
+    // the page cache and go first when memory is short.
+    state.counters["rss_anon_mb"] = statusMb("RssAnon");
+    state.counters["rss_file_mb"] = statusMb("RssFile");
 }
 
 // range(2): every how many rows one is remembered open (0: none).
@@ -157,8 +168,7 @@ void BM_JournalScrollBusyDay(benchmark::State &state)
         AppState::instance().setExpandedStatus(model->recordRow(row).id,
                                                openEvery > 0 && row % openEvery == 0);
     QScrollBar *bar = w.frame.list()->verticalScrollBar();
-    qint64 longestUs = 0;
-    qint64 turns = 0;
+    std::vector<qint64> turnsUs;
     for (auto _ : state) {
         state.PauseTiming();
         w.frame.showDate(noon(f.busyDay.addDays(1)));
@@ -174,15 +184,25 @@ void BM_JournalScrollBusyDay(benchmark::State &state)
             bar->setValue(bar->value() + step);
             QCoreApplication::processEvents();
             w.frame.repaint();
-            longestUs = std::max(longestUs, turn.nsecsElapsed() / 1000);
-            ++turns;
+            turnsUs.push_back(turn.nsecsElapsed() / 1000);
         }
     }
+    std::sort(turnsUs.begin(), turnsUs.end());
     for (int row = 0; row < model->rowCount(); ++row)
         AppState::instance().setExpandedStatus(model->recordRow(row).id, false);
     state.counters["rows"] = static_cast<double>(model->rowCount());
-    state.counters["turns"] = static_cast<double>(turns) / static_cast<double>(state.iterations());
-    state.counters["longest_turn_ms"] = static_cast<double>(longestUs) / 1000.0;
+    if (!turnsUs.empty()) {
+        const auto ms = [&](double share) {
+            return static_cast<double>(
+                       turnsUs[static_cast<size_t>(share * static_cast<double>(turnsUs.size() - 1))]) /
+                   1000.0;
+        };
+        state.counters["turns"] =
+            static_cast<double>(turnsUs.size()) / static_cast<double>(state.iterations());
+        state.counters["median_turn_ms"] = ms(0.5);
+        state.counters["p99_turn_ms"] = ms(0.99);
+        state.counters["longest_turn_ms"] = ms(1.0);
+    }
 }
 
 void BM_JournalExpandCard(benchmark::State &state)
