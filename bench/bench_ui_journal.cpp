@@ -183,7 +183,8 @@ void BM_JournalScrollBusyDay(benchmark::State &state)
             turn.start();
             bar->setValue(bar->value() + step);
             QCoreApplication::processEvents();
-            w.frame.repaint();
+            // What a scroll paints: the list, not the title bar above it.
+            w.frame.list()->repaint();
             turnsUs.push_back(turn.nsecsElapsed() / 1000);
         }
     }
