@@ -87,6 +87,8 @@ protected:
         _frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(_frame.get()));
         EXPECT_TRUE(waitFor([&] { return !_frame->isLoading(); }));
+        // The frame's own layout settles first, as in a window shown a while.
+        QTest::qWait(50);
         _frame->showDate(QDateTime(_day, QTime(12, 0)));
         return _frame.get();
     }
@@ -223,6 +225,12 @@ TEST_F(JournalListTest, AddedCardsOpenAtTheBottomInViewUntilTheNextReload)
     JournalFrame *frame = open();
     QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     RecordListView *list = frame->list();
+    // The whole day is listed at once: its scroll range is final from the
+    // start.
+    const int range = list->verticalScrollBar()->maximum();
+    EXPECT_GT(range, 20 * RecordView::collapsedHeight - list->viewport()->height());
+    QTest::qWait(50);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), range);
 
     RecordView *task = frame->addRecord(RecordType::Task);
     ASSERT_NE(task, nullptr);

@@ -248,13 +248,6 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 3, 0, 0);
     bodyColumn->setSpacing(0);
-    // Shown while the day has no cards: says so, and how to add one.
-    _emptyLine = new QLabel(tr("Nothing recorded on this day. Press + to add a record."), body);
-    _emptyLine->setObjectName(QStringLiteral("EmptyDayLine"));
-    _emptyLine->setAlignment(Qt::AlignCenter);
-    _emptyLine->setContentsMargins(16, 32, 16, 16);
-    _emptyLine->hide();
-    bodyColumn->addWidget(_emptyLine);
     _list = new RecordListView(body);
     _list->setObjectName(QStringLiteral("JournalList"));
     _list->setSideMargin(8);
@@ -273,6 +266,15 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
         return record;
     });
     bodyColumn->addWidget(_list, 1);
+    // Shown while the day has no cards: says so, and how to add one. It lies
+    // over the list rather than beside it, so that showing or hiding it never
+    // changes the list's height and scroll range.
+    _emptyLine = new QLabel(tr("Nothing recorded on this day. Press + to add a record."), _list->viewport());
+    _emptyLine->setObjectName(QStringLiteral("EmptyDayLine"));
+    _emptyLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _emptyLine->setContentsMargins(16, 32, 16, 16);
+    _emptyLine->hide();
+    _list->viewport()->installEventFilter(this);
     column->addWidget(body, 1);
 
     const auto g = [](auto fn) { return guard(loggerName, std::move(fn)); };
@@ -524,6 +526,8 @@ void JournalFrame::_scrollToBottom()
 
 bool JournalFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (_list && watched == _list->viewport() && event->type() == QEvent::Resize)
+        _emptyLine->setGeometry(_list->viewport()->rect());
     if (watched == _dateLabel && event->type() == QEvent::MouseButtonRelease) {
         guarded(loggerName, [this] { _resetToCurrentDate(); });
         return true;
