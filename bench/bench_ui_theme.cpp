@@ -8,11 +8,12 @@
 #include "app/tessary.h"
 #include "bench_common.h"
 #include "frames/journal_frame.h"
+#include "record_set_generator.h"
 #include "records/index_record.h"
 #include "records/ks_record.h"
-#include "record_set_generator.h"
 #include "store/store.h"
 #include "views/record_view.h"
+#include "widgets/record_list.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,9 +80,10 @@ void BM_ThemeChange(benchmark::State &state)
         state.SkipWithError("the day did not load");
         return;
     }
-    const auto expanded = static_cast<size_t>(state.range(0));
-    for (size_t i = 0; i < journal->recordViews().size() && i < expanded; ++i)
-        journal->recordViews()[i]->setExpanded(true);
+    RecordListView *list = journal->list();
+    const int expanded = static_cast<int>(state.range(0));
+    for (int i = 0; i < list->recordModel()->rowCount() && i < expanded; ++i)
+        list->setRowExpanded(i, true);
     QTest::qWait(50);
 
     const QString themes[] = {QStringLiteral("dark"), QStringLiteral("green"), QStringLiteral("blue")};
@@ -95,7 +97,8 @@ void BM_ThemeChange(benchmark::State &state)
         window.repaint();
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
-    state.counters["cards"] = static_cast<double>(journal->recordViews().size());
+    state.counters["rows"] = static_cast<double>(list->recordModel()->rowCount());
+    state.counters["cards"] = static_cast<double>(list->cards().size());
 }
 
 } // namespace

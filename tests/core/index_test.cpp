@@ -381,6 +381,64 @@ TEST_F(IndexTest, CompletedFieldFollowsInsertsAndDeletesAndFiltersTheLists)
                                     QStringLiteral("Of inactive project")}));
 }
 
+TEST_F(IndexTest, DayRowsLeaveOutOnlyTasksHeldByAnActiveProjectOrMeeting)
+{
+    const QDate day(2024, 3, 1);
+    const auto task = [&](const char *title, QTime time, bool active = true) {
+        return makeRecord(RecordType::Task, QString::fromUtf8(title), day, time, active);
+    };
+    auto free = task("Free", QTime(9, 0));
+    auto inProject = task("In project", QTime(10, 0));
+    auto inMeeting = task("In meeting", QTime(11, 0));
+    auto ofOldProject = task("Of inactive project", QTime(12, 0));
+    auto merelyLinked = task("Merely linked", QTime(7, 0));
+    auto inactive = task("Inactive", QTime(6, 0), false);
+    // A project holds a task of another day: that day's question, not this one's.
+    auto otherDay = makeRecord(RecordType::Task, QStringLiteral("Other day"), day.addDays(1), QTime(8, 0));
+    auto project = makeRecord(RecordType::Project, QStringLiteral("Project"), day, QTime(9, 30));
+    addLink(*project, *inProject, {LinkTag::ProjectTask});
+    addLink(*project, *otherDay, {LinkTag::ProjectTask});
+    auto oldProject = makeRecord(RecordType::Project, QStringLiteral("Old"), day, QTime(9, 45), false);
+    addLink(*oldProject, *ofOldProject, {LinkTag::ProjectTask});
+    auto meeting = makeRecord(RecordType::Meeting, QStringLiteral("Meeting"), day, QTime(9, 50));
+    addLink(*meeting, *inMeeting, {QStringLiteral("Attendee"), LinkTag::MeetingTask});
+    // The rule is for tasks: a note a project holds with the same tag stays.
+    auto heldNote = makeRecord(RecordType::Note, QStringLiteral("Held note"), day, QTime(9, 55));
+    addLink(*project, *heldNote, {LinkTag::ProjectTask});
+    auto note = makeRecord(RecordType::Note, QStringLiteral("Note"), day, QTime(13, 0));
+    addLink(*note, *merelyLinked, {QStringLiteral("Link")});
+    for (const auto &r : {free, inProject, inMeeting, ofOldProject, merelyLinked, inactive, otherDay, project,
+                          oldProject, meeting, heldNote, note})
+        _index.insertRecord(*r);
+
+    const QStringList tags = {LinkTag::ProjectTask, LinkTag::MeetingTask};
+    const std::vector<SearchRecord> rows = _index.getDayRows(2024, 3, 1, RecordType::Task, tags);
+    EXPECT_EQ(titlesOf(rows),
+              (std::vector<QString>{QStringLiteral("Note"), QStringLiteral("Of inactive project"),
+                                    QStringLiteral("Held note"), QStringLiteral("Meeting"),
+                                    QStringLiteral("Project"), QStringLiteral("Free"),
+                                    QStringLiteral("Merely linked")}));
+    // The same answer as asking the links of every task of the day in turn.
+    std::vector<SearchRecord> oneByOne;
+    for (const auto &row : _index.getRecordsByDate(2024, 3, 1)) {
+        if (row->type() == RecordType::Task && !_index.getLinksByTargetIdAndTags(row->id(), tags).empty())
+            continue;
+        oneByOne.push_back(SearchRecord{row->id(), row->title(), row->type()});
+    }
+    EXPECT_EQ(rows, oneByOne);
+    // Without tags nothing is left out; a day without records has no rows.
+    EXPECT_EQ(_index.getDayRows(2024, 3, 1, RecordType::Task, {}).size(),
+              _index.getRecordsByDate(2024, 3, 1).size());
+    EXPECT_TRUE(_index.getDayRows(2024, 3, 3, RecordType::Task, tags).empty());
+
+    // Unlinking the project's task brings it back.
+    project->assignLinks({});
+    _index.insertRecord(*project);
+    const std::vector<QString> after = titlesOf(_index.getDayRows(2024, 3, 1, RecordType::Task, tags));
+    EXPECT_NE(std::find(after.begin(), after.end(), QStringLiteral("In project")), after.end());
+    EXPECT_EQ(std::find(after.begin(), after.end(), QStringLiteral("In meeting")), after.end());
+}
+
 TEST_F(IndexTest, CompletedListingsPagedByCursorGiveTheWholeListingOnce)
 {
     // Three tasks share one creation time, so pages must break inside the tie

@@ -8,6 +8,7 @@
 #include "app/tessary.h"
 #include "frames/journal_frame.h"
 #include "views/record_view.h"
+#include "widgets/record_list.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,13 @@ TEST(AppShots, MainWindowInEveryTheme)
     ASSERT_NE(journal, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !journal->isLoading(); }, 5000));
     // Walk back to a day with a few records.
-    for (int i = 0; i < 60 && journal->recordViews().size() < 4; ++i) {
+    RecordListModel *rows = journal->list()->recordModel();
+    for (int i = 0; i < 60 && rows->rowCount() < 4; ++i)
         journal->_previousPage();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !journal->isLoading(); }, 5000));
-    }
-    ASSERT_GE(journal->recordViews().size(), 3u);
-    journal->recordViews()[1]->toggleSecondContainer();
+    ASSERT_GE(rows->rowCount(), 3);
+    RecordView *second = journal->list()->openCard(1, false);
+    ASSERT_NE(second, nullptr);
+    second->toggleSecondContainer();
     QTest::qWait(100);
 
     for (const QString &theme : AppState::themeNames()) {

@@ -21,6 +21,7 @@
 #include "util/errors.h"
 #include "views/record_view.h"
 #include "widgets/message_bar.h"
+#include "widgets/record_list.h"
 
 #include <gtest/gtest.h>
 
@@ -102,10 +103,11 @@ protected:
     QStringList journalTitles()
     {
         QStringList titles;
-        for (RecordView *card : journal()->recordViews())
-            titles.append(card->title());
+        for (const SearchRecord &row : journal()->list()->recordModel()->rows())
+            titles.append(row.title);
         return titles;
     }
+    int journalRows() { return journal()->list()->recordModel()->rowCount(); }
 
     void reloadJournal()
     {
@@ -548,10 +550,14 @@ TEST_F(MainWindowTest, JournalPagesDaysAndLeavesOutProjectTasks)
     reloadJournal();
     EXPECT_EQ(journalTitles(), (QStringList{QStringLiteral("Newer note"), QStringLiteral("Older note"),
                                             QStringLiteral("Lonely task")}));
-    // Alternating header shades.
-    EXPECT_EQ(journal()->recordViews()[0]->rowShade(), 1);
-    EXPECT_EQ(journal()->recordViews()[1]->rowShade(), 2);
-    EXPECT_EQ(journal()->recordViews()[2]->rowShade(), 1);
+    // Alternating header shades, painted and on a real card alike.
+    RecordListModel *model = journal()->list()->recordModel();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(model->index(row).data(RecordListModel::ShadeRole).toInt(), row % 2 == 0 ? 1 : 2) << row;
+    RecordView *middle = journal()->list()->openCard(1, false);
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(middle->rowShade(), 2);
+    EXPECT_EQ(middle->title(), QStringLiteral("Older note"));
 
     QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
@@ -572,19 +578,25 @@ TEST_F(MainWindowTest, JournalPagesDaysAndLeavesOutProjectTasks)
     EXPECT_EQ(journalTitles().size(), 3);
 }
 
-TEST_F(MainWindowTest, OverlappingReloadsKeepOnlyTheDayShown)
+TEST_F(MainWindowTest, ReloadsKeepOnlyTheCardsOfTheDayShown)
 {
     const QDate today = QDate::currentDate();
-    for (int i = 0; i < 36; ++i)
-        storeOn<Note>(today.addDays(-1), QStringLiteral("Yesterday %1").arg(i), 1 + i % 20);
+    for (int i = 0; i < 36; ++i) {
+        auto note = storeOn<Note>(today.addDays(-1), QStringLiteral("Yesterday %1").arg(i), 1 + i % 20);
+        AppState::instance().setExpandedStatus(note->id(), i % 3 == 0);
+    }
     storeOn<Note>(today, QStringLiteral("Today"));
-    // Start a long reload of yesterday and, before it ends, step back to today.
+    // Yesterday's open cards on screen are real at once; stepping back to
+    // today leaves none of them behind, not even for a moment.
     journal()->_previousPage();
-    EXPECT_TRUE(journal()->isLoading());
+    EXPECT_EQ(journalRows(), 36);
+    ASSERT_FALSE(journal()->list()->cards().empty());
+    EXPECT_TRUE(journal()->list()->cards().front().second->expanded());
+    const QPointer<RecordView> yesterdays = journal()->list()->cards().front().second;
     journal()->_nextPage();
-    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
-    QTest::qWait(50);
     EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("Today")});
+    EXPECT_TRUE(journal()->list()->cards().empty());
+    EXPECT_TRUE(waitFor([&] { return yesterdays.isNull(); }));
 }
 
 TEST_F(MainWindowTest, AddedRecordsBelongToTheDayShownAndRememberExpansion)
@@ -603,8 +615,9 @@ TEST_F(MainWindowTest, AddedRecordsBelongToTheDayShownAndRememberExpansion)
     QTest::mouseClick(addNote, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return sheet.isNull() || !sheet->isVisible(); }));
 
-    ASSERT_EQ(journal()->recordViews().size(), 1u);
-    RecordView *card = journal()->recordViews().back();
+    ASSERT_EQ(journalRows(), 1);
+    RecordView *card = journal()->list()->cardAt(0);
+    ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->expanded());
     EXPECT_EQ(card->title(), QStringLiteral("Note"));
     const auto note = card->record();
@@ -625,21 +638,24 @@ TEST_F(MainWindowTest, AddedRecordsBelongToTheDayShownAndRememberExpansion)
     QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
     ASSERT_EQ(journalTitles(), QStringList{QStringLiteral("Minutes")});
-    EXPECT_FALSE(journal()->recordViews()[0]->expanded());
+    EXPECT_FALSE(journal()->list()->isRowExpanded(0));
+    EXPECT_EQ(journal()->list()->cardAt(0), nullptr);
 }
 
 TEST_F(MainWindowTest, UnchangedNewRecordIsGoneAfterAReload)
 {
     journal()->addRecord(RecordType::Person);
-    EXPECT_EQ(journal()->recordViews().size(), 1u);
+    EXPECT_EQ(journalRows(), 1);
+    EXPECT_TRUE(journal()->emptyLine()->isHidden());
     reloadJournal();
-    EXPECT_TRUE(journal()->recordViews().empty());
+    EXPECT_EQ(journalRows(), 0);
+    EXPECT_FALSE(journal()->emptyLine()->isHidden());
 }
 
 // Failures end in the banner; the window and everything else stay as they were.
 TEST_F(MainWindowTest, CorruptRecordFileInTheDayGivesTheBanner)
 {
-    storeOn<Note>(QDate::currentDate(), QStringLiteral("Readable"));
+    storeOn<Note>(QDate::currentDate(), QStringLiteral("Readable"), 9);
     auto note = storeOn<Note>(QDate::currentDate(), QStringLiteral("Fine"));
     const QString file = store().recordFilePath(note->type(), note->id());
     // Released, so that the journal reads the damaged file rather than
@@ -651,6 +667,11 @@ TEST_F(MainWindowTest, CorruptRecordFileInTheDayGivesTheBanner)
 
     QTest::mouseClick(journal()->nextButton(), Qt::LeftButton);
     QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
+    // A collapsed card is painted from the index: nothing reads the file yet.
+    ASSERT_EQ(journalTitles(), (QStringList{QStringLiteral("Fine"), QStringLiteral("Readable")}));
+    EXPECT_FALSE(_window->errorBanner()->isVisible());
+    // Opening it does.
+    journal()->list()->setRowExpanded(0, true);
     EXPECT_TRUE(waitFor([&] { return _window->errorBanner()->isVisible(); }));
     EXPECT_TRUE(_window->errorMessage().contains(QStringLiteral("[error] [JournalFrame]")));
     // The banner says which record and which file, relative to the set's folder.
@@ -658,8 +679,7 @@ TEST_F(MainWindowTest, CorruptRecordFileInTheDayGivesTheBanner)
         QStringLiteral("Cannot read note %1 (records/note/%1.dat): ").arg(noteId)))
         << _window->errorMessage().toStdString();
     // Only the bad file's card is missing; the rest of the day still shows.
-    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
-    EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("Readable")});
+    EXPECT_TRUE(waitFor([&] { return journalTitles() == QStringList{QStringLiteral("Readable")}; }));
     EXPECT_EQ(readAll(file), garbage);
     EXPECT_NE(store().getIndexRecord(noteId), nullptr);
     EXPECT_TRUE(_window->isVisible());
@@ -719,8 +739,9 @@ TEST_F(MainWindowTest, NoteTypedInTheJournalReachesItsRecordFile)
     ASSERT_NE(addNote, nullptr);
     QTest::mouseClick(addNote, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return sheet.isNull() || !sheet->isVisible(); }));
-    ASSERT_EQ(journal()->recordViews().size(), 1u);
-    RecordView *card = journal()->recordViews().back();
+    ASSERT_EQ(journalRows(), 1);
+    RecordView *card = journal()->list()->cardAt(0);
+    ASSERT_NE(card, nullptr);
     const auto note = std::dynamic_pointer_cast<Note>(card->record());
     ASSERT_NE(note, nullptr);
 

@@ -24,6 +24,7 @@
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
 #include "widgets/dialogs/search_records_dialog.h"
+#include "widgets/record_list.h"
 
 #include <gtest/gtest.h>
 
@@ -954,12 +955,12 @@ TEST(OwnerCardShots, MeetingAndProjectCardsInTheJournal)
         journal->showDate(QDateTime::fromMSecsSinceEpoch(row->createDate()));
         ASSERT_TRUE(waitFor([&] { return !journal->isLoading(); }, 10000));
         RecordView *card = nullptr;
-        for (RecordView *view : journal->recordViews()) {
-            if (view->record()->id() == id)
-                card = view;
+        RecordListModel *rows = journal->list()->recordModel();
+        for (int row = 0; row < rows->rowCount() && !card; ++row) {
+            if (rows->recordRow(row).id == id)
+                card = journal->list()->openCard(row, true);
         }
         ASSERT_NE(card, nullptr);
-        card->setExpanded(true);
         QTest::qWait(50);
         for (const QString &theme : {QStringLiteral("blue"), QStringLiteral("dark")}) {
             AppState::instance().setThemeData(theme);

@@ -11,6 +11,7 @@
 #include "views/record_view.h"
 #include "widgets/editor/editor_text_edit.h"
 #include "widgets/editor/simple_editor.h"
+#include "widgets/record_list.h"
 
 #include <gtest/gtest.h>
 
@@ -122,17 +123,18 @@ TEST_F(UsabilityShots, HeadingTypedOnAnEmptyLineAndFindBar)
 TEST_F(UsabilityShots, DarkInfoPanel)
 {
     open();
-    journal()->addRecord(QStringLiteral("note"));
+    RecordView *note = journal()->addRecord(QStringLiteral("note"));
+    ASSERT_NE(note, nullptr);
     journal()->addRecord(QStringLiteral("task"));
     QTest::qWait(100);
-    journal()->recordViews().front()->toggleSecondContainer();
-    journal()->recordViews().front()->setTitle(
+    note->toggleSecondContainer();
+    note->setTitle(
         QStringLiteral("A note with a long title that runs past the end of the card header and its chevron, "
                        "and on, and on"));
     AppState::instance().setThemeData(QStringLiteral("dark"));
     // Past the scroll to the newest card: the info panel is on the first.
     QTest::qWait(500);
-    journal()->scrollArea()->verticalScrollBar()->setValue(0);
+    journal()->list()->verticalScrollBar()->setValue(0);
     save(_window.get(), QStringLiteral("dark_info_panel"));
 }
 

@@ -19,6 +19,7 @@
 #include "views/record_view.h"
 #include "widgets/editor/simple_editor.h"
 #include "widgets/elided_label.h"
+#include "widgets/record_list.h"
 #include "widgets/scrim.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,7 @@ protected:
 
     MainScreen *screen() { return _window->mainScreen(); }
     JournalFrame *journal() { return qobject_cast<JournalFrame *>(screen()->currentPage()); }
+    int journalRows() { return journal()->list()->recordModel()->rowCount(); }
     AddRecordSheet *addSheet()
     {
         JournalFrame *frame = _window ? journal() : nullptr;
@@ -311,8 +313,9 @@ TEST_F(WindowTest, AddSheetIsDrivenByTheKeyboard)
     EXPECT_EQ(QApplication::focusWidget(), sheet->rows()[2]);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return addSheet() == nullptr; }));
-    ASSERT_EQ(journal()->recordViews().size(), 1u);
-    EXPECT_EQ(journal()->recordViews().back()->title(), QStringLiteral("Note"));
+    ASSERT_EQ(journalRows(), 1);
+    ASSERT_NE(journal()->list()->cardAt(0), nullptr);
+    EXPECT_EQ(journal()->list()->cardAt(0)->title(), QStringLiteral("Note"));
 
     sheet = openAddSheet();
     ASSERT_NE(sheet, nullptr);
@@ -320,7 +323,7 @@ TEST_F(WindowTest, AddSheetIsDrivenByTheKeyboard)
     EXPECT_EQ(QApplication::focusWidget(), sheet->rows().back());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return addSheet() == nullptr; }));
-    EXPECT_EQ(journal()->recordViews().size(), 1u);
+    EXPECT_EQ(journalRows(), 1);
 }
 
 TEST_F(WindowTest, AddSheetIsReachedAndUsedThroughAccessibility)
@@ -350,8 +353,9 @@ TEST_F(WindowTest, AddSheetIsReachedAndUsedThroughAccessibility)
     ASSERT_NE(task->actionInterface(), nullptr);
     task->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(waitFor([&] { return addSheet() == nullptr; }));
-    ASSERT_EQ(journal()->recordViews().size(), 1u);
-    EXPECT_EQ(journal()->recordViews().back()->record()->type(), QStringLiteral("task"));
+    ASSERT_EQ(journalRows(), 1);
+    ASSERT_NE(journal()->list()->cardAt(0), nullptr);
+    EXPECT_EQ(journal()->list()->cardAt(0)->record()->type(), QStringLiteral("task"));
 }
 
 TEST_F(WindowTest, EveryVisibleControlHasAnAccessibleName)
@@ -388,7 +392,7 @@ TEST_F(WindowTest, EmptyDaySaysHowToAddARecord)
 {
     QLabel *line = journal()->emptyLine();
     ASSERT_NE(line, nullptr);
-    ASSERT_TRUE(journal()->recordViews().empty());
+    ASSERT_EQ(journalRows(), 0);
     EXPECT_TRUE(line->isVisible());
     EXPECT_TRUE(line->text().contains(QLatin1Char('+')));
     EXPECT_EQ(line->text().count(QLatin1Char('\n')), 0);
@@ -404,9 +408,11 @@ TEST_F(WindowTest, EmptyDaySaysHowToAddARecord)
 
     journal()->addRecord(QStringLiteral("note"));
     EXPECT_FALSE(line->isVisible());
+    // The next day is listed at once, and is empty.
     QTest::mouseClick(journal()->nextButton(), Qt::LeftButton);
-    EXPECT_FALSE(line->isVisible()); // not while the day is loading
-    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    EXPECT_TRUE(line->isVisible());
+    // The note was never stored: its day is empty again after the reload.
+    QTest::mouseClick(journal()->previousButton(), Qt::LeftButton);
     EXPECT_TRUE(line->isVisible());
 }
 

@@ -808,6 +808,43 @@ std::vector<std::shared_ptr<IndexRecord>> Index::getRecordsByDate(int year, int 
     });
 }
 
+std::vector<SearchRecord> Index::getDayRows(int year, int month, int day, const QString &type,
+                                            const QStringList &excludeTargetsOfTags)
+{
+    Impl &d = open();
+    const std::vector<std::string> tags = uniqueUtf8(excludeTargetsOfTags);
+    // Same rows and order as SelectByDate; the links are asked only for the
+    // rows of the type, through idx_links_target.
+    std::string sql = "SELECT r._id, r._title, r._type FROM records r "
+                      "WHERE r._createYear = ?1 AND r._createMonth = ?2 AND r._createDay = ?3 "
+                      "AND r._active = 1";
+    if (!tags.empty()) {
+        sql += " AND NOT (r._type = ?4 AND EXISTS (SELECT 1 FROM links l "
+               "JOIN link_tags t ON t._linkId = l._id "
+               "JOIN records s ON s._id = l._sourceId AND s._active = 1 "
+               "WHERE l._targetId = r._id AND t._tag IN (";
+        for (size_t i = 0; i < tags.size(); ++i) {
+            if (i > 0)
+                sql += ", ";
+            sql += '?';
+            sql += std::to_string(i + 5);
+        }
+        sql += ")))";
+    }
+    sql += " ORDER BY r._createDate DESC";
+    return translated([&] {
+        SQLite::Statement q(d.db, sql);
+        q.bind(1, year);
+        q.bind(2, month);
+        q.bind(3, day);
+        if (!tags.empty())
+            q.bind(4, utf8(type));
+        for (size_t i = 0; i < tags.size(); ++i)
+            q.bind(static_cast<int>(i + 5), tags[i]);
+        return readSearchRecords(q);
+    });
+}
+
 std::vector<SearchRecord> Index::getRecordsByType(const QString &type)
 {
     Impl &d = open();

@@ -93,6 +93,12 @@ public:
     std::shared_ptr<IndexRecord> getRecord(const QString &id);
     // Active records created on that local day, newest first.
     std::vector<std::shared_ptr<IndexRecord>> getRecordsByDate(int year, int month, int day);
+    // The journal's rows of a day: active records created on it, newest
+    // first, as getRecordsByDate orders them, without the records of type
+    // that an active record links to with any of tags (tasks shown inside a
+    // project or meeting). One query, whatever the number of such tasks.
+    std::vector<SearchRecord> getDayRows(int year, int month, int day, const QString &type,
+                                         const QStringList &excludeTargetsOfTags);
     // Active records of the type, oldest first.
     std::vector<SearchRecord> getRecordsByType(const QString &type);
     // Active records of the type whose title matches the LIKE pattern; the

@@ -2,6 +2,7 @@
 
 #include "app/app_logger.h"
 #include "records/index_record.h"
+#include "records/ks_record.h"
 #include "store/full_text.h"
 #include "store/index.h"
 #include "store/index_builder.h"
@@ -324,6 +325,12 @@ std::shared_ptr<KSRecord> Store::readIndexedRecord(const QString &id, const QStr
 std::vector<std::shared_ptr<IndexRecord>> Store::getIndexRecordsByDate(int year, int month, int day)
 {
     return _index->getRecordsByDate(year, month, day);
+}
+
+std::vector<SearchRecord> Store::getJournalRows(int year, int month, int day)
+{
+    return _index->getDayRows(year, month, day, RecordType::Task,
+                              {LinkTag::ProjectTask, LinkTag::MeetingTask});
 }
 
 std::vector<std::shared_ptr<KSRecord>> Store::getRecordsByDate(int year, int month, int day)

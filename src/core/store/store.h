@@ -110,6 +110,9 @@ public:
     // without reading any file: for callers that read the records a few at a
     // time with readIndexedRecord().
     std::vector<std::shared_ptr<IndexRecord>> getIndexRecordsByDate(int year, int month, int day);
+    // The journal's rows of that day from the index alone, newest first,
+    // without the tasks that an active project or meeting holds.
+    std::vector<SearchRecord> getJournalRows(int year, int month, int day);
     // The record behind an index row; null, with the row dropped from the
     // index, when its file holds no record.
     std::shared_ptr<KSRecord> readIndexedRecord(const QString &id, const QString &type);

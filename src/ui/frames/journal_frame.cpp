@@ -4,19 +4,17 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
+#include "app/theme_follower.h"
 #include "records/ks_record.h"
-#include "records/index_record.h"
 #include "store/store.h"
 #include "util/guard.h"
-#include "widgets/dialogs/modal_sheet.h"
 #include "views/record_view.h"
+#include "widgets/dialogs/modal_sheet.h"
+#include "widgets/record_list.h"
 #include "widgets/title_bar.h"
-#include "app/theme_follower.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
@@ -250,27 +247,34 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     body->setAttribute(Qt::WA_StyledBackground, true);
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 3, 0, 0);
-    _scroll = new QScrollArea(body);
-    _scroll->setObjectName(QStringLiteral("JournalScroll"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _list = new QWidget(_scroll);
+    bodyColumn->setSpacing(0);
+    _list = new RecordListView(body);
     _list->setObjectName(QStringLiteral("JournalList"));
-    _list->setAutoFillBackground(false);
-    _listLayout = new QVBoxLayout(_list);
-    _listLayout->setContentsMargins(8, 0, 8, 8);
-    _listLayout->setSpacing(0);
-    // Shown while the day has no cards: says so, and how to add one.
-    _emptyLine = new QLabel(tr("Nothing recorded on this day. Press + to add a record."), _list);
+    _list->setSideMargin(8);
+    // A card whose file cannot be read, or holds no record, leaves the day
+    // (the error goes to the banner); the rest of the day stays.
+    _list->setLoader([this](const SearchRecord &row) -> std::shared_ptr<KSRecord> {
+        if (!AppState::instance().hasStore())
+            return nullptr;
+        std::shared_ptr<KSRecord> record;
+        guarded(loggerName,
+                [&] { record = AppState::instance().store().readIndexedRecord(row.id, row.type); });
+        if (!record) {
+            const QString id = row.id;
+            QTimer::singleShot(0, this, guard(loggerName, [this, id] { _dropUnreadable(id); }));
+        }
+        return record;
+    });
+    bodyColumn->addWidget(_list, 1);
+    // Shown while the day has no cards: says so, and how to add one. It lies
+    // over the list rather than beside it, so that showing or hiding it never
+    // changes the list's height and scroll range.
+    _emptyLine = new QLabel(tr("Nothing recorded on this day. Press + to add a record."), _list->viewport());
     _emptyLine->setObjectName(QStringLiteral("EmptyDayLine"));
-    _emptyLine->setAlignment(Qt::AlignCenter);
+    _emptyLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     _emptyLine->setContentsMargins(16, 32, 16, 16);
     _emptyLine->hide();
-    _listLayout->addWidget(_emptyLine);
-    _listLayout->addStretch(1);
-    _scroll->setWidget(_list);
-    bodyColumn->addWidget(_scroll);
+    _list->viewport()->installEventFilter(this);
     column->addWidget(body, 1);
 
     const auto g = [](auto fn) { return guard(loggerName, std::move(fn)); };
@@ -312,7 +316,7 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
 JournalFrame::~JournalFrame()
 {
     AppState::instance().removeStoreListener(_storeListener);
-    _rememberExpanded();
+    _list->rememberExpanded();
 }
 
 void JournalFrame::_refreshIcons()
@@ -332,7 +336,7 @@ void JournalFrame::_refreshIcons()
 
 void JournalFrame::_updateEmptyLine()
 {
-    _emptyLine->setVisible(_recordViews.empty() && !isLoading());
+    _emptyLine->setVisible(_list->recordModel()->rowCount() == 0 && !isLoading());
 }
 
 void JournalFrame::_showCalendar()
@@ -380,107 +384,51 @@ void JournalFrame::_updateDateLabel()
     _dateLabel->setText(QLocale(QLocale::English, QLocale::UnitedStates).toString(_currentDate, QStringLiteral("dd MMM yyyy")));
 }
 
-void JournalFrame::_rememberExpanded()
-{
-    for (RecordView *card : _recordViews) {
-        if (card->record())
-            AppState::instance().setExpandedStatus(card->record()->id(), card->expanded());
-    }
-}
-
-void JournalFrame::_clearCards()
-{
-    // Hiding is cheap; deleting a day's worth of cards at once is not, so
-    // they go a few at a time in the slices that make the new day's cards.
-    for (RecordView *card : _recordViews) {
-        _listLayout->removeWidget(card);
-        card->hide();
-        _discarded.push_back(card);
-    }
-    _recordViews.clear();
-}
-
-bool JournalFrame::_deleteDiscarded(const QDeadlineTimer &deadline)
-{
-    while (!_discarded.empty() && !deadline.hasExpired()) {
-        delete _discarded.back();
-        _discarded.pop_back();
-    }
-    return _discarded.empty();
-}
-
-void JournalFrame::_appendCard(RecordView *card)
-{
-    // Even positions get the first grey, odd ones the second.
-    card->setRowShade(_recordViews.size() % 2 == 0 ? 1 : 2);
-    _listLayout->insertWidget(_listLayout->count() - 1, card);
-    _recordViews.push_back(card);
-    card->show();
-    _updateEmptyLine();
-}
-
 void JournalFrame::getRecordsForCurrentDate()
 {
     _initialLoadPending = false;
-    _rememberExpanded();
-    setUpdatesEnabled(false);
-    _clearCards();
-    setUpdatesEnabled(true);
-    // A newer reload makes the slices of an older one stop: the list only
-    // ever holds the cards of the day shown.
-    const quint64 generation = ++_generation;
-
-    // Only the index is asked now; the record files are read with the cards,
-    // from the next turn on, so the new date shows at once.
-    const QDate day = _currentDate.date();
-    _pending = AppState::instance().store().getIndexRecordsByDate(day.year(), day.month(), day.day());
-    std::reverse(_pending.begin(), _pending.end()); // taken from the back, in order
-    _loading = true;
-    _updateEmptyLine();
-    QTimer::singleShot(0, this, guard(loggerName, [this, generation] { _makeNextCards(generation); }));
-}
-
-void JournalFrame::_makeNextCards(quint64 generation)
-{
-    if (generation != _generation)
-        return;
-    QDeadlineTimer deadline(sliceBudgetMs);
-    bool madeOne = false;
-    if (_deleteDiscarded(deadline)) {
-        Store &store = AppState::instance().store();
-        setUpdatesEnabled(false);
-        while (!_pending.empty() && (!madeOne || !deadline.hasExpired())) {
-            const std::shared_ptr<IndexRecord> row = std::move(_pending.back());
-            _pending.pop_back();
-            // One bad record file must not hide the rest of the day.
-            guarded(loggerName, [&] {
-                if (row->type() == RecordType::Task
-                    && !store.getLinksByTargetIdAndTags(row->id(), {LinkTag::ProjectTask, LinkTag::MeetingTask})
-                            .empty())
-                    return; // shown inside its project or meeting
-                std::shared_ptr<KSRecord> record = store.readIndexedRecord(row->id(), row->type());
-                if (!record)
-                    return;
-                const bool expanded = AppState::instance().getExpandedStatus(record->id());
-                if (RecordView *card = createRecordView(record, expanded, _list)) {
-                    _appendCard(card);
-                    madeOne = true;
-                }
-            });
+    _list->rememberExpanded();
+    RecordListModel *model = _list->recordModel();
+    if (!AppState::instance().hasStore()) {
+        model->clear();
+    } else {
+        // One index query: the rows hold id, title and type only, so even a
+        // day of thousands of records is listed at once, and the scroll range
+        // is whole from the start. Files are read only for the cards open on
+        // screen.
+        const QDate day = _currentDate.date();
+        std::vector<SearchRecord> rows;
+        guarded(loggerName, [&] {
+            rows = AppState::instance().store().getJournalRows(day.year(), day.month(), day.day());
+        });
+        model->setRows(std::move(rows));
+        // A day is shown from its top. The open cards on screen are made now
+        // rather than on the next turn, so the day never shows them
+        // collapsed for a moment.
+        _list->scrollToTop();
+        if (_list->isVisible()) {
+            _list->doItemsLayout();
+            _list->ensureCards();
         }
-        setUpdatesEnabled(true);
     }
-    if (!_pending.empty() || !_discarded.empty()) {
-        QTimer::singleShot(0, this, guard(loggerName, [this, generation] { _makeNextCards(generation); }));
-        return;
-    }
-    _loading = false;
     _updateEmptyLine();
     if (!_firstLoadDone) {
         _firstLoadDone = true;
         if (startupTimingRequested())
             update();
     }
+}
+
+void JournalFrame::_dropUnreadable(const QString &id)
+{
+    RecordListModel *model = _list->recordModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->recordRow(row).id == id && !model->heldRecord(row) && !_list->cardAt(row)) {
+            model->removeRecordRow(row);
+            break;
+        }
+    }
+    _updateEmptyLine();
 }
 
 void JournalFrame::showDate(const QDateTime &moment)
@@ -545,10 +493,17 @@ RecordView *JournalFrame::addRecord(const QString &type)
                 AppState::instance().store().storeRecord(*raw);
             }));
 
-    RecordView *card = createRecordView(record, true, _list);
-    if (!card)
+    // New cards stay at the bottom until the next reload lists the day
+    // from the index again.
+    AppState::instance().setExpandedStatus(record->id(), true);
+    RecordListModel *model = _list->recordModel();
+    model->appendRecordRow(SearchRecord{record->id(), record->title(), record->type()}, record);
+    RecordView *card = _list->openCard(model->rowCount() - 1, true);
+    if (!card) {
+        model->removeRecordRow(model->rowCount() - 1);
         return nullptr;
-    _appendCard(card);
+    }
+    _updateEmptyLine();
     _scrollToBottom();
     return card;
 }
@@ -556,7 +511,10 @@ RecordView *JournalFrame::addRecord(const QString &type)
 void JournalFrame::_scrollToBottom()
 {
     QTimer::singleShot(0, this, [this] {
-        QScrollBar *bar = _scroll->verticalScrollBar();
+        // The new card's height is known by now; lay the rows out with it so
+        // that the range ends below it.
+        _list->doItemsLayout();
+        QScrollBar *bar = _list->verticalScrollBar();
         auto *animation = new QPropertyAnimation(bar, "value", this);
         animation->setDuration(300);
         animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -568,6 +526,8 @@ void JournalFrame::_scrollToBottom()
 
 bool JournalFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (_list && watched == _list->viewport() && event->type() == QEvent::Resize)
+        _emptyLine->setGeometry(_list->viewport()->rect());
     if (watched == _dateLabel && event->type() == QEvent::MouseButtonRelease) {
         guarded(loggerName, [this] { _resetToCurrentDate(); });
         return true;

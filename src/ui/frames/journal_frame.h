@@ -5,22 +5,19 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
 #include <vector>
 
-class IndexRecord;
-class KSRecord;
-class QDeadlineTimer;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
+class RecordListView;
 class RecordView;
 class SheetBarrier;
 
 // The journal: the records created on one day as a list of cards, day
-// navigation, and adding records of the six types to the day shown.
+// navigation, and adding records of the six types to the day shown. The day's
+// rows come from the index alone; collapsed cards are painted, and a row
+// becomes a real card only while it is open (RecordListView).
 class JournalFrame : public QWidget
 {
     Q_OBJECT
@@ -29,9 +26,8 @@ public:
     ~JournalFrame() override;
 
     const QDateTime &currentDate() const { return _currentDate; }
-    const std::vector<RecordView *> &recordViews() const { return _recordViews; }
-    // True while cards of the last reload are still being made.
-    bool isLoading() const { return _initialLoadPending || _loading; }
+    // True until the first day has been listed.
+    bool isLoading() const { return _initialLoadPending; }
 
     void getRecordsForCurrentDate();
     // Shows the day of the given moment.
@@ -44,7 +40,8 @@ public:
     void _nextPage();
     void _resetToCurrentDate();
     void _showAddOptions();
-    // Adds a new record of the type ("person", "org", ...) to the day shown.
+    // Adds a new record of the type ("person", "org", ...) to the day shown,
+    // as an expanded card at the bottom.
     RecordView *addRecord(const QString &type);
     void _scrollToBottom();
     void _onStoreUpdated();
@@ -57,38 +54,21 @@ public:
     QWidget *calendar() const { return _calendar; }
     QToolButton *previousButton() const { return _previousButton; }
     QToolButton *nextButton() const { return _nextButton; }
-    QScrollArea *scrollArea() const { return _scroll; }
-
-    // Cards are read and made in slices of about this many milliseconds per
-    // event-loop turn (and at least one card), so that a day with many
-    // records never makes the window stutter. The cards of the day before are
-    // deleted in the same slices.
-    static constexpr int sliceBudgetMs = 6;
+    // The day's cards.
+    RecordListView *list() const { return _list; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void _rememberExpanded();
-    void _clearCards();
-    void _appendCard(RecordView *card);
-    void _makeNextCards(quint64 generation);
-    // Deletes discarded cards until the deadline; true when none are left.
-    bool _deleteDiscarded(const QDeadlineTimer &deadline);
     void _updateDateLabel();
     void _refreshIcons();
     void _updateEmptyLine();
+    // Drops the row of a record whose file turned out to hold none.
+    void _dropUnreadable(const QString &id);
 
     QDateTime _currentDate;
-    std::vector<RecordView *> _recordViews;
-    // Index rows of the day shown whose cards are still to be made, in
-    // reverse order (taken from the back).
-    std::vector<std::shared_ptr<IndexRecord>> _pending;
-    // Hidden cards of the day shown before, deleted a few at a time.
-    std::vector<RecordView *> _discarded;
-    bool _loading = false;
-    quint64 _generation = 0;
     quint64 _storeListener = 0;
     bool _firstLoadDone = false;
     bool _initialLoadPending = true;
@@ -100,9 +80,7 @@ private:
     QToolButton *_calendarButton = nullptr;
     QLabel *_emptyLine = nullptr;
     QPointer<QWidget> _calendar;
-    QScrollArea *_scroll = nullptr;
-    QWidget *_list = nullptr;
-    QVBoxLayout *_listLayout = nullptr;
+    RecordListView *_list = nullptr;
 };
 
 // The sheet of six add rows that slides up from the bottom of the window.

@@ -384,7 +384,6 @@ void RecordCardDelegate::refreshTheme()
     // The header greys are light; the theme's icon colour is made for its
     // own title bar and would vanish on them in a dark theme.
     _iconColor = isLight(shade1) == isLight(theme.titleBarBackground) ? theme.iconColor : darkText;
-    _cardColor = theme.card ? theme.card->backgroundColor : theme.cardBackground;
     _pixmaps.clear();
     // Rows painted here are always collapsed cards.
     _chevron = materialPixmap(QString(QChar(expandGlyph(false))), _iconColor, iconSize);
@@ -409,9 +408,9 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setRenderHint(QPainter::Antialiasing, true);
     const QRectF card = QRectF(option.rect).adjusted(cardMargin, cardMargin, -cardMargin, -cardMargin);
     const QColor header = index.data(RecordListModel::ShadeRole).toInt() == 2 ? shade2 : shade1;
+    // A collapsed card is all header: its opaque grey covers the card's own
+    // colour, so one fill does (scrolling paints every row on screen).
     painter->setPen(Qt::NoPen);
-    painter->setBrush(_cardColor);
-    painter->drawRoundedRect(card, 8, 8);
     painter->setBrush(header);
     painter->drawRoundedRect(card, 8, 8);
 

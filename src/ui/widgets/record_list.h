@@ -141,7 +141,6 @@ private:
     mutable QHash<QString, QPixmap> _pixmaps;
     QPixmap _chevron;
     QColor _iconColor;
-    QColor _cardColor;
 };
 
 // A list of record cards over a RecordListModel that builds nothing for rows
