@@ -363,6 +363,21 @@ std::vector<std::string> uniqueUtf8(const QStringList &values)
     return result;
 }
 
+// Orders texts as QString's operator< does, by UTF-16 code units; SQLite's
+// own order is that of the UTF-8 bytes, which differs for characters beyond
+// U+FFFF.
+int compareUtf16Units(void *, int leftBytes, const void *left, int rightBytes, const void *right)
+{
+    const auto *a = static_cast<const char16_t *>(left);
+    const auto *b = static_cast<const char16_t *>(right);
+    const int n = std::min(leftBytes, rightBytes) / 2;
+    for (int i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    }
+    return leftBytes == rightBytes ? 0 : (leftBytes < rightBytes ? -1 : 1);
+}
+
 } // namespace
 
 struct Index::Impl
@@ -600,6 +615,8 @@ void Index::_open(const QString &path, const IndexTuning &tuning)
         }
         d->fullText = std::make_unique<FullTextTable>(d->db);
         titlematch::registerFunction(d->db.getHandle());
+        sqlite3_create_collation_v2(d->db.getHandle(), "utf16_units", SQLITE_UTF16, nullptr,
+                                    compareUtf16Units, nullptr);
         _d = std::move(d);
     }
 }
@@ -820,6 +837,51 @@ std::vector<SearchRecord> Index::searchRecordsByTitle(int active, const QString 
         q->bind(1, active);
         q->bind(2, utf8(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%')));
         return readSearchRecords(*q);
+    });
+}
+
+namespace {
+
+void visitSearchRows(SQLite::Statement &query, const Index::SearchRowVisitor &visit)
+{
+    TypeNames types;
+    while (query.executeStep())
+        visit(readSearchRecord(query, types));
+}
+
+} // namespace
+
+void Index::visitRecordsByType(const QString &type, const SearchRowVisitor &visit)
+{
+    Impl &d = open();
+    translated([&] {
+        StatementUse q(d.statement(SelectByType));
+        q->bind(1, utf8(type));
+        visitSearchRows(*q, visit);
+    });
+}
+
+void Index::visitTitleSearch(int active, const QString &text, const SearchRowVisitor &visit)
+{
+    Impl &d = open();
+    translated([&] {
+        StatementUse q(d.statement(SelectByTitle));
+        q->bind(1, active);
+        q->bind(2, utf8(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%')));
+        visitSearchRows(*q, visit);
+    });
+}
+
+void Index::visitLinkedByTitle(const QString &id, const SearchRowVisitor &visit)
+{
+    Impl &d = open();
+    translated([&] {
+        SQLite::Statement q(d.db, "SELECT _id, _title, _type FROM records WHERE _active = 1 AND _id IN ("
+                                  "SELECT _targetId FROM links WHERE _sourceId = ?1 "
+                                  "UNION SELECT _sourceId FROM links WHERE _targetId = ?1) "
+                                  "ORDER BY _title COLLATE utf16_units, _id COLLATE utf16_units");
+        q.bind(1, utf8(id));
+        visitSearchRows(q, visit);
     });
 }
 

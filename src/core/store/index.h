@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -128,6 +129,17 @@ public:
         QString id;
     };
     std::vector<SearchRecord> listByTitlePage(int active, const std::optional<TitleCursor> &after, int limit);
+    // Rows of a listing handed over one at a time, as SQLite yields them, for
+    // callers that pass each row on rather than keep the listing.
+    using SearchRowVisitor = std::function<void(const SearchRecord &)>;
+    // The rows of getRecordsByType, in its order.
+    void visitRecordsByType(const QString &type, const SearchRowVisitor &visit);
+    // The rows of searchRecordsByTitle, in its order.
+    void visitTitleSearch(int active, const QString &text, const SearchRowVisitor &visit);
+    // Active records linked to or from id, each once, by title and then by
+    // id, both compared by their UTF-16 code units as QString's operator<
+    // compares them.
+    void visitLinkedByTitle(const QString &id, const SearchRowVisitor &visit);
     // Records whose typed words match text (fulltext::matchExpression: words,
     // quoted phrases, the last word a prefix; case and accents do not count),
     // those whose title holds every word first, each part best first (BM25);
