@@ -20,7 +20,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <unordered_set>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -161,6 +160,7 @@ enum Slot {
     ReplaceFields,
     DeleteFields,
     SelectById,
+    SelectExists,
     SelectByDate,
     SelectByType,
     SelectByTypeAndTitle,
@@ -194,6 +194,8 @@ const char *slotSql(Slot slot)
         return "DELETE FROM record_fields WHERE _id = ?1";
     case SelectById:
         return TESSARY_SELECT_RECORDS "WHERE _id = ?1";
+    case SelectExists:
+        return "SELECT 1 FROM records WHERE _id = ?1";
     case SelectByDate:
         return TESSARY_SELECT_RECORDS
             "WHERE _createYear = ?1 AND _createMonth = ?2 AND _createDay = ?3 AND _active = 1 "
@@ -477,18 +479,18 @@ struct Index::Impl
     bool indexesDeferred = false;
     // The titles and typed texts of the records, for searches of their words.
     std::unique_ptr<FullTextTable> fullText;
-    // Hashes of the ids of the records that a bulk load has written.
-    std::unordered_set<quint64> bulkSources;
-
     // Whether the record id may hold links in the table already. In a bulk
     // load into a new database, only a record written earlier in the load
-    // can, so a first row needs no delete; a hash shared by two ids only
-    // costs a delete that finds nothing.
+    // can: its row says so. Asking the records table costs one lookup of a
+    // key that the insert that follows reads anyway, and keeps nothing in
+    // memory that grows with the set.
     bool mayHaveLinks(const std::string &id)
     {
         if (!indexesDeferred)
             return true;
-        return !bulkSources.insert(std::hash<std::string>{}(id)).second;
+        StatementUse q(statement(SelectExists));
+        q->bindNoCopy(1, id);
+        return q->executeStep();
     }
 
     // UTF-8 copies of the texts of the row being written, one buffer a
@@ -1089,7 +1091,6 @@ void Index::finishBulkLoad()
         }
     });
     d.indexesDeferred = false;
-    d.bulkSources = {};
 }
 
 void Index::beginBatch()
