@@ -853,6 +853,86 @@ void visitSearchRows(SQLite::Statement &query, const Index::SearchRowVisitor &vi
 
 } // namespace
 
+namespace {
+
+// The title search in the order of the title index, ties in row order, as
+// the sort of the whole result gives them; from after on when given, and at
+// most limit rows when limit > 0. The title test needs only the index, so
+// the table is read for matches alone.
+std::string titleSearchSql(bool after, int limit)
+{
+    std::string sql = "SELECT _id, _title, _type, rowid FROM records INDEXED BY idx_records_title "
+                      "WHERE _title LIKE ?2 ESCAPE '\\' AND _active = ?1";
+    if (after)
+        sql += " AND _title >= ?3 AND (_title > ?3 OR rowid > ?4)";
+    sql += " ORDER BY _title ASC, rowid ASC";
+    if (limit > 0)
+        sql += " LIMIT " + std::to_string(limit);
+    return sql;
+}
+
+} // namespace
+
+Index::Page<Index::TitleRowCursor> Index::searchRecordsByTitlePage(int active, const QString &text,
+                                                                   const std::optional<TitleRowCursor> &after,
+                                                                   int limit)
+{
+    Impl &d = open();
+    limit = std::max(1, limit);
+    return translated([&] {
+        SQLite::Statement q(d.db, titleSearchSql(after.has_value(), limit));
+        q.bind(1, active);
+        q.bind(2, utf8(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%')));
+        if (after) {
+            q.bind(3, utf8(after->title));
+            q.bind(4, static_cast<int64_t>(after->row));
+        }
+        Page<TitleRowCursor> page;
+        TypeNames types;
+        qint64 lastRow = 0;
+        while (q.executeStep()) {
+            page.rows.push_back(readSearchRecord(q, types));
+            lastRow = q.getColumn(3).getInt64();
+        }
+        if (page.rows.size() == static_cast<size_t>(limit))
+            page.next = TitleRowCursor{page.rows.back().title, lastRow};
+        return page;
+    });
+}
+
+Index::Page<Index::DateRowCursor>
+Index::getRecordsByTypeAndTitlePage(const QString &pattern, const QString &type,
+                                    const std::optional<DateRowCursor> &after, int limit)
+{
+    Impl &d = open();
+    limit = std::max(1, limit);
+    std::string sql = "SELECT _id, _title, _type, _createDate, rowid FROM records "
+                      "INDEXED BY idx_records_type_date "
+                      "WHERE _type = ?2 AND _active = 1 AND _title LIKE ?1 ESCAPE '\\'";
+    if (after)
+        sql += " AND _createDate >= ?3 AND (_createDate > ?3 OR rowid > ?4)";
+    sql += " ORDER BY _createDate ASC, rowid ASC LIMIT " + std::to_string(limit);
+    return translated([&] {
+        SQLite::Statement q(d.db, sql);
+        q.bind(1, utf8(pattern));
+        q.bind(2, utf8(type));
+        if (after) {
+            q.bind(3, static_cast<int64_t>(after->createDate));
+            q.bind(4, static_cast<int64_t>(after->row));
+        }
+        Page<DateRowCursor> page;
+        TypeNames types;
+        DateRowCursor last;
+        while (q.executeStep()) {
+            page.rows.push_back(readSearchRecord(q, types));
+            last = DateRowCursor{q.getColumn(3).getInt64(), q.getColumn(4).getInt64()};
+        }
+        if (page.rows.size() == static_cast<size_t>(limit))
+            page.next = last;
+        return page;
+    });
+}
+
 void Index::visitRecordsByType(const QString &type, const SearchRowVisitor &visit)
 {
     Impl &d = open();
@@ -867,10 +947,12 @@ void Index::visitTitleSearch(int active, const QString &text, const SearchRowVis
 {
     Impl &d = open();
     translated([&] {
-        StatementUse q(d.statement(SelectByTitle));
-        q->bind(1, active);
-        q->bind(2, utf8(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%')));
-        visitSearchRows(*q, visit);
+        // The title index gives the rows in order as they are read; a sort
+        // would hold every match first.
+        SQLite::Statement q(d.db, titleSearchSql(false, 0));
+        q.bind(1, active);
+        q.bind(2, utf8(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%')));
+        visitSearchRows(q, visit);
     });
 }
 

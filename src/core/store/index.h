@@ -129,6 +129,35 @@ public:
         QString id;
     };
     std::vector<SearchRecord> listByTitlePage(int active, const std::optional<TitleCursor> &after, int limit);
+    // Where a paged listing goes on: the sort value of the last row given
+    // and its row number, which orders rows of equal value as the whole
+    // listing does.
+    struct TitleRowCursor
+    {
+        QString title;
+        qint64 row = 0;
+    };
+    struct DateRowCursor
+    {
+        qint64 createDate = 0;
+        qint64 row = 0;
+    };
+    template <typename Cursor> struct Page
+    {
+        std::vector<SearchRecord> rows;
+        // Where the next page begins; none at the end.
+        std::optional<Cursor> next;
+    };
+    // searchRecordsByTitle a page at a time: at most limit rows after after
+    // (from the start without it), in the same order. Walks the title index,
+    // so a page costs the titles it passes over, not a sort of every match.
+    Page<TitleRowCursor> searchRecordsByTitlePage(int active, const QString &text,
+                                                  const std::optional<TitleRowCursor> &after, int limit);
+    // getRecordsByTypeAndTitle a page at a time, in the same order: walks
+    // the type's active records by creation time until limit rows match.
+    Page<DateRowCursor> getRecordsByTypeAndTitlePage(const QString &pattern, const QString &type,
+                                                     const std::optional<DateRowCursor> &after, int limit);
+
     // Rows of a listing handed over one at a time, as SQLite yields them, for
     // callers that pass each row on rather than keep the listing.
     using SearchRowVisitor = std::function<void(const SearchRecord &)>;
