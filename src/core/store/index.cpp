@@ -590,7 +590,9 @@ void Index::_open(const QString &path, const IndexTuning &tuning)
             db.exec("PRAGMA synchronous = FULL");
         }
         // Sorts of large listings stay in memory instead of temporary files.
-        db.exec("PRAGMA temp_store = MEMORY");
+        // A bulk load's sorts are those that make its deferred indexes, of
+        // every row: in memory they would hold the whole set at once.
+        db.exec(tuning.bulkLoad ? "PRAGMA temp_store = FILE" : "PRAGMA temp_store = MEMORY");
         db.exec("PRAGMA cache_size = " + std::to_string(-std::max(1, tuning.cacheSizeKiB)));
         db.exec("PRAGMA mmap_size = " + std::to_string(std::max<qint64>(0, tuning.mmapBytes)));
 
