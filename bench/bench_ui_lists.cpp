@@ -8,11 +8,13 @@
 // - the process's peak memory after visiting every destination and scrolling
 //   every list to its end.
 //
-// A set of 100,000 records takes minutes to generate. Point
-// TESSARY_BENCH_SET at a folder made by
-//   generate_record_set --records 100000 --dir DIR/set --index DIR/index.db
-// to measure on it; otherwise a set of the benchmark's size is generated
-// here (and the generator's own memory then counts in the peak).
+// A set of 100,000 records takes minutes to generate, one of 1,000,000 most
+// of an hour. Point TESSARY_BENCH_SET at a folder made by
+//   generate_record_set --records N --dir DIR/set --index DIR/index.db
+// (or holding links of those names to a set and its index) and set
+// TESSARY_BENCH_SET_RECORDS to N (100,000 when not given) to measure on it;
+// otherwise a set of the benchmark's size is generated here (and the
+// generator's own memory then counts in the peak).
 #include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/main_screen.h"
@@ -261,7 +263,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     setConsoleOutput(ConsoleOutput::None);
-    const int n = qEnvironmentVariableIsEmpty("TESSARY_BENCH_SET") ? 10000 : 100000;
+    // The size only names the benchmarks of a given set.
+    const int n = qEnvironmentVariableIsEmpty("TESSARY_BENCH_SET") ? 10000
+                  : qEnvironmentVariableIsEmpty("TESSARY_BENCH_SET_RECORDS")
+                      ? 100000
+                      : qEnvironmentVariableIntValue("TESSARY_BENCH_SET_RECORDS");
     const std::pair<const char *, int> destinations[] = {
         {"People", People}, {"Tasks", Tasks}, {"Projects", Projects}, {"Search", Search}};
     for (const auto &[name, destination] : destinations) {

@@ -1,8 +1,8 @@
 // Writes a realistic record set for trying the program and its tools on a
 // large journal:
 //
-//   generate_record_set --records N --dir DIR --index DBPATH [--seed S]
-//   generate_record_set --records N --profile NAME --name SETNAME [--dir DIR] [--seed S]
+//   generate_record_set --records N --dir DIR --index DBPATH [--seed S] [--busy-day N]
+//   generate_record_set --records N --profile NAME --name SETNAME [--dir DIR] [--seed S] [--busy-day N]
 //
 // The second form also registers the set in the profile's config.json and
 // makes it the current one, with its index where the program looks for it,
@@ -64,7 +64,11 @@ int main(int argc, char **argv)
                                            QStringLiteral("NAME"));
     const QCommandLineOption nameOption(QStringLiteral("name"), QStringLiteral("Name of the registered set."),
                                         QStringLiteral("SETNAME"));
-    parser.addOptions({recordsOption, dirOption, indexOption, seedOption, lastDayOption, profileOption, nameOption});
+    const QCommandLineOption busyDayOption(
+        QStringLiteral("busy-day"), QStringLiteral("Put N records on one working day (none by default)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({recordsOption, dirOption, indexOption, seedOption, lastDayOption, profileOption,
+                       nameOption, busyDayOption});
     parser.process(app);
 
     bool ok = false;
@@ -72,6 +76,9 @@ int main(int argc, char **argv)
     options.records = parser.value(recordsOption).toInt(&ok);
     if (!ok || options.records < 1)
         return fail(QStringLiteral("--records needs a positive whole number"));
+    options.busyDayRecords = parser.value(busyDayOption).toInt(&ok);
+    if (!ok || options.busyDayRecords < 0)
+        return fail(QStringLiteral("--busy-day needs a whole number of records"));
     options.seed = parser.value(seedOption).toUInt(&ok);
     if (!ok)
         return fail(QStringLiteral("--seed needs a non-negative whole number"));

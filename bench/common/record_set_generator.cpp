@@ -276,6 +276,7 @@ private:
     QDate _firstDay;
     QDate _lastDay;
     int _benchmarkDayIndex = 0;
+    int _busyDayIndex = -1;
     std::vector<Item> _items;
     std::array<std::vector<int>, KindCount> _byKind;
     // The one project that holds far more tasks and meetings than the rest;
@@ -338,6 +339,8 @@ void Generator::planItems()
     for (int d = 0; d < dayCount; ++d)
         weights[static_cast<size_t>(d)] = _firstDay.addDays(d).dayOfWeek() >= 6 ? 0.25 : 1.0;
     weights[static_cast<size_t>(_benchmarkDayIndex)] = 0.0;
+    if (_busyDayIndex >= 0)
+        weights[static_cast<size_t>(_busyDayIndex)] = 0.0;
     std::discrete_distribution<int> dayDistribution(weights.begin(), weights.end());
 
     // Records are created during the working day, 08:00 to 18:00 local time.
@@ -346,11 +349,14 @@ void Generator::planItems()
         dayStart[static_cast<size_t>(d)] = QDateTime(_firstDay.addDays(d), QTime(8, 0)).toMSecsSinceEpoch();
 
     const int onBenchmarkDay = std::min(_options.benchmarkDayRecords, n);
+    const int onBusyDay = _busyDayIndex < 0 ? 0 : std::min(_options.busyDayRecords, n - onBenchmarkDay);
     _items.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         Item &item = _items[static_cast<size_t>(i)];
         item.kind = kinds[static_cast<size_t>(i)];
-        item.day = i < onBenchmarkDay ? _benchmarkDayIndex : dayDistribution(_rng);
+        item.day = i < onBenchmarkDay               ? _benchmarkDayIndex
+                   : i < onBenchmarkDay + onBusyDay ? _busyDayIndex
+                                                    : dayDistribution(_rng);
         item.created = dayStart[static_cast<size_t>(item.day)] + uniform(0, 10 * 3600 * 1000 - 1);
     }
     std::sort(_items.begin(), _items.end(), [](const Item &a, const Item &b) { return a.created < b.created; });
@@ -358,9 +364,10 @@ void Generator::planItems()
     for (int i = 0; i < n; ++i) {
         Item &item = _items[static_cast<size_t>(i)];
         item.id = uuid();
-        // A few records have been taken out of the lists; the benchmark day
-        // keeps all of its records so that its listing has a known size.
-        item.active = item.day == _benchmarkDayIndex || !chance(0.02);
+        // A few records have been taken out of the lists; the benchmark and
+        // busy days keep all of their records so that their listings have a
+        // known size.
+        item.active = item.day == _benchmarkDayIndex || item.day == _busyDayIndex || !chance(0.02);
         _byKind[item.kind].push_back(i);
     }
 }
@@ -813,6 +820,11 @@ RecordSetInfo Generator::run()
     _benchmarkDayIndex = 243;
     while (_firstDay.addDays(_benchmarkDayIndex).dayOfWeek() >= 6)
         ++_benchmarkDayIndex;
+    if (_options.busyDayRecords > 0) {
+        _busyDayIndex = 486;
+        while (_firstDay.addDays(_busyDayIndex).dayOfWeek() >= 6)
+            ++_busyDayIndex;
+    }
 
     planItems();
     planTitles();
@@ -825,6 +837,8 @@ RecordSetInfo Generator::run()
     _info.firstDay = _firstDay;
     _info.lastDay = _lastDay;
     _info.benchmarkDay = _firstDay.addDays(_benchmarkDayIndex);
+    if (_busyDayIndex >= 0)
+        _info.busyDay = _firstDay.addDays(_busyDayIndex);
 
     std::vector<int> linkedRecords(_items.size(), 0);
     for (size_t i = 0; i < _items.size(); ++i) {
@@ -835,6 +849,8 @@ RecordSetInfo Generator::run()
             ++_info.inactive;
         if (item.day == _benchmarkDayIndex)
             ++_info.benchmarkDayRecords;
+        if (item.day == _busyDayIndex)
+            ++_info.busyDayRecords;
         if (item.active && !_info.sampleIdByType.contains(typeName(item.kind)))
             _info.sampleIdByType[typeName(item.kind)] = item.id;
         if (!item.active)
@@ -925,6 +941,10 @@ QString describe(const RecordSetInfo &info)
     text += QStringLiteral("benchmark day: %1 with %2 records\n")
                 .arg(info.benchmarkDay.toString(Qt::ISODate))
                 .arg(info.benchmarkDayRecords);
+    if (info.busyDay.isValid())
+        text += QStringLiteral("busy day: %1 with %2 records\n")
+                    .arg(info.busyDay.toString(Qt::ISODate))
+                    .arg(info.busyDayRecords);
     text += QStringLiteral("busiest person: %1 with about %2 linked records\n")
                 .arg(info.busyPersonId)
                 .arg(info.busyPersonLinkedRecords);

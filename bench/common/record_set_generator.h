@@ -22,6 +22,11 @@ struct RecordSetOptions
     // this many records (fewer when the whole set is smaller), so that the
     // day listing can be measured on a day of known size whatever the total.
     int benchmarkDayRecords = 30;
+    // A second day, about two thirds of the way in, that holds exactly this
+    // many records, all active (fewer when the set is smaller): the busiest
+    // day a long journal has, for measuring a day that fills many screens.
+    // 0 leaves it out.
+    int busyDayRecords = 0;
     // The busiest project holds this many "ProjectTask" links and is the
     // project of this many active meetings (fewer in a small set: at most a
     // third of the free tasks and of the active meetings).
@@ -48,6 +53,9 @@ struct RecordSetInfo
     // The day with exactly benchmarkDayRecords records, all active.
     QDate benchmarkDay;
     int benchmarkDayRecords = 0;
+    // The busy day and its number of records (invalid and 0 without one).
+    QDate busyDay;
+    int busyDayRecords = 0;
     // The person with the most links to or from active records: about the
     // number of records the link query for that person returns.
     QString busyPersonId;

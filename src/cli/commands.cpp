@@ -115,6 +115,13 @@ std::unique_ptr<Store> openStore(const RecordSet &set, const CliOptions &options
 {
     requireFolder(set);
     auto store = std::make_unique<Store>(set.path, indexDbPathOf(set));
+    // One command reads each page it needs about once: a memory map of the
+    // file and a large page cache would only grow with the set (a search
+    // scans every row) and save nothing.
+    IndexTuning tuning;
+    tuning.mmapBytes = 0;
+    tuning.cacheSizeKiB = 8192;
+    store->setIndexTuning(tuning);
     try {
         store->init();
     } catch (const DamagedIndexError &e) {
@@ -156,24 +163,24 @@ int listSets(const CliOptions &options)
     return ExitOk;
 }
 
-// A listing shows every record it can and names each one it cannot on
-// standard error; any failure makes the exit code 1.
+// A listing prints every record it can as soon as it has it, and names each
+// one it cannot on standard error; any failure makes the exit code 1.
 class Listing
 {
 public:
-    explicit Listing(Store &store) : _store(store) {}
+    Listing(Store &store, bool json) : _store(store), _printer(json) {}
 
     // An index row names its record file by type and id; a row that could
     // not name a file safely is a bad record, not a line of the listing.
-    void addRow(const QString &id, const QString &type, const QString &title)
+    void addRow(const SearchRecord &row)
     {
         try {
-            RecordPaths::relativeFilePath(type, id);
+            RecordPaths::relativeFilePath(row.type, row.id);
         } catch (const std::exception &e) {
-            _fail(_store.readErrorText(type, id, QString::fromUtf8(e.what())));
+            _fail(_store.readErrorText(row.type, row.id, QString::fromUtf8(e.what())));
             return;
         }
-        _records.push_back({id, type, title});
+        _printer.print({row.id, row.type, row.title});
     }
 
     // Reads the record behind an index row, for listings that show records.
@@ -181,18 +188,18 @@ public:
     {
         try {
             if (const std::shared_ptr<KSRecord> record = _store.readIndexedRecord(row.id(), row.type()))
-                _records.push_back(listed(*record));
+                _printer.print(listed(*record));
         } catch (const std::exception &e) {
             _fail(QString::fromUtf8(e.what()));
         }
     }
 
-    std::vector<ListedRecord> &records() { return _records; }
+    bool empty() const { return _printer.empty(); }
     bool failed() const { return _failed; }
 
-    int print(bool json)
+    int finish()
     {
-        printRecords(_records, json);
+        _printer.finish();
         return _failed ? ExitFailure : ExitOk;
     }
 
@@ -205,7 +212,7 @@ private:
     }
 
     Store &_store;
-    std::vector<ListedRecord> _records;
+    RecordPrinter _printer;
     bool _failed = false;
 };
 
@@ -213,27 +220,28 @@ int listDay(const CliOptions &options, Store &store)
 {
     const QDate date =
         options.args.isEmpty() ? QDate::currentDate() : QDate::fromString(options.args.first(), Qt::ISODate);
-    Listing listing(store);
+    Listing listing(store, options.json);
+    // One day's rows are few; each is printed as soon as its file is read.
     for (const auto &row : store.getIndexRecordsByDate(date.year(), date.month(), date.day()))
         listing.addRecord(*row);
-    return listing.print(options.json);
+    return listing.finish();
 }
 
 int listType(const CliOptions &options, Store &store)
 {
     // The index rows hold all a listing shows; no record file is opened.
-    Listing listing(store);
-    for (const SearchRecord &row : store.index().getRecordsByType(options.args.first()))
-        listing.addRow(row.id, row.type, row.title);
-    return listing.print(options.json);
+    Listing listing(store, options.json);
+    store.index().visitRecordsByType(options.args.first(),
+                                     [&](const SearchRecord &row) { listing.addRow(row); });
+    return listing.finish();
 }
 
 int search(const CliOptions &options, Store &store)
 {
-    Listing listing(store);
-    for (const SearchRecord &row : store.searchRecordsByTitle(options.args.first(), options.inactive ? 0 : 1))
-        listing.addRow(row.id, row.type, row.title);
-    return listing.print(options.json);
+    Listing listing(store, options.json);
+    store.index().visitTitleSearch(options.inactive ? 0 : 1, options.args.first(),
+                                   [&](const SearchRecord &row) { listing.addRow(row); });
+    return listing.finish();
 }
 
 // Records found by their words, best first, with a line of the text around
@@ -299,19 +307,14 @@ int show(const CliOptions &options, Store &store)
 int links(const CliOptions &options, Store &store)
 {
     const QString &id = options.args.first();
-    Listing listing(store);
-    for (const auto &row : store.getLinksBySourceAndTargetId(id))
-        listing.addRow(row->id(), row->type(), row->title());
-    std::vector<ListedRecord> &records = listing.records();
+    Listing listing(store, options.json);
+    // The index gives the rows in a stable order, so the output is comparable.
+    store.index().visitLinkedByTitle(id, [&](const SearchRecord &row) { listing.addRow(row); });
     // Links to a record outlive its row, so a missing row alone is no error;
     // with no links either, the id is most likely mistyped.
-    if (records.empty() && !listing.failed() && !store.getIndexRecord(id))
+    if (listing.empty() && !listing.failed() && !store.getIndexRecord(id))
         throw Failure(QStringLiteral("No record with the id %1").arg(id));
-    // The index gives no order; a stable one makes the output comparable.
-    std::sort(records.begin(), records.end(), [](const ListedRecord &a, const ListedRecord &b) {
-        return a.title != b.title ? a.title < b.title : a.id < b.id;
-    });
-    return listing.print(options.json);
+    return listing.finish();
 }
 
 int add(const CliOptions &options, Store &store)

@@ -70,20 +70,35 @@ QString lineField(const QString &text)
 
 void printRecords(const std::vector<ListedRecord> &records, bool json)
 {
-    if (json) {
-        Json list = Json::array();
-        for (const ListedRecord &record : records) {
-            Json object = Json::object();
-            object["id"] = toStd(record.id);
-            object["type"] = toStd(record.type);
-            object["title"] = toStd(record.title);
-            list.push_back(std::move(object));
-        }
-        writeOut(QByteArray::fromStdString(list.dump(2)) + '\n');
+    RecordPrinter printer(json);
+    for (const ListedRecord &record : records)
+        printer.print(record);
+    printer.finish();
+}
+
+void RecordPrinter::print(const ListedRecord &record)
+{
+    if (!_json) {
+        writeOutLine(lineField(record.id) + u'\t' + lineField(record.type) + u'\t' + lineField(record.title));
+        ++_printed;
         return;
     }
-    for (const ListedRecord &record : records)
-        writeOutLine(lineField(record.id) + u'\t' + lineField(record.type) + u'\t' + lineField(record.title));
+    Json object = Json::object();
+    object["id"] = toStd(record.id);
+    object["type"] = toStd(record.type);
+    object["title"] = toStd(record.title);
+    // An element of an array dumped with an indent of 2 is the element
+    // dumped alone, every line indented by 2 more.
+    QByteArray text = _printed == 0 ? QByteArrayLiteral("[\n  ") : QByteArrayLiteral(",\n  ");
+    text += QByteArray::fromStdString(object.dump(2)).replace('\n', QByteArrayLiteral("\n  "));
+    writeOut(text);
+    ++_printed;
+}
+
+void RecordPrinter::finish()
+{
+    if (_json)
+        writeOut(_printed == 0 ? QByteArrayLiteral("[]\n") : QByteArrayLiteral("\n]\n"));
 }
 
 } // namespace cli

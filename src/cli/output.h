@@ -33,4 +33,21 @@ QString escapeControls(const QString &text, bool keepLineBreaks = false);
 // id TAB type TAB title per record, or a JSON array of {"id","type","title"}.
 void printRecords(const std::vector<ListedRecord> &records, bool json);
 
+// Prints what printRecords prints, byte for byte, one record at a time, so
+// that a listing of any length is shown as it is read and never held whole.
+class RecordPrinter
+{
+public:
+    explicit RecordPrinter(bool json) : _json(json) {}
+
+    void print(const ListedRecord &record);
+    // Ends the listing (the JSON array's closing bracket).
+    void finish();
+    bool empty() const { return _printed == 0; }
+
+private:
+    bool _json;
+    qint64 _printed = 0;
+};
+
 } // namespace cli

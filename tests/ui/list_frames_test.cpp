@@ -430,6 +430,42 @@ TEST_F(ListFramesTest, PeopleAreGroupedByFirstLetterThenOldestFirst)
               QStringLiteral("ABC DEF GHI JKL MNO PQR STU VWX YZ").split(QLatin1Char(' ')));
 }
 
+// A group longer than a screenful comes a page at a time: the first at once,
+// the rest on later turns, letter after letter and each oldest first, as
+// when the group came whole. The letters are mixed in the creation order.
+TEST_F(ListFramesTest, ALongLetterGroupComesAPageAtATimeInItsOrder)
+{
+    QStringList byLetter[3];
+    for (int i = 0; i < 150; ++i) {
+        const int letter = (i * 7) % 3;
+        const QString last =
+            QString(QChar(u'A' + letter)) + QStringLiteral("name %1").arg(i, 3, 10, QLatin1Char('0'));
+        // Every fifth name in lower case: the letter groups take either.
+        person(i % 5 == 0 ? last.toLower() : last);
+        byLetter[letter].append((i % 5 == 0 ? last.toLower() : last) + QStringLiteral(", Kim"));
+    }
+    person(QStringLiteral("Dunn"));
+    const QStringList all = byLetter[0] + byLetter[1] + byLetter[2];
+
+    auto *frame = show(new PeopleFrame);
+    RecordListModel *model = frame->list()->recordModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Showing the frame let the first listing finish; choosing the group
+    // lists it again.
+    frame->selectGroup(0);
+    EXPECT_TRUE(model->loading());
+    const int first = model->rowCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, all.size());
+    EXPECT_EQ(titlesOf(model), all.mid(0, first));
+    ASSERT_TRUE(waitFor([&] { return !model->loading(); }));
+    EXPECT_EQ(titlesOf(model), all);
+
+    frame->selectGroup(1);
+    ASSERT_TRUE(waitFor([&] { return !model->loading(); }));
+    EXPECT_EQ(titlesOf(model), QStringList{QStringLiteral("Dunn, Kim")});
+}
+
 TEST_F(ListFramesTest, ExpandedCardsComeBackAcrossGroupsAndVisits)
 {
     auto baker = person(QStringLiteral("Baker"));
@@ -670,6 +706,33 @@ TEST_F(ListFramesTest, EmptySearchListsEverythingAPageAtATimeAndTheLastSearchWin
                            QStringLiteral("Note 122"), QStringLiteral("Note 123"), QStringLiteral("Note 124"),
                            QStringLiteral("Note 125"), QStringLiteral("Note 126"), QStringLiteral("Note 127"),
                            QStringLiteral("Note 128"), QStringLiteral("Note 129")}));
+}
+
+// A search that finds more than a screenful shows the first page at once
+// and the rest on later turns, by title, as when it came whole.
+TEST_F(ListFramesTest, ALongSearchComesAPageAtATimeByTitle)
+{
+    QStringList found;
+    for (int i = 0; i < 260; ++i) {
+        // Created out of title order; "Other" titles do not match.
+        const int n = (i * 37) % 260;
+        titled<Note>(QStringLiteral("%1 %2")
+                         .arg(n % 2 ? QStringLiteral("Report") : QStringLiteral("Other"))
+                         .arg(n, 3, 10, QLatin1Char('0')));
+        if (n % 2)
+            found.append(QStringLiteral("Report %1").arg(n, 3, 10, QLatin1Char('0')));
+    }
+    found.sort();
+    auto *frame = show(new SearchFrame);
+    frame->_performSearch(QStringLiteral("port"));
+    RecordListModel *model = frame->resultsModel();
+    EXPECT_TRUE(model->loading());
+    const int first = model->rowCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, found.size());
+    EXPECT_EQ(titlesOf(model), found.mid(0, first));
+    ASSERT_TRUE(waitFor([&] { return !model->loading(); }));
+    EXPECT_EQ(titlesOf(model), found);
 }
 
 TEST_F(ListFramesTest, SearchShowsTheChosenCardAndFollowsItsSaves)

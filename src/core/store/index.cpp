@@ -20,7 +20,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <unordered_set>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -161,6 +160,7 @@ enum Slot {
     ReplaceFields,
     DeleteFields,
     SelectById,
+    SelectExists,
     SelectByDate,
     SelectByType,
     SelectByTypeAndTitle,
@@ -197,6 +197,8 @@ const char *slotSql(Slot slot)
         return "SELECT rowid FROM records WHERE _id = ?1";
     case SelectById:
         return TESSARY_SELECT_RECORDS "WHERE _id = ?1";
+    case SelectExists:
+        return "SELECT 1 FROM records WHERE _id = ?1";
     case SelectByDate:
         return TESSARY_SELECT_RECORDS
             "WHERE _createYear = ?1 AND _createMonth = ?2 AND _createDay = ?3 AND _active = 1 "
@@ -366,6 +368,21 @@ std::vector<std::string> uniqueUtf8(const QStringList &values)
     return result;
 }
 
+// Orders texts as QString's operator< does, by UTF-16 code units; SQLite's
+// own order is that of the UTF-8 bytes, which differs for characters beyond
+// U+FFFF.
+int compareUtf16Units(void *, int leftBytes, const void *left, int rightBytes, const void *right)
+{
+    const auto *a = static_cast<const char16_t *>(left);
+    const auto *b = static_cast<const char16_t *>(right);
+    const int n = std::min(leftBytes, rightBytes) / 2;
+    for (int i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    }
+    return leftBytes == rightBytes ? 0 : (leftBytes < rightBytes ? -1 : 1);
+}
+
 } // namespace
 
 struct Index::Impl
@@ -482,18 +499,18 @@ struct Index::Impl
         q->bindNoCopy(1, id);
         return q->executeStep() ? q->getColumn(0).getInt64() : 0;
     }
-    // Hashes of the ids of the records that a bulk load has written.
-    std::unordered_set<quint64> bulkSources;
-
     // Whether the record id may hold links in the table already. In a bulk
     // load into a new database, only a record written earlier in the load
-    // can, so a first row needs no delete; a hash shared by two ids only
-    // costs a delete that finds nothing.
+    // can: its row says so. Asking the records table costs one lookup of a
+    // key that the insert that follows reads anyway, and keeps nothing in
+    // memory that grows with the set.
     bool mayHaveLinks(const std::string &id)
     {
         if (!indexesDeferred)
             return true;
-        return !bulkSources.insert(std::hash<std::string>{}(id)).second;
+        StatementUse q(statement(SelectExists));
+        q->bindNoCopy(1, id);
+        return q->executeStep();
     }
 
     // UTF-8 copies of the texts of the row being written, one buffer a
@@ -593,7 +610,9 @@ void Index::_open(const QString &path, const IndexTuning &tuning)
             db.exec("PRAGMA synchronous = FULL");
         }
         // Sorts of large listings stay in memory instead of temporary files.
-        db.exec("PRAGMA temp_store = MEMORY");
+        // A bulk load's sorts are those that make its deferred indexes, of
+        // every row: in memory they would hold the whole set at once.
+        db.exec(tuning.bulkLoad ? "PRAGMA temp_store = FILE" : "PRAGMA temp_store = MEMORY");
         db.exec("PRAGMA cache_size = " + std::to_string(-std::max(1, tuning.cacheSizeKiB)));
         db.exec("PRAGMA mmap_size = " + std::to_string(std::max<qint64>(0, tuning.mmapBytes)));
 
@@ -620,6 +639,8 @@ void Index::_open(const QString &path, const IndexTuning &tuning)
         }
         d->fullText = std::make_unique<FullTextTable>(d->db);
         titlematch::registerFunction(d->db.getHandle());
+        sqlite3_create_collation_v2(d->db.getHandle(), "utf16_units", SQLITE_UTF16, nullptr,
+                                    compareUtf16Units, nullptr);
         _d = std::move(d);
     }
 }
@@ -899,6 +920,133 @@ std::vector<SearchRecord> Index::searchRecordsByTitle(int active, const QString 
     });
 }
 
+namespace {
+
+void visitSearchRows(SQLite::Statement &query, const Index::SearchRowVisitor &visit)
+{
+    TypeNames types;
+    while (query.executeStep())
+        visit(readSearchRecord(query, types));
+}
+
+} // namespace
+
+namespace {
+
+// The title search in the order of the title index, ties in row order, as
+// the sort of the whole result gives them; from after on when given, and at
+// most limit rows when limit > 0. The title test needs only the index, so
+// the table is read for matches alone.
+std::string titleSearchSql(bool after, int limit)
+{
+    std::string sql = "SELECT _id, _title, _type, rowid FROM records INDEXED BY idx_records_title "
+                      "WHERE _title LIKE ?2 ESCAPE '\\' AND _active = ?1";
+    if (after)
+        sql += " AND _title >= ?3 AND (_title > ?3 OR rowid > ?4)";
+    sql += " ORDER BY _title ASC, rowid ASC";
+    if (limit > 0)
+        sql += " LIMIT " + std::to_string(limit);
+    return sql;
+}
+
+} // namespace
+
+Index::Page<Index::TitleRowCursor> Index::searchRecordsByTitlePage(int active, const QString &text,
+                                                                   const std::optional<TitleRowCursor> &after,
+                                                                   int limit)
+{
+    Impl &d = open();
+    limit = std::max(1, limit);
+    return translated([&] {
+        SQLite::Statement q(d.db, titleSearchSql(after.has_value(), limit));
+        q.bind(1, active);
+        q.bind(2, utf8(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%')));
+        if (after) {
+            q.bind(3, utf8(after->title));
+            q.bind(4, static_cast<int64_t>(after->row));
+        }
+        Page<TitleRowCursor> page;
+        TypeNames types;
+        qint64 lastRow = 0;
+        while (q.executeStep()) {
+            page.rows.push_back(readSearchRecord(q, types));
+            lastRow = q.getColumn(3).getInt64();
+        }
+        if (page.rows.size() == static_cast<size_t>(limit))
+            page.next = TitleRowCursor{page.rows.back().title, lastRow};
+        return page;
+    });
+}
+
+Index::Page<Index::DateRowCursor>
+Index::getRecordsByTypeAndTitlePage(const QString &pattern, const QString &type,
+                                    const std::optional<DateRowCursor> &after, int limit)
+{
+    Impl &d = open();
+    limit = std::max(1, limit);
+    std::string sql = "SELECT _id, _title, _type, _createDate, rowid FROM records "
+                      "INDEXED BY idx_records_type_date "
+                      "WHERE _type = ?2 AND _active = 1 AND _title LIKE ?1 ESCAPE '\\'";
+    if (after)
+        sql += " AND _createDate >= ?3 AND (_createDate > ?3 OR rowid > ?4)";
+    sql += " ORDER BY _createDate ASC, rowid ASC LIMIT " + std::to_string(limit);
+    return translated([&] {
+        SQLite::Statement q(d.db, sql);
+        q.bind(1, utf8(pattern));
+        q.bind(2, utf8(type));
+        if (after) {
+            q.bind(3, static_cast<int64_t>(after->createDate));
+            q.bind(4, static_cast<int64_t>(after->row));
+        }
+        Page<DateRowCursor> page;
+        TypeNames types;
+        DateRowCursor last;
+        while (q.executeStep()) {
+            page.rows.push_back(readSearchRecord(q, types));
+            last = DateRowCursor{q.getColumn(3).getInt64(), q.getColumn(4).getInt64()};
+        }
+        if (page.rows.size() == static_cast<size_t>(limit))
+            page.next = last;
+        return page;
+    });
+}
+
+void Index::visitRecordsByType(const QString &type, const SearchRowVisitor &visit)
+{
+    Impl &d = open();
+    translated([&] {
+        StatementUse q(d.statement(SelectByType));
+        q->bind(1, utf8(type));
+        visitSearchRows(*q, visit);
+    });
+}
+
+void Index::visitTitleSearch(int active, const QString &text, const SearchRowVisitor &visit)
+{
+    Impl &d = open();
+    translated([&] {
+        // The title index gives the rows in order as they are read; a sort
+        // would hold every match first.
+        SQLite::Statement q(d.db, titleSearchSql(false, 0));
+        q.bind(1, active);
+        q.bind(2, utf8(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%')));
+        visitSearchRows(q, visit);
+    });
+}
+
+void Index::visitLinkedByTitle(const QString &id, const SearchRowVisitor &visit)
+{
+    Impl &d = open();
+    translated([&] {
+        SQLite::Statement q(d.db, "SELECT _id, _title, _type FROM records WHERE _active = 1 AND _id IN ("
+                                  "SELECT _targetId FROM links WHERE _sourceId = ?1 "
+                                  "UNION SELECT _sourceId FROM links WHERE _targetId = ?1) "
+                                  "ORDER BY _title COLLATE utf16_units, _id COLLATE utf16_units");
+        q.bind(1, utf8(id));
+        visitSearchRows(q, visit);
+    });
+}
+
 std::vector<SearchRecord> Index::getRecordsByTypeAndCompleted(const QString &type, bool completed,
                                                               const QStringList &excludeTargetsOfTags)
 {
@@ -1116,7 +1264,6 @@ void Index::finishBulkLoad()
         }
     });
     d.indexesDeferred = false;
-    d.bulkSources = {};
 }
 
 void Index::beginBatch()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -134,6 +135,46 @@ public:
         QString id;
     };
     std::vector<SearchRecord> listByTitlePage(int active, const std::optional<TitleCursor> &after, int limit);
+    // Where a paged listing goes on: the sort value of the last row given
+    // and its row number, which orders rows of equal value as the whole
+    // listing does.
+    struct TitleRowCursor
+    {
+        QString title;
+        qint64 row = 0;
+    };
+    struct DateRowCursor
+    {
+        qint64 createDate = 0;
+        qint64 row = 0;
+    };
+    template <typename Cursor> struct Page
+    {
+        std::vector<SearchRecord> rows;
+        // Where the next page begins; none at the end.
+        std::optional<Cursor> next;
+    };
+    // searchRecordsByTitle a page at a time: at most limit rows after after
+    // (from the start without it), in the same order. Walks the title index,
+    // so a page costs the titles it passes over, not a sort of every match.
+    Page<TitleRowCursor> searchRecordsByTitlePage(int active, const QString &text,
+                                                  const std::optional<TitleRowCursor> &after, int limit);
+    // getRecordsByTypeAndTitle a page at a time, in the same order: walks
+    // the type's active records by creation time until limit rows match.
+    Page<DateRowCursor> getRecordsByTypeAndTitlePage(const QString &pattern, const QString &type,
+                                                     const std::optional<DateRowCursor> &after, int limit);
+
+    // Rows of a listing handed over one at a time, as SQLite yields them, for
+    // callers that pass each row on rather than keep the listing.
+    using SearchRowVisitor = std::function<void(const SearchRecord &)>;
+    // The rows of getRecordsByType, in its order.
+    void visitRecordsByType(const QString &type, const SearchRowVisitor &visit);
+    // The rows of searchRecordsByTitle, in its order.
+    void visitTitleSearch(int active, const QString &text, const SearchRowVisitor &visit);
+    // Active records linked to or from id, each once, by title and then by
+    // id, both compared by their UTF-16 code units as QString's operator<
+    // compares them.
+    void visitLinkedByTitle(const QString &id, const SearchRowVisitor &visit);
     // Records whose typed words match text (fulltext::matchExpression: words,
     // quoted phrases, the last word a prefix; case and accents do not count),
     // those whose title holds every word first, each part best first (BM25);

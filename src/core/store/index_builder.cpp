@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -36,39 +37,102 @@ constexpr int progressEvery = 250;
 
 } // namespace
 
+namespace {
+
+// The *.dat files below a record directory (links followed), one at a time
+// and in the order of their full paths, holding only the names of the
+// folders on the way down. Sorting each folder's entries with a "/" after
+// every folder's name gives exactly the order of the full paths: all paths
+// below a folder begin with its name and "/".
+class RecordFileWalk
+{
+public:
+    RecordFileWalk(const QString &recordDir, QStringList *unreadable)
+        : _root(QDir::cleanPath(recordDir)), _unreadable(unreadable)
+    {
+        const QFileInfo root(recordDir);
+        _check(root);
+        _base = _root.endsWith(QLatin1Char('/')) ? _root : _root + QLatin1Char('/');
+        _enter(QString());
+    }
+
+    std::optional<IndexBuilder::RecordFile> next()
+    {
+        while (!_folders.empty()) {
+            Folder &folder = _folders.back();
+            if (folder.at == folder.entries.size()) {
+                _folders.pop_back();
+                continue;
+            }
+            const QString key = folder.entries[folder.at++];
+            if (!key.endsWith(QLatin1Char('/')))
+                return IndexBuilder::RecordFile{_base + folder.relative + key, folder.relative + key};
+            const QString relative = folder.relative + key;
+            // A folder reached through a link is walked once, so that a link
+            // to a folder above it does not loop.
+            const QFileInfo entry(_base + relative.chopped(1));
+            if (entry.isSymLink()) {
+                const QString target = entry.canonicalFilePath();
+                if (_visitedLinks.contains(target))
+                    continue;
+                _visitedLinks.insert(target);
+            }
+            _check(entry);
+            _enter(relative);
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Folder
+    {
+        QString relative; // "" or ending in "/"
+        QStringList entries;
+        qsizetype at = 0;
+    };
+
+    void _check(const QFileInfo &folder)
+    {
+        if (_unreadable && (!folder.isDir() || !folder.isReadable() || !folder.isExecutable()))
+            _unreadable->append(folder.filePath());
+    }
+
+    // Only folders are kept besides the files: a dangling link or a named
+    // pipe among the files is a file that cannot be read, not a folder that
+    // hides files. The name test is the one of the "*.dat" filter: any name
+    // that ends so, in any case.
+    void _enter(const QString &relative)
+    {
+        Folder folder{relative, {}, 0};
+        QDirIterator it(_base + relative,
+                        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        while (it.hasNext()) {
+            const QFileInfo entry = it.nextFileInfo();
+            if (entry.isDir())
+                folder.entries.append(entry.fileName() + QLatin1Char('/'));
+            else if (entry.fileName().endsWith(QLatin1String(".dat"), Qt::CaseInsensitive))
+                folder.entries.append(entry.fileName());
+        }
+        std::sort(folder.entries.begin(), folder.entries.end());
+        _folders.push_back(std::move(folder));
+    }
+
+    QString _root;
+    QString _base;
+    QStringList *_unreadable;
+    std::vector<Folder> _folders;
+    QSet<QString> _visitedLinks;
+};
+
+} // namespace
+
 std::vector<IndexBuilder::RecordFile> IndexBuilder::listRecordFiles(const QString &recordDir,
                                                                     QStringList *unreadable)
 {
-    const auto check = [unreadable](const QFileInfo &folder) {
-        if (unreadable && (!folder.isDir() || !folder.isReadable() || !folder.isExecutable()))
-            unreadable->append(folder.filePath());
-    };
-    check(QFileInfo(recordDir));
-    // One walk gives the files and the folders to check. Only folders are
-    // checked: a dangling link or a named pipe among the files is a file that
-    // cannot be read, not a folder that hides files. The name test is the
-    // one of the "*.dat" filter: any name that ends so, in any case.
-    const QString root = QDir::cleanPath(recordDir);
-    QStringList paths;
-    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    while (it.hasNext()) {
-        const QFileInfo entry = it.nextFileInfo();
-        if (entry.isDir())
-            check(entry);
-        else if (entry.fileName().endsWith(QLatin1String(".dat"), Qt::CaseInsensitive))
-            paths.append(entry.filePath());
-    }
-    // A fixed order makes reports and logs repeatable.
-    std::sort(paths.begin(), paths.end());
-
-    // Every path the walk gives is the clean root followed by names, so the
-    // part below the root is cut off as it stands.
-    const qsizetype prefix = root.endsWith(QLatin1Char('/')) ? root.size() : root.size() + 1;
     std::vector<RecordFile> files;
-    files.reserve(static_cast<size_t>(paths.size()));
-    for (const QString &fullPath : paths)
-        files.push_back({fullPath, fullPath.mid(prefix)});
+    RecordFileWalk walk(recordDir, unreadable);
+    while (std::optional<RecordFile> file = walk.next())
+        files.push_back(std::move(*file));
     return files;
 }
 
@@ -101,12 +165,13 @@ public:
     // lock on either side instead of one a file.
     static constexpr size_t chunk = 16;
 
-    ParsedQueue(size_t total, int readers) : _total(total), _readersLeft(readers), _slots(capacity) {}
+    ParsedQueue(RecordFileWalk &walk, int readers) : _walk(walk), _readersLeft(readers), _slots(capacity) {}
 
-    // The positions [first, first + count) of the next files for a reader to
-    // parse; count 0 when every file was taken or the writer has stopped.
-    std::pair<size_t, size_t> claim()
+    // The position of the first of the next files for a reader to parse, and
+    // the files; none when every file was taken or the writer has stopped.
+    size_t claim(std::vector<IndexBuilder::RecordFile> &files)
     {
+        files.clear();
         std::unique_lock lock(_mutex);
         const auto roomFor = [this] { return _next + chunk <= _taken + capacity || _stopped; };
         if (!roomFor()) {
@@ -114,11 +179,23 @@ public:
             _spaceFree.wait(lock, roomFor);
             --_readersWaiting;
         }
-        if (_stopped || _next >= _total)
-            return {_next, 0};
         const size_t first = _next;
-        _next = std::min(_total, _next + chunk);
-        return {first, _next - first};
+        if (_stopped)
+            return first;
+        while (files.size() < chunk) {
+            std::optional<IndexBuilder::RecordFile> file = _walk.next();
+            if (!file)
+                break;
+            files.push_back(std::move(*file));
+        }
+        _next += files.size();
+        return first;
+    }
+    // How many files the walk gave.
+    size_t claimed()
+    {
+        std::lock_guard lock(_mutex);
+        return _next;
     }
     void put(size_t first, std::vector<ParsedFile> &items)
     {
@@ -167,7 +244,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _itemReady;
     std::condition_variable _spaceFree;
-    const size_t _total;
+    RecordFileWalk &_walk;
     int _readersLeft;
     size_t _next = 0;
     size_t _taken = 0;
@@ -290,22 +367,31 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
                                           const std::atomic<bool> *cancel, int readers)
 {
     IndexBuildReport report;
+    // A first walk counts the files for the progress and finds the folders
+    // that cannot be listed: files in them are missing from the walk, and a
+    // rebuild without them would drop their records from the index. The
+    // second walk hands the files to the readers as they go, so that no list
+    // of every file is ever held.
     QStringList unreadable;
-    const std::vector<RecordFile> files = listRecordFiles(recordDir, &unreadable);
-    // Files in a folder that cannot be listed are missing from the walk; a
-    // rebuild without them would drop their records from the index.
+    int total = 0;
+    {
+        RecordFileWalk count(recordDir, &unreadable);
+        while (count.next())
+            ++total;
+    }
     if (!unreadable.isEmpty())
         throw IoError(QStringLiteral("Cannot read the record folder ") +
                       unreadable.join(QStringLiteral(", ")));
-    report.filesFound = static_cast<int>(files.size());
 
     if (progress)
-        progress(0, report.filesFound);
+        progress(0, total);
 
     if (readers <= 0)
         readers = readerCount();
     const AttachmentFolders attachments(recordDir);
-    ParsedQueue queue(files.size(), readers);
+    // Folders that became unreadable since the count are found again here.
+    RecordFileWalk walk(recordDir, &unreadable);
+    ParsedQueue queue(walk, readers);
     std::vector<std::thread> threads;
     // The readers are stopped and joined on every way out of here.
     struct Joiner
@@ -320,17 +406,18 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
         }
     } joiner{queue, threads};
     for (int i = 0; i < readers; ++i) {
-        threads.emplace_back([&files, &queue, &attachments, cancel] {
+        threads.emplace_back([&queue, &attachments, cancel] {
+            std::vector<RecordFile> files;
             std::vector<ParsedFile> parsed;
             while (true) {
-                const auto [first, count] = queue.claim();
-                if (count == 0 || (cancel && cancel->load()))
+                const size_t first = queue.claim(files);
+                if (files.empty() || (cancel && cancel->load()))
                     break;
                 parsed.clear();
                 {
                     const LogBatch batch;
-                    for (size_t i = first; i < first + count; ++i)
-                        parsed.push_back(parseRecordFile(files[i], attachments));
+                    for (const RecordFile &file : files)
+                        parsed.push_back(parseRecordFile(file, attachments));
                 }
                 queue.put(first, parsed);
             }
@@ -340,10 +427,10 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
 
     int done = 0;
     int inBatch = 0;
+    bool stopped = false;
     index.beginBatch();
     try {
         std::vector<ParsedFile> ready;
-        bool stopped = false;
         while (!stopped) {
             queue.take(ready);
             if (ready.empty())
@@ -365,8 +452,9 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
                     report.skipped.push_back({parsed.relative, parsed.reason});
                 }
                 ++done;
+                // Files added since the count make the total grow.
                 if (progress && (done % progressEvery == 0))
-                    progress(done, report.filesFound);
+                    progress(done, std::max(done, total));
             }
         }
         index.commitBatch();
@@ -377,6 +465,12 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
             index.rollbackBatch();
         throw;
     }
+    // A stopped walk found what the count found; a finished one what it
+    // handed out, which may differ when files came or went meanwhile.
+    report.filesFound = stopped ? total : static_cast<int>(queue.claimed());
+    if (!unreadable.isEmpty())
+        throw IoError(QStringLiteral("Cannot read the record folder ") +
+                      unreadable.join(QStringLiteral(", ")));
     if (progress)
         progress(done, report.filesFound);
     return report;

@@ -130,7 +130,7 @@ void Store::_openIndex()
     _index = std::make_unique<Index>();
     _fieldsComplete.clear();
     log().debug(QStringLiteral("DB Path: ") + _indexDbPath);
-    _index->init(_indexDbPath);
+    _index->init(_indexDbPath, _indexTuning);
 }
 
 void Store::replaceDamagedIndex()

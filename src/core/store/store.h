@@ -3,6 +3,7 @@
 #include "records/ks_record.h"
 #include "records/record_sink.h"
 #include "records/search_record.h"
+#include "store/index.h"
 #include "util/json.h"
 
 #include <QObject>
@@ -39,6 +40,10 @@ public:
     // path: the record set directory; indexDbPath: its index database file.
     Store(const QString &path, const QString &indexDbPath);
     ~Store() override;
+
+    // How init() and later openings connect to the index; the defaults suit
+    // the window, which reads the index for as long as it runs.
+    void setIndexTuning(const IndexTuning &tuning) { _indexTuning = tuning; }
 
     // Called by init() with the theme a record set's store.json names.
     void setThemeHandler(std::function<void(const QString &)> handler) { _themeHandler = std::move(handler); }
@@ -176,6 +181,7 @@ private:
     QString _indexDbPath;
     Json _config = Json::object();
     std::unique_ptr<Index> _index;
+    IndexTuning _indexTuning;
     IndexFill _indexFill = IndexFill::None;
     // Types whose rows all have their per-type fields in the open index.
     QStringList _fieldsComplete;

@@ -25,6 +25,9 @@ namespace {
 const QString loggerName = QStringLiteral("LetterGroupFrame");
 
 constexpr int groupRailHeight = 600;
+// Rows read for the first screenful, and per later turn of the event loop.
+constexpr size_t firstPageRows = 60;
+constexpr size_t nextPageRows = 400;
 
 } // namespace
 
@@ -141,27 +144,59 @@ void LetterGroupFrame::selectGroup(int group)
 void LetterGroupFrame::_loadGroup(const std::shared_ptr<KSRecord> &newRecord)
 {
     _list->rememberExpanded();
-    std::vector<SearchRecord> rows;
     if (newRecord)
         AppState::instance().setExpandedStatus(newRecord->id(), true);
-    if (AppState::instance().hasStore()) {
-        Store &store = AppState::instance().store();
-        for (const QChar letter : letterGroups()[_selectedGroup]) {
-            try {
-                std::vector<SearchRecord> part =
-                    store.getRecordsByTypeAndTitle(QString(letter) + QLatin1Char('%'), _type);
-                rows.insert(rows.end(), std::make_move_iterator(part.begin()),
-                            std::make_move_iterator(part.end()));
-            } catch (const std::exception &e) {
-                // What was found so far stays listed.
-                getLogger(loggerName)
-                    .error(QStringLiteral("Could not list %1 records under %2: %3")
-                               .arg(_type, QString(letter), QString::fromUtf8(e.what())));
-                break;
-            }
-        }
+    const std::shared_ptr<Store> store = AppState::instance().storePtr();
+    if (!store) {
+        _list->recordModel()->clear();
+    } else {
+        // The group's letters one after the other, each by creation time, a
+        // page at a time: the first screenful is read at once, the rest on
+        // later turns, and no page sorts or even reads a letter's every row.
+        struct Walk
+        {
+            qsizetype letter = 0;
+            std::optional<Index::DateRowCursor> after;
+            bool first = true;
+        };
+        auto walk = std::make_shared<Walk>();
+        const QString letters = letterGroups()[_selectedGroup];
+        const QString type = _type;
+        std::weak_ptr<Store> weakStore = store;
+        _list->recordModel()->setPagedRows(
+            [weakStore, walk, letters, type](const std::optional<ListCursor> &) {
+                ListPage result;
+                const std::shared_ptr<Store> from = weakStore.lock();
+                if (!from)
+                    return result;
+                const size_t limit = walk->first ? firstPageRows : nextPageRows;
+                walk->first = false;
+                // A page that ends a letter goes on with the next one, so that a
+                // rare first letter does not leave the first screenful short.
+                while (walk->letter < letters.size() && result.rows.size() < limit) {
+                    const QChar letter = letters[walk->letter];
+                    try {
+                        Index::Page<Index::DateRowCursor> page = from->index().getRecordsByTypeAndTitlePage(
+                            QString(letter) + QLatin1Char('%'), type, walk->after,
+                            static_cast<int>(limit - result.rows.size()));
+                        result.rows.insert(result.rows.end(), std::make_move_iterator(page.rows.begin()),
+                                           std::make_move_iterator(page.rows.end()));
+                        walk->after = page.next;
+                        if (!page.next)
+                            ++walk->letter;
+                    } catch (const std::exception &e) {
+                        // What was found so far stays listed.
+                        getLogger(loggerName)
+                            .error(QStringLiteral("Could not list %1 records under %2: %3")
+                                       .arg(type, QString(letter), QString::fromUtf8(e.what())));
+                        walk->letter = letters.size();
+                    }
+                }
+                if (walk->letter < letters.size())
+                    result.next = ListCursor{};
+                return result;
+            });
     }
-    _list->recordModel()->setRows(std::move(rows));
     if (newRecord) {
         _list->recordModel()->insertRecordRow(
             0, SearchRecord{newRecord->id(), newRecord->title(), newRecord->type()}, newRecord);

@@ -277,15 +277,51 @@ void SearchFrame::_performSearch(const QString &text)
             });
         return;
     }
-    std::vector<SearchRecord> rows;
+    // Titles that hold the text, by title: the first screenful as soon as
+    // the index has it, the rest a page per turn, as for every record.
+    const std::shared_ptr<Store> store = AppState::instance().storePtr();
+    if (!store)
+        return;
+    auto last = std::make_shared<std::optional<Index::TitleRowCursor>>();
+    const auto page = [last, active, text](Store &from, bool first) {
+        Index::Page<Index::TitleRowCursor> found = from.index().searchRecordsByTitlePage(
+            active, text, first ? std::nullopt : *last, first ? firstPageRows : nextPageRows);
+        ListPage result;
+        result.rows = std::move(found.rows);
+        *last = found.next;
+        if (found.next)
+            result.next = ListCursor{0, result.rows.back().id};
+        return result;
+    };
+    // The first page before the list is replaced: a failed query leaves the
+    // results as they were.
+    auto firstPage = std::make_shared<std::optional<ListPage>>();
     try {
-        rows = AppState::instance().store().searchRecordsByTitle(text, active);
+        *firstPage = page(*store, true);
     } catch (const std::exception &e) {
-        // The list stays as it was.
         log().error(QStringLiteral("Search for \"%1\" failed: %2").arg(text, QString::fromUtf8(e.what())));
         return;
     }
-    _model->setRows(std::move(rows));
+    std::weak_ptr<Store> weakStore = store;
+    _model->setPagedRows(
+        [weakStore, firstPage, page, text](const std::optional<ListCursor> &after) -> ListPage {
+            if (!after && *firstPage) {
+                ListPage result = std::move(**firstPage);
+                firstPage->reset();
+                return result;
+            }
+            const std::shared_ptr<Store> from = weakStore.lock();
+            if (!from || !after)
+                return {};
+            try {
+                return page(*from, false);
+            } catch (const std::exception &e) {
+                // What came so far stays listed.
+                log().error(
+                    QStringLiteral("Search for \"%1\" failed: %2").arg(text, QString::fromUtf8(e.what())));
+                return {};
+            }
+        });
 }
 
 void SearchFrame::_selectRecordView(const QString &id)
