@@ -325,6 +325,24 @@ std::string utf8(const QString &text)
     return text.toStdString();
 }
 
+// Whether an active record links to the row r with one of count tags, bound
+// from ?5 on: the rule by which tasks held by a project or a meeting are
+// left out of listings.
+std::string linkedFromActiveWithTagsSql(size_t count)
+{
+    std::string sql = "EXISTS (SELECT 1 FROM links l "
+                      "JOIN link_tags t ON t._linkId = l._id "
+                      "JOIN records s ON s._id = l._sourceId AND s._active = 1 "
+                      "WHERE l._targetId = r._id AND t._tag IN (";
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            sql += ", ";
+        sql += '?';
+        sql += std::to_string(i + 5);
+    }
+    return sql + "))";
+}
+
 // Resets a cached statement when the scope ends, however it ends, so that a
 // statement never keeps a read snapshot open or refuses its next use.
 class StatementUse
@@ -638,7 +656,6 @@ void Index::_open(const QString &path, const IndexTuning &tuning)
             throw;
         }
         d->fullText = std::make_unique<FullTextTable>(d->db);
-        titlematch::registerFunction(d->db.getHandle());
         sqlite3_create_collation_v2(d->db.getHandle(), "utf16_units", SQLITE_UTF16, nullptr,
                                     compareUtf16Units, nullptr);
         _d = std::move(d);
@@ -840,17 +857,7 @@ std::vector<SearchRecord> Index::getDayRows(int year, int month, int day, const 
                       "WHERE r._createYear = ?1 AND r._createMonth = ?2 AND r._createDay = ?3 "
                       "AND r._active = 1";
     if (!tags.empty()) {
-        sql += " AND NOT (r._type = ?4 AND EXISTS (SELECT 1 FROM links l "
-               "JOIN link_tags t ON t._linkId = l._id "
-               "JOIN records s ON s._id = l._sourceId AND s._active = 1 "
-               "WHERE l._targetId = r._id AND t._tag IN (";
-        for (size_t i = 0; i < tags.size(); ++i) {
-            if (i > 0)
-                sql += ", ";
-            sql += '?';
-            sql += std::to_string(i + 5);
-        }
-        sql += ")))";
+        sql += " AND NOT (r._type = ?4 AND " + linkedFromActiveWithTagsSql(tags.size()) + ")";
     }
     sql += " ORDER BY r._createDate DESC";
     return translated([&] {
@@ -1069,17 +1076,7 @@ ListPage Index::getRecordsByTypeAndCompletedPage(const QString &type, bool compl
     if (!tags.empty()) {
         // A record is left out when an active record links to it with one of
         // the tags, as getLinksByTargetIdAndTags would find.
-        sql += " AND NOT EXISTS (SELECT 1 FROM links l "
-               "JOIN link_tags t ON t._linkId = l._id "
-               "JOIN records s ON s._id = l._sourceId AND s._active = 1 "
-               "WHERE l._targetId = r._id AND t._tag IN (";
-        for (size_t i = 0; i < tags.size(); ++i) {
-            if (i > 0)
-                sql += ", ";
-            sql += '?';
-            sql += std::to_string(i + 5);
-        }
-        sql += "))";
+        sql += " AND NOT " + linkedFromActiveWithTagsSql(tags.size());
     }
     sql += " ORDER BY r._createDate ASC, r._id ASC";
     if (limit > 0)

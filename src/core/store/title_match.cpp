@@ -2,8 +2,6 @@
 
 #include <QChar>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -156,28 +154,6 @@ double recencyBonus(qint64 lastUpdateMs, qint64 nowMs)
     return 40.0 / (1.0 + days / 3.0);
 }
 
-namespace {
-
-std::string_view textArgument(sqlite3_value *value)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-    return text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(value)))
-                : std::string_view();
-}
-
-void titleMatchFunction(sqlite3_context *context, int, sqlite3_value **argv)
-{
-    const std::optional<double> score = matchScore(textArgument(argv[0]), textArgument(argv[1]));
-    if (!score) {
-        sqlite3_result_double(context, 0.0);
-        return;
-    }
-    sqlite3_result_double(context,
-                          *score + recencyBonus(sqlite3_value_int64(argv[2]), sqlite3_value_int64(argv[3])));
-}
-
-} // namespace
-
 uint64_t letterMask(std::string_view text)
 {
     uint64_t mask = 0;
@@ -201,12 +177,6 @@ void TitleList::clear()
     _unused = 0;
     _entries.clear();
     _lastValid = false;
-}
-
-void TitleList::reserve(size_t titles, size_t bytes)
-{
-    _entries.reserve(titles);
-    _text.reserve(bytes);
 }
 
 void TitleList::add(int64_t row, std::string_view title, int64_t lastUpdateMs)
@@ -294,12 +264,6 @@ std::vector<TitleList::Found> TitleList::best(std::string_view typed, int limit,
     for (size_t i = 0; i < count; ++i)
         result.push_back(Found{_entries[scored[i].entry].row, scored[i].score});
     return result;
-}
-
-void registerFunction(sqlite3 *db)
-{
-    sqlite3_create_function_v2(db, "title_match", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                               nullptr, titleMatchFunction, nullptr, nullptr, nullptr);
 }
 
 } // namespace titlematch

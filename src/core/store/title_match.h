@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-
 // The quick switcher's matching of titles: the typed letters must appear in
 // the title in the same order, not necessarily together. Tighter matches
 // score higher (a shorter stretch of the title, letters at word starts and
@@ -40,7 +38,6 @@ public:
     };
 
     void clear();
-    void reserve(size_t titles, size_t bytes);
     void add(int64_t row, std::string_view title, int64_t lastUpdateMs);
     // Forgets the title of the row, if held.
     void remove(int64_t row);
@@ -78,9 +75,5 @@ private:
 // when it holds a character beyond ASCII, which case folding might turn into
 // one of them.
 uint64_t letterMask(std::string_view text);
-
-// Registers title_match(title, typed, lastUpdateMs, nowMs) on a connection:
-// matchScore plus recencyBonus, or 0 for a title that does not match.
-void registerFunction(sqlite3 *db);
 
 } // namespace titlematch

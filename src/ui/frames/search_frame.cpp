@@ -41,6 +41,45 @@ const Logger &log()
 constexpr int firstPageRows = 100;
 constexpr int nextPageRows = 500;
 
+// Lists the pages that page(store, first) gives: the first one read before
+// the list is replaced, so that a failed query leaves the results as they
+// were, and the rest a page per turn. Failures are logged as the search for
+// what.
+template <typename Page>
+void listPages(RecordListModel *model, const std::shared_ptr<Store> &store, const Page &page,
+               const QString &what)
+{
+    const auto failed = [what](const std::exception &e) {
+        log().error(QStringLiteral("Search for %1 failed: %2").arg(what, QString::fromUtf8(e.what())));
+    };
+    auto firstPage = std::make_shared<std::optional<ListPage>>();
+    try {
+        *firstPage = page(*store, true);
+    } catch (const std::exception &e) {
+        failed(e);
+        return;
+    }
+    std::weak_ptr<Store> weakStore = store;
+    model->setPagedRows(
+        [weakStore, firstPage, page, failed](const std::optional<ListCursor> &after) -> ListPage {
+            if (!after && *firstPage) {
+                ListPage result = std::move(**firstPage);
+                firstPage->reset();
+                return result;
+            }
+            const std::shared_ptr<Store> from = weakStore.lock();
+            if (!from || !after)
+                return {};
+            try {
+                return page(*from, false);
+            } catch (const std::exception &e) {
+                // What came so far stays listed.
+                failed(e);
+                return {};
+            }
+        });
+}
+
 } // namespace
 
 SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *parent)
@@ -246,35 +285,7 @@ void SearchFrame::_performSearch(const QString &text)
             }
             return result;
         };
-        // The first page before the list is replaced: a failed query leaves
-        // the results as they were.
-        auto firstPage = std::make_shared<std::optional<ListPage>>();
-        try {
-            *firstPage = page(*store, true);
-        } catch (const std::exception &e) {
-            log().error(QStringLiteral("Search for everything failed: %1").arg(QString::fromUtf8(e.what())));
-            return;
-        }
-        std::weak_ptr<Store> weakStore = store;
-        _model->setPagedRows(
-            [weakStore, firstPage, page](const std::optional<ListCursor> &after) -> ListPage {
-                if (!after && *firstPage) {
-                    ListPage result = std::move(**firstPage);
-                    firstPage->reset();
-                    return result;
-                }
-                const std::shared_ptr<Store> from = weakStore.lock();
-                if (!from || !after)
-                    return {};
-                try {
-                    return page(*from, false);
-                } catch (const std::exception &e) {
-                    // What came so far stays listed.
-                    log().error(
-                        QStringLiteral("Search for everything failed: %1").arg(QString::fromUtf8(e.what())));
-                    return {};
-                }
-            });
+        listPages(_model, store, page, QStringLiteral("everything"));
         return;
     }
     // Titles that hold the text, by title: the first screenful as soon as
@@ -293,35 +304,7 @@ void SearchFrame::_performSearch(const QString &text)
             result.next = ListCursor{0, result.rows.back().id};
         return result;
     };
-    // The first page before the list is replaced: a failed query leaves the
-    // results as they were.
-    auto firstPage = std::make_shared<std::optional<ListPage>>();
-    try {
-        *firstPage = page(*store, true);
-    } catch (const std::exception &e) {
-        log().error(QStringLiteral("Search for \"%1\" failed: %2").arg(text, QString::fromUtf8(e.what())));
-        return;
-    }
-    std::weak_ptr<Store> weakStore = store;
-    _model->setPagedRows(
-        [weakStore, firstPage, page, text](const std::optional<ListCursor> &after) -> ListPage {
-            if (!after && *firstPage) {
-                ListPage result = std::move(**firstPage);
-                firstPage->reset();
-                return result;
-            }
-            const std::shared_ptr<Store> from = weakStore.lock();
-            if (!from || !after)
-                return {};
-            try {
-                return page(*from, false);
-            } catch (const std::exception &e) {
-                // What came so far stays listed.
-                log().error(
-                    QStringLiteral("Search for \"%1\" failed: %2").arg(text, QString::fromUtf8(e.what())));
-                return {};
-            }
-        });
+    listPages(_model, store, page, QLatin1Char('"') + text + QLatin1Char('"'));
 }
 
 void SearchFrame::_selectRecordView(const QString &id)
