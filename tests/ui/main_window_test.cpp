@@ -6,6 +6,7 @@
 #include "app/index_rebuild.h"
 #include "app/main_screen.h"
 #include "app/missing_folder_sheet.h"
+#include "app/record_folder_watcher.h"
 #include "app/record_set_dialog.h"
 #include "app/tessary.h"
 #include "frames/journal_frame.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -766,6 +768,100 @@ TEST_F(MainWindowTest, NoteTypedInTheJournalReachesItsRecordFile)
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(reread->notes(), typed);
     EXPECT_EQ(reread->toJson(), *entry);
+}
+
+// Puts a record file in place the way a sync tool does: written under a
+// temporary name, then renamed over the record's file.
+void deliverFromOutside(Store &store, const KSRecord &record)
+{
+    const QString path = store.recordFilePath(record.type(), record.id());
+    QDir().mkpath(QFileInfo(path).path());
+    const QString temporary = QFileInfo(path).dir().filePath(QStringLiteral(".syncthing.") + record.id() +
+                                                             QStringLiteral(".dat.tmp"));
+    testsupport::writeRecordFileByHand(temporary, record.toJson().toUtf8());
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::rename(temporary, path));
+}
+
+TEST_F(MainWindowTest, RecordFilesThatAnotherProgramAddsChangesAndRemovesShowInTheOpenJournal)
+{
+    ASSERT_NE(_window->folderWatcher(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return !_window->folderWatcher()->busy(); }));
+    Note note;
+    note.assignTitle(QStringLiteral("Written elsewhere"));
+    deliverFromOutside(store(), note);
+    EXPECT_TRUE(waitFor([&] { return journalTitles().contains(QStringLiteral("Written elsewhere")); }, 2000))
+        << journalTitles().join(u',').toStdString();
+
+    Note changed;
+    changed.fromJson(note.toJson());
+    changed.assignTitle(QStringLiteral("Changed elsewhere"));
+    deliverFromOutside(store(), changed);
+    EXPECT_TRUE(
+        waitFor([&] { return journalTitles() == QStringList{QStringLiteral("Changed elsewhere")}; }, 2000))
+        << journalTitles().join(u',').toStdString();
+
+    ASSERT_TRUE(QFile::remove(store().recordFilePath(RecordType::Note, note.id())));
+    EXPECT_TRUE(waitFor([&] { return journalRows() == 0; }, 2000))
+        << journalTitles().join(u',').toStdString();
+    EXPECT_EQ(store().index().getRecord(note.id()), nullptr);
+}
+
+TEST_F(MainWindowTest, AnOpenRecordTakesAnOutsideChangeAndAPendingEditIsKeptApart)
+{
+    const auto note = storeOn<Note>(QDate::currentDate(), QStringLiteral("Shared note"));
+    ASSERT_TRUE(waitFor([&] { return !_window->folderWatcher()->busy(); }));
+    QSignalSpy taken(_window->folderWatcher(), &RecordFolderWatcher::takenIn);
+
+    // No edit pending: the open record shows the other program's version.
+    Note theirs;
+    theirs.fromJson(note->toJson());
+    theirs.assignTitle(QStringLiteral("Their title"));
+    deliverFromOutside(store(), theirs);
+    ASSERT_TRUE(waitFor([&] { return note->title() == QStringLiteral("Their title"); }, 2000));
+    EXPECT_EQ(store().getRecord(note->id()).get(), note.get());
+    EXPECT_TRUE(_window->syncNoticeText().isEmpty());
+
+    // An edit waits to be saved when the file changes again.
+    KSRecord::setSaveDelayMs(60000);
+    note->setTitle(QStringLiteral("My title"));
+    ASSERT_TRUE(note->hasPendingSave());
+    theirs.assignTitle(QStringLiteral("Their second title"));
+    taken.clear();
+    deliverFromOutside(store(), theirs);
+    ASSERT_TRUE(taken.wait(2000));
+    EXPECT_EQ(note->title(), QStringLiteral("My title"));
+
+    note->flushPendingSave();
+    EXPECT_EQ(note->title(), QStringLiteral("Their second title"));
+    EXPECT_EQ(store().getRecord(note->id())->title(), QStringLiteral("Their second title"));
+    const std::vector<SearchRecord> copies =
+        store().searchRecordsByTitle(QStringLiteral("My title (conflict "));
+    ASSERT_EQ(copies.size(), 1u);
+    const QString notice = _window->syncNoticeText();
+    EXPECT_TRUE(notice.contains(QStringLiteral("changed by another program"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(copies.front().title)) << notice.toStdString();
+    auto *open = _window->syncNotice()->findChild<QPushButton *>(QStringLiteral("SyncNoticeOpen"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isVisible());
+    if (!qEnvironmentVariableIsEmpty("TESSARY_SHOTS"))
+        _window->grab().save(qEnvironmentVariable("TESSARY_SHOTS") + QStringLiteral("/sync-conflict.png"));
+}
+
+TEST_F(MainWindowTest, ASyncToolsConflictFileIsCountedInTheNotice)
+{
+    const auto note = storeOn<Note>(QDate::currentDate(), QStringLiteral("Ours"));
+    ASSERT_TRUE(waitFor([&] { return !_window->folderWatcher()->busy(); }));
+    Note theirs;
+    theirs.fromJson(note->toJson());
+    theirs.assignTitle(QStringLiteral("Theirs"));
+    testsupport::writeRecordFileByHand(store().recordDir() + QStringLiteral("/note/") + note->id() +
+                                           QStringLiteral(".sync-conflict-20261217-101500-ABCDEFG.dat"),
+                                       theirs.toJson().toUtf8());
+    EXPECT_TRUE(
+        waitFor([&] { return _window->syncNoticeText().contains(QStringLiteral("1 conflict file")); }, 2000))
+        << _window->syncNoticeText().toStdString();
+    EXPECT_EQ(store().index().getRecord(note->id())->title(), QStringLiteral("Ours"));
 }
 
 } // namespace

@@ -646,14 +646,14 @@ Store::TakenIn Store::catchUp()
             continue;
         OutsideChanges::FolderScan scan = OutsideChanges::scanFolder(dir, type, _index->storedFilesIn(type));
         if (!stored)
-            _adoptFolder(scan);
+            adoptFolder(scan);
         else
             taken.add(takeInFiles(dir, scan));
     }
     return taken;
 }
 
-void Store::_adoptFolder(const OutsideChanges::FolderScan &scan)
+void Store::adoptFolder(const OutsideChanges::FolderScan &scan)
 {
     // An index made before it kept the versions of the files: it is taken
     // to hold the files as they are, as it was before, and only later
@@ -678,9 +678,14 @@ Store::TakenIn Store::takeInFiles(const QString &dir, const OutsideChanges::Fold
     for (const QString &relative : scan.removed)
         changes.push_back(OutsideChanges::FileChange{relative, {}, nullptr, QString()});
     TakenIn taken = takeIn(changes);
+    noteFolderScanned(scan);
+    return taken;
+}
+
+void Store::noteFolderScanned(const OutsideChanges::FolderScan &scan)
+{
     _index->setConflictFiles(scan.type, scan.conflicts);
     _index->setStoredFolder(scan.type, scan.folder);
-    return taken;
 }
 
 Store::TakenIn Store::takeIn(const std::vector<OutsideChanges::FileChange> &changes)

@@ -193,6 +193,13 @@ public:
     // Takes in the files that scan found changed: reads them and applies
     // what they hold (takeIn), then remembers the folder as scanned.
     TakenIn takeInFiles(const QString &recordDir, const OutsideChanges::FolderScan &scan);
+    // For a folder the index never saw whole (an index made before it kept
+    // the versions of files): takes the files scan found as the ones the
+    // index holds, without reading them.
+    void adoptFolder(const OutsideChanges::FolderScan &scan);
+    // Remembers the folder as scan saw it, once every change it found was
+    // taken in: its conflict files, and its state before the listing.
+    void noteFolderScanned(const OutsideChanges::FolderScan &scan);
     // Applies files read by OutsideChanges::readFile: a file whose version
     // the index already holds is passed over; others have their rows
     // written or, for a removed file, deleted. A live record of a changed
@@ -224,7 +231,6 @@ private:
     void _noteOwnWrite(const QString &type, const QString &relativePath, const QString &id,
                        const FileStamp &written, const FileStamp &folderBefore);
     void _keepBothVersions(KSRecord &record, const QString &json);
-    void _adoptFolder(const OutsideChanges::FolderScan &scan);
     TakenIn _applyChanges(const std::vector<OutsideChanges::FileChange> &changes);
 
     QString _path;

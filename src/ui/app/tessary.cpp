@@ -7,10 +7,12 @@
 #include "app/error_banner.h"
 #include "app/index_rebuild.h"
 #include "app/main_screen.h"
+#include "app/record_folder_watcher.h"
 #include "app/theme_follower.h"
 #include "store/index_builder.h"
 #include "store/store.h"
 #include "util/guard.h"
+#include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/message_bar.h"
 
 #include <QGraphicsOpacityEffect>
@@ -20,6 +22,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -78,10 +81,118 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
     if (IndexBuildJob *job = IndexRebuild::running())
         _followRebuild(job);
 
+    _syncStrip = new QFrame(this);
+    _syncStrip->setObjectName(QStringLiteral("SyncNotice"));
+    _syncStrip->setFrameShape(QFrame::StyledPanel);
+    _syncStrip->setAutoFillBackground(true);
+    auto *syncRow = new QHBoxLayout(_syncStrip);
+    syncRow->setContentsMargins(12, 6, 6, 6);
+    _syncLabel = new QLabel(_syncStrip);
+    _syncLabel->setWordWrap(true);
+    _syncLabel->setMaximumWidth(520);
+    syncRow->addWidget(_syncLabel, 1);
+    _syncBar = new QProgressBar(_syncStrip);
+    _syncBar->setFixedWidth(200);
+    _syncBar->setFormat(QStringLiteral("%v / %m"));
+    syncRow->addWidget(_syncBar);
+    _syncOpen = new QPushButton(QStringLiteral("Open both"), _syncStrip);
+    _syncOpen->setObjectName(QStringLiteral("SyncNoticeOpen"));
+    syncRow->addWidget(_syncOpen);
+    _syncClose = new QPushButton(QStringLiteral("Close"), _syncStrip);
+    _syncClose->setObjectName(QStringLiteral("SyncNoticeClose"));
+    syncRow->addWidget(_syncClose);
+    _syncStrip->hide();
+    connect(_syncOpen, &QPushButton::clicked, this, guard(QStringLiteral("Main"), [this] {
+                for (const QString &id : std::as_const(_conflictIds))
+                    RecordViewDialog::show(id, this);
+            }));
+    connect(_syncClose, &QPushButton::clicked, this, [this] {
+        _syncStrip->hide();
+        _conflictIds.clear();
+    });
+
     _mainScreen->restoreWindowSize(this);
     AppState::instance().addStoreListener(
-        [this] { guarded(QStringLiteral("Main"), [this] { _fillIndexIfNeeded(); }); }, this);
+        [this] {
+            guarded(QStringLiteral("Main"), [this] {
+                _fillIndexIfNeeded();
+                _watchStore();
+            });
+        },
+        this);
     _fillIndexIfNeeded();
+    _watchStore();
+}
+
+void Tessary::_watchStore()
+{
+    const std::shared_ptr<Store> store =
+        AppState::instance().hasStore() ? AppState::instance().storePtr() : nullptr;
+    if (store == _watchedStore.lock() && (_watcher || !store))
+        return;
+    delete _watcher;
+    _watcher = nullptr;
+    _watchedStore = store;
+    if (!store)
+        return;
+    store->setConflictHandler(
+        [this](const QString &id, const QString &copyId) { _showConflict(id, copyId); });
+    _watcher = new RecordFolderWatcher(store, this);
+    connect(_watcher, &RecordFolderWatcher::takenIn, this,
+            [](const Store::TakenIn &) { AppState::instance().storeContentsReplaced(); });
+    connect(_watcher, &RecordFolderWatcher::progress, this, [this](int done, int total) {
+        if (done >= total) {
+            if (_conflictIds.isEmpty())
+                _syncStrip->hide();
+            return;
+        }
+        if (_conflictIds.isEmpty())
+            _showSyncNotice(QStringLiteral("Taking in record files changed by another program"), false);
+        _syncBar->setRange(0, total);
+        _syncBar->setValue(done);
+        _syncBar->setVisible(true);
+        _placeBanner();
+    });
+    connect(_watcher, &RecordFolderWatcher::conflictFilesChanged, this, [this](int count) {
+        if (count == 0 || !_conflictIds.isEmpty())
+            return;
+        _showSyncNotice(count == 1
+                            ? QStringLiteral("1 conflict file left by a sync tool holds another "
+                                             "computer's version of a record; 'tessary-cli check' lists it")
+                            : QStringLiteral("%1 conflict files left by a sync tool hold another computer's "
+                                             "versions of records; 'tessary-cli check' lists them")
+                                  .arg(count),
+                        true);
+    });
+    _watcher->start();
+}
+
+void Tessary::_showSyncNotice(const QString &text, bool closable)
+{
+    _syncLabel->setText(text);
+    _syncBar->setVisible(false);
+    _syncOpen->setVisible(!_conflictIds.isEmpty());
+    _syncClose->setVisible(closable);
+    _syncStrip->show();
+    _syncStrip->adjustSize();
+    _placeBanner();
+}
+
+void Tessary::_showConflict(const QString &id, const QString &copyId)
+{
+    Store &store = AppState::instance().store();
+    const std::shared_ptr<KSRecord> record = store.liveRecord(id);
+    const std::shared_ptr<KSRecord> copy = store.getRecord(copyId);
+    _conflictIds = {id, copyId};
+    _showSyncNotice(QStringLiteral("\"%1\" was changed by another program while you edited it; your edit is "
+                                   "kept as \"%2\"")
+                        .arg(record ? record->title() : id, copy ? copy->title() : copyId),
+                    true);
+}
+
+QString Tessary::syncNoticeText() const
+{
+    return _syncStrip->isVisible() ? _syncLabel->text() : QString();
 }
 
 void Tessary::_fillIndexIfNeeded()
@@ -235,6 +346,12 @@ void Tessary::_placeBanner()
         _banner->setGeometry(left, height() - h, w, h);
         _banner->raise();
         bottom -= h;
+    }
+    // Notices of other programs' changes sit above the banner, left-aligned.
+    if (_syncStrip && _syncStrip->isVisible()) {
+        const QSize size = _syncStrip->sizeHint().boundedTo(QSize(w - 32, height()));
+        _syncStrip->setGeometry(left + 16, bottom - size.height() - 16, size.width(), size.height());
+        _syncStrip->raise();
     }
     // The rebuild's progress sits above the banner, right-aligned.
     if (_rebuildStrip && _rebuildStrip->isVisible()) {

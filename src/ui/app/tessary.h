@@ -3,6 +3,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
+#include <QStringList>
+
+#include <memory>
 
 class ErrorBanner;
 class QScreen;
@@ -11,7 +14,11 @@ class QWindow;
 class IndexBuildJob;
 class MainScreen;
 class QFrame;
+class QLabel;
 class QProgressBar;
+class QPushButton;
+class RecordFolderWatcher;
+class Store;
 
 // The root screen: applies the theme in force, holds the main screen, and
 // lays the error banner over the bottom of the window whenever an error has
@@ -42,6 +49,13 @@ public:
     QString errorMessage() const;
     // Shown over the bottom of the page while the index is rebuilt.
     QFrame *rebuildProgress() const { return _rebuildStrip; }
+    // Tells of changes that other programs made to the record folder: a
+    // burst of files being taken in, an edit kept apart from another
+    // program's version, or a sync tool's conflict files.
+    QFrame *syncNotice() const { return _syncStrip; }
+    QString syncNoticeText() const;
+    // Watches the open record set's folder; null without a store.
+    RecordFolderWatcher *folderWatcher() const { return _watcher; }
 
     void _onThemeChanged();
     void _closeErrorView();
@@ -62,6 +76,10 @@ private:
     // damaged: until then it knows none of the set's records.
     void _fillIndexIfNeeded();
     void _followRebuild(IndexBuildJob *job);
+    // Watches the open store's folder, anew when another store opened.
+    void _watchStore();
+    void _showSyncNotice(const QString &text, bool closable);
+    void _showConflict(const QString &id, const QString &copyId);
 
     MainScreen *_mainScreen = nullptr;
     ErrorBanner *_banner = nullptr;
@@ -70,4 +88,13 @@ private:
     QPointer<QWindow> _followedWindow;
     QFrame *_rebuildStrip = nullptr;
     QProgressBar *_rebuildBar = nullptr;
+    RecordFolderWatcher *_watcher = nullptr;
+    std::weak_ptr<Store> _watchedStore;
+    QFrame *_syncStrip = nullptr;
+    QLabel *_syncLabel = nullptr;
+    QProgressBar *_syncBar = nullptr;
+    QPushButton *_syncOpen = nullptr;
+    QPushButton *_syncClose = nullptr;
+    // The records "Open both" opens.
+    QStringList _conflictIds;
 };
