@@ -844,6 +844,8 @@ TEST_F(MainWindowTest, AnOpenRecordTakesAnOutsideChangeAndAPendingEditIsKeptApar
     auto *open = _window->syncNotice()->findChild<QPushButton *>(QStringLiteral("SyncNoticeOpen"));
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->isVisible());
+    EXPECT_TRUE(waitFor([&] { return journalTitles().contains(copies.front().title); }, 2000))
+        << journalTitles().join(u',').toStdString();
     if (!qEnvironmentVariableIsEmpty("TESSARY_SHOTS"))
         _window->grab().save(qEnvironmentVariable("TESSARY_SHOTS") + QStringLiteral("/sync-conflict.png"));
 }

@@ -26,6 +26,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWindow>
 
 Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
@@ -89,7 +90,8 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
     syncRow->setContentsMargins(12, 6, 6, 6);
     _syncLabel = new QLabel(_syncStrip);
     _syncLabel->setWordWrap(true);
-    _syncLabel->setMaximumWidth(520);
+    _syncLabel->setMinimumWidth(420);
+    _syncLabel->setMaximumWidth(560);
     syncRow->addWidget(_syncLabel, 1);
     _syncBar = new QProgressBar(_syncStrip);
     _syncBar->setFixedWidth(200);
@@ -184,6 +186,8 @@ void Tessary::_showConflict(const QString &id, const QString &copyId)
     const std::shared_ptr<KSRecord> record = store.liveRecord(id);
     const std::shared_ptr<KSRecord> copy = store.getRecord(copyId);
     _conflictIds = {id, copyId};
+    // The copy is a new record of today's: every list shows it.
+    QTimer::singleShot(0, this, [] { AppState::instance().storeContentsReplaced(); });
     _showSyncNotice(QStringLiteral("\"%1\" was changed by another program while you edited it; your edit is "
                                    "kept as \"%2\"")
                         .arg(record ? record->title() : id, copy ? copy->title() : copyId),
