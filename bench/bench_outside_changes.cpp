@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace {
 
 // A set and a copy of its index that this process may write to.
@@ -79,13 +81,13 @@ void BM_TakeInABurstOfOutsideFiles(benchmark::State &state)
     options.seed = 7;
     bench::generateRecordSet(remote, scratch + QStringLiteral("/remote.db"), options);
 
-    double slowestSliceMs = 0;
-    double readSeconds = 0;
-    int taken = 0;
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString here = scratch + QStringLiteral("/here-%1").arg(round++);
+    // Every round's set gets its copy of the files before any is timed, and
+    // the copies reach the disk first: their write-back would otherwise land
+    // in the timed part.
+    const int rounds = static_cast<int>(state.max_iterations);
+    std::vector<std::shared_ptr<Store>> stores;
+    for (int round = 0; round < rounds; ++round) {
+        const QString here = scratch + QStringLiteral("/here-%1").arg(round);
         auto store = std::make_shared<Store>(here, here + QStringLiteral(".db"));
         store->init();
         store->catchUp();
@@ -98,8 +100,16 @@ void BM_TakeInABurstOfOutsideFiles(benchmark::State &state)
             QFile::copy(from, store->recordDir() + QLatin1Char('/') + type + QLatin1Char('/') +
                                   QFileInfo(from).fileName());
         }
-        state.ResumeTiming();
+        stores.push_back(std::move(store));
+    }
+    ::sync();
 
+    double slowestSliceMs = 0;
+    double readSeconds = 0;
+    int taken = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const std::shared_ptr<Store> store = stores.at(static_cast<size_t>(round++));
         QElapsedTimer reading;
         reading.start();
         std::vector<OutsideChanges::FileChange> changes;
