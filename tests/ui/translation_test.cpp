@@ -1,0 +1,175 @@
+#include "app/app_config_dialog.h"
+#include "app/main_screen.h"
+#include "app/tessary.h"
+#include "app/translations.h"
+#include "card_fixture.h"
+#include "frames/journal_frame.h"
+#include "records/task.h"
+#include "views/record_info.h"
+#include "views/task_details_tab.h"
+#include "widgets/views/links_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+QStringList tabTitles(const QTabWidget *tabs)
+{
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles.append(tabs->tabText(i));
+    return titles;
+}
+
+bool hasLabel(const QWidget *root, const QString &text)
+{
+    const auto labels = root->findChildren<QLabel *>();
+    return std::any_of(labels.begin(), labels.end(),
+                       [&](const QLabel *label) { return label->text() == text; });
+}
+
+// German stands in for every translation: the texts of the window, a card
+// and a dialog come from it once it is installed.
+class GermanTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(translations::install({QStringLiteral("de-DE")})); }
+    void TearDown() override { translations::uninstall(); }
+};
+
+TEST_F(GermanTest, MainWindowSpeaksGermanButKeepsTheJournalDatePattern)
+{
+    testsupport::TempProfile profile;
+    std::unique_ptr<Tessary> window(Tessary::create());
+    window->show();
+    MainScreen *screen = window->mainScreen();
+    const QStringList rail = {QStringLiteral("Journal"),  QStringLiteral("Suche"),
+                              QStringLiteral("Personen"), QStringLiteral("Orgs"),
+                              QStringLiteral("Aufgaben"), QStringLiteral("Projekte")};
+    for (int i = 0; i < rail.size(); ++i)
+        EXPECT_EQ(screen->railButton(i)->text(), rail[i]);
+    auto *journal = qobject_cast<JournalFrame *>(screen->currentPage());
+    ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(journal->emptyLine()->text(),
+              QStringLiteral("An diesem Tag wurde nichts eingetragen. Mit + fügen Sie einen Eintrag hinzu."));
+    // The day keeps its fixed pattern with English month names.
+    const QDateTime now = journal->currentDate();
+    EXPECT_EQ(journal->dateLabel()->text(),
+              QLocale(QLocale::English, QLocale::UnitedStates).toString(now, QStringLiteral("dd MMM yyyy")));
+    // Dates without a fixed pattern (the calendars) follow the language.
+    EXPECT_EQ(window->locale().language(), QLocale::German);
+}
+
+class GermanCardTest : public cardtest::CardTest
+{
+protected:
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        ASSERT_TRUE(translations::install({QStringLiteral("de")}));
+    }
+    void TearDown() override
+    {
+        translations::uninstall();
+        CardTest::TearDown();
+    }
+};
+
+TEST_F(GermanCardTest, TaskCardSpeaksGermanAndStoresEnglish)
+{
+    auto task = add<Task>(QStringLiteral("Plan"));
+    RecordView *card = openCard(task);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(tabTitles(tabsOf(card)), (QStringList{QStringLiteral("Details"), QStringLiteral("Notizen"),
+                                                    QStringLiteral("Anhänge"), QStringLiteral("Links")}));
+    auto *details = card->findChild<DetailsTab *>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->completedBox()->text(), QStringLiteral("Erledigt"));
+    EXPECT_TRUE(hasLabel(details, QStringLiteral("Priorität")));
+    EXPECT_TRUE(hasLabel(details, QStringLiteral("Geschätzte Dauer (Tage)")));
+    // Record info keeps its fixed date pattern.
+    EXPECT_EQ(RecordInfo::formatDate(QDateTime(QDate(2024, 3, 5), QTime(12, 0)).toMSecsSinceEpoch()),
+              QStringLiteral("05/Mar/2024"));
+}
+
+TEST(GermanLinkTags, ShownTranslatedStoredAsTheyAre)
+{
+    ASSERT_TRUE(translations::install({QStringLiteral("de")}));
+    EXPECT_EQ(LinksModel::tagLabel(LinkTag::Member), QStringLiteral("Mitglied"));
+    EXPECT_EQ(LinksModel::tagLabel(LinkTag::Attendee), QStringLiteral("Teilnehmer"));
+    EXPECT_EQ(LinksModel::tagLabel(QStringLiteral("my own tag")), QStringLiteral("my own tag"));
+    // The vocabulary written into files does not change with the language.
+    EXPECT_EQ(LinkTag::Member, QStringLiteral("Member"));
+    translations::uninstall();
+    EXPECT_EQ(LinksModel::tagLabel(LinkTag::Member), QStringLiteral("Member"));
+}
+
+class GermanDialogTest : public GermanTest
+{
+};
+
+TEST_F(GermanDialogTest, SettingsDialogSpeaksGermanAndKeepsThemeKeys)
+{
+    testsupport::TempProfile profile;
+    AppState::instance().updateStore();
+    QWidget host;
+    host.show();
+    auto *dialog = new AppConfigDialog(&host);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("App-Einstellungen"));
+    EXPECT_EQ(tabTitles(dialog->tabs()),
+              (QStringList{QStringLiteral("Allgemein"), QStringLiteral("Eintragssammlungen"),
+                           QStringLiteral("Über")}));
+    auto *themes = dialog->findChild<QComboBox *>(QStringLiteral("ThemeSelector"));
+    ASSERT_NE(themes, nullptr);
+    const int green = themes->findData(QStringLiteral("green"));
+    ASSERT_GE(green, 0);
+    EXPECT_EQ(themes->itemText(green), QStringLiteral("grün"));
+    // Choosing the translated item applies the theme by its key.
+    themes->setCurrentIndex(green);
+    EXPECT_EQ(AppState::instance().themeName(), QStringLiteral("green"));
+    dialog->close();
+}
+
+struct FallbackCase
+{
+    const char *name;
+    QStringList languages;
+};
+
+class TranslationFallbackTest : public ::testing::TestWithParam<FallbackCase>
+{
+protected:
+    void TearDown() override { translations::uninstall(); }
+};
+
+TEST_P(TranslationFallbackTest, EnglishWhenNoTranslationComesFirst)
+{
+    EXPECT_FALSE(translations::install(GetParam().languages));
+    EXPECT_EQ(translations::uiLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(QCoreApplication::translate("MainScreen", "Search"), QStringLiteral("Search"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, TranslationFallbackTest,
+    ::testing::Values(FallbackCase{"NoLanguage", {}}, FallbackCase{"French", {QStringLiteral("fr-FR")}},
+                      FallbackCase{"EnglishBeforeGerman", {QStringLiteral("en-GB"), QStringLiteral("de-DE")}},
+                      FallbackCase{"CLocale", {QStringLiteral("C")}}),
+    [](const ::testing::TestParamInfo<FallbackCase> &info) { return std::string(info.param.name); });
+
+TEST(TranslationInstall, SecondLanguageServesWhenTheFirstHasNoTranslation)
+{
+    EXPECT_TRUE(translations::install({QStringLiteral("fr-FR"), QStringLiteral("de-AT")}));
+    EXPECT_EQ(QCoreApplication::translate("MainScreen", "Search"), QStringLiteral("Suche"));
+    EXPECT_EQ(translations::uiLocale().language(), QLocale::German);
+    // Installing again replaces, never stacks.
+    EXPECT_FALSE(translations::install({QStringLiteral("en-US")}));
+    EXPECT_EQ(QCoreApplication::translate("MainScreen", "Search"), QStringLiteral("Search"));
+}
+
+} // namespace
