@@ -4,14 +4,18 @@
 #include "app/translations.h"
 #include "card_fixture.h"
 #include "frames/journal_frame.h"
+#include "records/person.h"
 #include "records/task.h"
 #include "views/record_info.h"
+#include "views/record_view.h"
 #include "views/task_details_tab.h"
+#include "widgets/record_list.h"
 #include "widgets/views/links_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -170,6 +174,62 @@ TEST(TranslationInstall, SecondLanguageServesWhenTheFirstHasNoTranslation)
     // Installing again replaces, never stacks.
     EXPECT_FALSE(translations::install({QStringLiteral("en-US")}));
     EXPECT_EQ(QCoreApplication::translate("MainScreen", "Search"), QStringLiteral("Search"));
+}
+
+// A picture of the German window with a card open, for people to look at:
+// runs only when TESSARY_SHOTS names a folder.
+TEST_F(GermanTest, ShotOfTheWindowWithACardOpen)
+{
+    const QString folder = qEnvironmentVariable("TESSARY_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set TESSARY_SHOTS to take the picture";
+    testsupport::TempProfile profile;
+    std::unique_ptr<Tessary> window(Tessary::create());
+    window->resize(1400, 900);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    auto *journal = qobject_cast<JournalFrame *>(window->mainScreen()->currentPage());
+    ASSERT_NE(journal, nullptr);
+    for (const QString &title :
+         {QStringLiteral("Angebot für Müller GmbH prüfen"), QStringLiteral("Wochenplanung")}) {
+        auto task = std::make_shared<Task>();
+        task->assignTitle(title);
+        AppState::instance().store().storeRecord(*task);
+    }
+    journal->getRecordsForCurrentDate();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !journal->isLoading() && journal->list()->recordModel()->rowCount() == 2; }));
+    RecordView *card = journal->list()->openCard(0, true);
+    ASSERT_NE(card, nullptr);
+    const auto save = [&](const QString &name) {
+        QTest::qWait(300);
+        const QPixmap shot = QGuiApplication::platformName() == QStringLiteral("xcb")
+                                 ? window->screen()->grabWindow(0)
+                                 : window->grab();
+        EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + name));
+    };
+    save(QStringLiteral("tessary-de.png"));
+
+    // The person card has the longest German labels.
+    card->toggleSecondContainer();
+    auto person = std::make_shared<Person>();
+    person->setFirstName(QStringLiteral("Jürgen"));
+    person->setLastName(QStringLiteral("Müller-Lüdenscheidt"));
+    AppState::instance().store().storeRecord(*person);
+    journal->getRecordsForCurrentDate();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !journal->isLoading() && journal->list()->recordModel()->rowCount() == 3; }));
+    int row = 0;
+    while (journal->list()->recordModel()->rows()[static_cast<size_t>(row)].title != person->title())
+        ++row;
+    ASSERT_NE(journal->list()->openCard(row, true), nullptr);
+    save(QStringLiteral("tessary-de-person.png"));
+
+    auto *dialog = new AppConfigDialog(window.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    save(QStringLiteral("tessary-de-settings.png"));
+    dialog->close();
 }
 
 } // namespace

@@ -277,7 +277,7 @@ void DragAndDropImage::readFile(const QString &path)
                 {name, QString::number(maxFileBytes / (1024 * 1024))});
         if (bytes.isEmpty())
             return _refusal(QT_TRANSLATE_NOOP("DragAndDropImage", "The picture %1 is empty"), {name});
-        return {bytes, {}};
+        return {bytes, {}, {}};
     }));
 }
 
