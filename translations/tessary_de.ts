@@ -129,6 +129,13 @@
     </message>
 </context>
 <context>
+    <name>AttendeeList</name>
+    <message>
+        <source>Attendees</source>
+        <translation>Teilnehmende</translation>
+    </message>
+</context>
+<context>
     <name>CardParts</name>
     <message>
         <source>Add a description</source>
@@ -991,8 +998,12 @@ Strg+Klick öffnet den Link</translation>
         <translation>Eintragssammlung</translation>
     </message>
     <message>
-        <source>; go to a record by its title: Ctrl+P</source>
-        <translation>; zu einem Eintrag nach Titel springen: Strg+P</translation>
+        <source>%1 (Ctrl+%2)</source>
+        <translation>%1 (Strg+%2)</translation>
+    </message>
+    <message>
+        <source>%1 (Ctrl+%2); go to a record by its title: Ctrl+P</source>
+        <translation>%1 (Strg+%2); zu einem Eintrag nach Titel springen: Strg+P</translation>
     </message>
 </context>
 <context>
@@ -1315,6 +1326,13 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
     <message>
         <source>Links</source>
         <translation>Links</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectDetailsView</name>
+    <message>
+        <source>Members</source>
+        <translation>Mitglieder</translation>
     </message>
 </context>
 <context>

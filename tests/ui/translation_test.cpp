@@ -1,10 +1,15 @@
+#include "app/app_config.h"
 #include "app/app_config_dialog.h"
 #include "app/main_screen.h"
 #include "app/tessary.h"
 #include "app/translations.h"
 #include "card_fixture.h"
 #include "frames/journal_frame.h"
+#include "records/meeting.h"
+#include "records/note.h"
+#include "records/organization.h"
 #include "records/person.h"
+#include "records/project.h"
 #include "records/task.h"
 #include "views/record_info.h"
 #include "views/record_view.h"
@@ -12,12 +17,18 @@
 #include "widgets/record_list.h"
 #include "widgets/views/links_view.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -34,6 +45,121 @@ bool hasLabel(const QWidget *root, const QString &text)
     const auto labels = root->findChildren<QLabel *>();
     return std::any_of(labels.begin(), labels.end(),
                        [&](const QLabel *label) { return label->text() == text; });
+}
+
+// Every German text of the translation, as a pattern: "%1" and "%n" stand
+// for anything, and a text that ends in a blank may be followed by data.
+std::vector<QRegularExpression> germanPatterns()
+{
+    QFile file(QStringLiteral(TESSARY_TRANSLATIONS_DIR "/tessary_de.ts"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::vector<QRegularExpression> patterns;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() != QLatin1String("translation") && xml.name() != QLatin1String("numerusform"))
+            continue;
+        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (text.isEmpty())
+            continue;
+        // A name taken from a tooltip without its keys counts as well.
+        QStringList forms = {text};
+        if (text.contains(QStringLiteral(" (")))
+            forms << text.section(QStringLiteral(" ("), 0, 0);
+        for (const QString &form : forms) {
+            // A form of placeholders alone would pass any text.
+            if (!QString(form)
+                     .remove(QRegularExpression(QStringLiteral("%[0-9n]")))
+                     .contains(QRegularExpression(QStringLiteral("\\p{L}"))))
+                continue;
+            QStringList parts = form.split(QRegularExpression(QStringLiteral("%[0-9n]")));
+            for (QString &part : parts)
+                part = QRegularExpression::escape(part);
+            QString pattern = parts.join(QStringLiteral(".*"));
+            if (form.endsWith(QLatin1Char(' ')))
+                pattern += QStringLiteral(".*");
+            patterns.emplace_back(QRegularExpression::anchoredPattern(pattern),
+                                  QRegularExpression::DotMatchesEverythingOption);
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return patterns;
+}
+
+// The texts a person reads on and under root: labels, buttons, tab titles,
+// tooltips, placeholders, list items and column headers.
+QStringList shownTexts(const QWidget *root)
+{
+    QStringList texts;
+    auto widgets = root->findChildren<QWidget *>();
+    widgets.prepend(const_cast<QWidget *>(root));
+    for (const QWidget *widget : widgets) {
+        texts << widget->toolTip() << widget->accessibleName();
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            texts << label->text();
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            texts << button->text();
+        if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+            texts << field->placeholderText();
+        if (const auto *field = qobject_cast<const QPlainTextEdit *>(widget))
+            texts << field->placeholderText();
+        if (const auto *tabs = qobject_cast<const QTabWidget *>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        }
+        if (const auto *combo = qobject_cast<const QComboBox *>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        }
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(widget); view && view->model()) {
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                texts << view->model()->headerData(c, Qt::Horizontal).toString();
+        }
+    }
+    return texts;
+}
+
+// Texts with a letter that come from no German translation: English left
+// outside tr(), unless they are the data the test put there.
+QStringList untranslated(const QWidget *root, const QStringList &data)
+{
+    static const std::vector<QRegularExpression> patterns = germanPatterns();
+    static const QRegularExpression letter(QStringLiteral("\\p{L}"));
+    // A tooltip may end in the keys that do the same: "Fett (Strg+B)".
+    static const QRegularExpression keys(QStringLiteral(" \\((Strg|Alt|Umschalt)\\+[^)]*\\)$"));
+    const auto isGerman = [](const QString &text) {
+        return std::any_of(patterns.begin(), patterns.end(),
+                           [&](const QRegularExpression &p) { return p.match(text).hasMatch(); });
+    };
+    // Qt's own texts come from Qt's German translation.
+    static const QStringList qtTexts = {QCoreApplication::translate("QTabBar", "Scroll Left"),
+                                        QCoreApplication::translate("QTabBar", "Scroll Right")};
+    QStringList found;
+    for (const QString &text : shownTexts(root)) {
+        if (qtTexts.contains(text))
+            continue;
+        if (!text.contains(letter) || data.contains(text) || found.contains(text))
+            continue;
+        if (!isGerman(text) && !isGerman(QString(text).remove(keys)))
+            found << text;
+    }
+    return found;
+}
+
+// Brings every tab of every tab widget under root forward once, so that
+// tabs built on first show are built.
+void showEveryTab(QWidget *root)
+{
+    for (int round = 0; round < 3; ++round) {
+        for (QTabWidget *tabs : root->findChildren<QTabWidget *>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                QTest::qWait(0);
+            }
+            tabs->setCurrentIndex(0);
+        }
+    }
 }
 
 // German stands in for every translation: the texts of the window, a card
@@ -68,6 +194,41 @@ TEST_F(GermanTest, MainWindowSpeaksGermanButKeepsTheJournalDatePattern)
     EXPECT_EQ(window->locale().language(), QLocale::German);
 }
 
+TEST_F(GermanTest, WindowAndSettingsShowOnlyTranslatedTexts)
+{
+    testsupport::TempProfile profile;
+    std::unique_ptr<Tessary> window(Tessary::create());
+    window->show();
+    auto *journal = qobject_cast<JournalFrame *>(window->mainScreen()->currentPage());
+    ASSERT_NE(journal, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !journal->isLoading(); }));
+    // The day, the record set, and the letter groups of people and organisations.
+    QStringList data = {journal->dateLabel()->text(), AppConfig::currentRecordSet().name,
+                        AppConfig::currentRecordSet().path};
+    for (const char *group : {"ABC", "DEF", "GHI", "JKL", "MNO", "PQR", "STU", "VWX", "YZ"})
+        data << QString::fromLatin1(group);
+    EXPECT_EQ(untranslated(window.get(), data).join(QStringLiteral(" | ")).toStdString(), "");
+    // Every destination of the rail.
+    for (int i = 1; i < 6; ++i) {
+        window->mainScreen()->railButton(i)->click();
+        QTest::qWait(50);
+        EXPECT_EQ(untranslated(window.get(), data).join(QStringLiteral(" | ")).toStdString(), "") << i;
+    }
+
+    auto *dialog = new AppConfigDialog(window.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    showEveryTab(dialog);
+    // Names of programs and the version are not translated.
+    for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (label->objectName() == QLatin1String("Dependency") ||
+            label->objectName() == QLatin1String("Version"))
+            data << label->text();
+    }
+    EXPECT_EQ(untranslated(dialog, data).join(QStringLiteral(" | ")).toStdString(), "");
+    dialog->close();
+}
+
 class GermanCardTest : public cardtest::CardTest
 {
 protected:
@@ -98,6 +259,26 @@ TEST_F(GermanCardTest, TaskCardSpeaksGermanAndStoresEnglish)
     // Record info keeps its fixed date pattern.
     EXPECT_EQ(RecordInfo::formatDate(QDateTime(QDate(2024, 3, 5), QTime(12, 0)).toMSecsSinceEpoch()),
               QStringLiteral("05/Mar/2024"));
+}
+
+TEST_F(GermanCardTest, EveryCardShowsOnlyTranslatedTexts)
+{
+    const QString today = QLocale(QLocale::English, QLocale::UnitedStates)
+                              .toString(QDateTime::currentDateTime(), QStringLiteral("MM/dd/yyyy"));
+    const std::vector<std::shared_ptr<KSRecord>> records = {
+        add<Task>(QStringLiteral("Plan")),          add<Note>(QStringLiteral("Idee")),
+        add<Meeting>(QStringLiteral("Runde")),      add<Project>(QStringLiteral("Umbau")),
+        add<Organization>(QStringLiteral("Firma")), addPerson(QStringLiteral("Eva"), QStringLiteral("Berg")),
+    };
+    for (const std::shared_ptr<KSRecord> &record : records) {
+        RecordView *card = openCard(record);
+        ASSERT_NE(card, nullptr);
+        showEveryTab(card);
+        const QStringList data = {record->title(), QStringLiteral("Eva"), QStringLiteral("Berg"), today};
+        EXPECT_EQ(untranslated(card, data).join(QStringLiteral(" | ")).toStdString(), "")
+            << record->type().toStdString();
+        delete card;
+    }
 }
 
 TEST(GermanLinkTags, ShownTranslatedStoredAsTheyAre)

@@ -25,7 +25,7 @@ const QString loggerName = QStringLiteral("MeetingView");
 } // namespace
 
 AttendeeList::AttendeeList(std::shared_ptr<Meeting> meeting, QWidget *parent)
-    : LinkedRecordList(std::move(meeting), LinkTag::Attendee, QStringLiteral("Attendees"), loggerName, parent)
+    : LinkedRecordList(std::move(meeting), LinkTag::Attendee, tr("Attendees"), loggerName, parent)
 {
     setObjectName(QStringLiteral("AttendeeList"));
 }

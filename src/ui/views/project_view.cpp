@@ -44,7 +44,7 @@ ProjectDetailsView::ProjectDetailsView(std::shared_ptr<Project> project, QWidget
         loggerName, &_description);
     columns->addWidget(descriptionCard, 2);
 
-    _members = new LinkedRecordList(_project, LinkTag::Member, QStringLiteral("Members"), loggerName, this);
+    _members = new LinkedRecordList(_project, LinkTag::Member, tr("Members"), loggerName, this);
     _members->setObjectName(QStringLiteral("MemberList"));
     columns->addWidget(_members, 3);
 }
