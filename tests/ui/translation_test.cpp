@@ -1,6 +1,8 @@
 #include "app/app_config.h"
 #include "app/app_config_dialog.h"
 #include "app/main_screen.h"
+#include "app/missing_folder_sheet.h"
+#include "app/record_set_dialog.h"
 #include "app/tessary.h"
 #include "app/translations.h"
 #include "card_fixture.h"
@@ -11,9 +13,16 @@
 #include "records/person.h"
 #include "records/project.h"
 #include "records/task.h"
+#include "views/linked_records_dialog.h"
 #include "views/record_info.h"
 #include "views/record_view.h"
 #include "views/task_details_tab.h"
+#include "widgets/date_picker.h"
+#include "widgets/dialogs/create_record_dialog.h"
+#include "widgets/dialogs/record_view_dialog.h"
+#include "widgets/dialogs/search_record_dialog.h"
+#include "widgets/dialogs/search_records_dialog.h"
+#include "widgets/editor/link_sheet.h"
 #include "widgets/record_list.h"
 #include "widgets/views/links_view.h"
 
@@ -192,6 +201,10 @@ TEST_F(GermanTest, MainWindowSpeaksGermanButKeepsTheJournalDatePattern)
               QLocale(QLocale::English, QLocale::UnitedStates).toString(now, QStringLiteral("dd MMM yyyy")));
     // Dates without a fixed pattern (the calendars) follow the language.
     EXPECT_EQ(window->locale().language(), QLocale::German);
+    journal->calendarButton()->click();
+    ASSERT_NE(journal->calendar(), nullptr);
+    EXPECT_EQ(journal->calendar()->locale().language(), QLocale::German);
+    journal->calendar()->close();
 }
 
 TEST_F(GermanTest, WindowAndSettingsShowOnlyTranslatedTexts)
@@ -236,6 +249,8 @@ protected:
     {
         CardTest::SetUp();
         ASSERT_TRUE(translations::install({QStringLiteral("de")}));
+        // As the main window does for the cards inside it.
+        _window.setLocale(translations::uiLocale());
     }
     void TearDown() override
     {
@@ -256,6 +271,11 @@ TEST_F(GermanCardTest, TaskCardSpeaksGermanAndStoresEnglish)
     EXPECT_EQ(details->completedBox()->text(), QStringLiteral("Erledigt"));
     EXPECT_TRUE(hasLabel(details, QStringLiteral("Priorität")));
     EXPECT_TRUE(hasLabel(details, QStringLiteral("Geschätzte Dauer (Tage)")));
+    // The due date's calendar names months and days in German.
+    details->openDatePicker();
+    ASSERT_NE(details->datePicker(), nullptr);
+    EXPECT_EQ(details->datePicker()->locale().language(), QLocale::German);
+    details->datePicker()->close();
     // Record info keeps its fixed date pattern.
     EXPECT_EQ(RecordInfo::formatDate(QDateTime(QDate(2024, 3, 5), QTime(12, 0)).toMSecsSinceEpoch()),
               QStringLiteral("05/Mar/2024"));
@@ -279,6 +299,70 @@ TEST_F(GermanCardTest, EveryCardShowsOnlyTranslatedTexts)
             << record->type().toStdString();
         delete card;
     }
+}
+
+TEST_F(GermanCardTest, EveryDialogShowsOnlyTranslatedTexts)
+{
+    auto task = add<Task>(QStringLiteral("Plan"));
+    const QStringList data = {task->title()};
+    const auto ignoreRecord = [](std::shared_ptr<KSRecord>) {};
+    struct Opening
+    {
+        const char *name;
+        std::function<void()> open;
+    };
+    const std::vector<Opening> openings = {
+        {"create note", [&] { CreateRecordDialog::show(QStringLiteral("note"), ignoreRecord, &_window); }},
+        {"create person",
+         [&] { CreateRecordDialog::show(QStringLiteral("person"), ignoreRecord, &_window); }},
+        {"create organization",
+         [&] { CreateRecordDialog::show(QStringLiteral("organization"), ignoreRecord, &_window); }},
+        {"create meeting",
+         [&] { CreateRecordDialog::show(QStringLiteral("meeting"), ignoreRecord, &_window); }},
+        {"create task", [&] { CreateRecordDialog::show(QStringLiteral("task"), ignoreRecord, &_window); }},
+        {"search record",
+         [&] {
+             SearchRecordDialog::show(
+                 std::nullopt, [](std::optional<SearchRecord>) {}, &_window);
+         }},
+        {"search records",
+         [&] { SearchRecordsDialog::show([](std::optional<std::vector<SearchRecord>>) {}, &_window); }},
+        {"record view", [&] { RecordViewDialog::show(task->id(), &_window); }},
+        {"record not found", [&] { RecordViewDialog::show(QStringLiteral("no-such-id"), &_window); }},
+        {"linked records",
+         [&] { LinkedRecordsDialog::show(QStringLiteral("Mitglieder"), {task->id()}, &_window); }},
+        {"link", [&] { LinkSheet::open(&_window, QString(), [](const QString &) {}); }},
+        {"missing folder",
+         [&] {
+             MissingFolderSheet::show(
+                 RecordSet{QStringLiteral("id"), QStringLiteral("Set"), QStringLiteral("/x")}, [](bool) {},
+                 &_window);
+         }},
+    };
+    _window.show();
+    for (const Opening &opening : openings) {
+        opening.open();
+        QTest::qWait(50);
+        ModalSheet *sheet = ModalSheet::current();
+        ASSERT_NE(sheet, nullptr) << opening.name;
+        showEveryTab(sheet);
+        // Besides: the record set named above, the example address of the
+        // link sheet, and the titles a new record is stored with, which are
+        // record data in English by design.
+        QStringList shown = data;
+        shown << QStringLiteral("Set") << QStringLiteral("/x") << QStringLiteral("https://example.com")
+              << QStringLiteral("Note") << QStringLiteral("Organization") << QStringLiteral("Meeting")
+              << QStringLiteral("Task");
+        EXPECT_EQ(untranslated(sheet, shown).join(QStringLiteral(" | ")).toStdString(), "") << opening.name;
+        delete sheet;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    AddRecordSheet addSheet(&_window);
+    EXPECT_EQ(untranslated(&addSheet, data).join(QStringLiteral(" | ")).toStdString(), "");
+    RecordSetDialog sets(&_window);
+    EXPECT_EQ(
+        untranslated(&sets, {AppConfig::currentRecordSet().name}).join(QStringLiteral(" | ")).toStdString(),
+        "");
 }
 
 TEST(GermanLinkTags, ShownTranslatedStoredAsTheyAre)

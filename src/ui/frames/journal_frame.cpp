@@ -360,6 +360,9 @@ void JournalFrame::_showCalendar()
     calendar->setAccessibleName(tr("Go to a date"));
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // A popup window does not inherit the locale: the window's language names
+    // the months and days.
+    calendar->setLocale(locale());
     calendar->setSelectedDate(_currentDate.date());
     connect(calendar, &QCalendarWidget::activated, this, guard(loggerName, [this, calendar](QDate day) {
                 calendar->close();
