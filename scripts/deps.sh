@@ -11,6 +11,9 @@ PACKAGES=(
   qt6-base-dev
   qt6-base-dev-tools
   qt6-svg-dev
+  qt6-tools-dev
+  qt6-l10n-tools
+  qt6-translations-l10n
   libqt6svg6
   qt6-qpa-plugins
   libgl-dev

@@ -6,12 +6,14 @@
 #include "app/single_instance.h"
 #include "app/tessary.h"
 #include "app/tessary_application.h"
+#include "app/translations.h"
 #include "records/ks_record.h"
 #include "util/local_time_zone.h"
 #include "widgets/check_box_style.h"
 
 #include "app/app_version.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
@@ -83,6 +85,8 @@ int main(int argc, char **argv)
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/desktop/org.tessary.Tessary.svg")));
     // Fusion, with borders and check boxes that every theme can show.
     useControlStyle();
+    // The user's language where a translation exists, else English.
+    translations::installForSystem();
 
     const Logger log = getLogger(QStringLiteral("Main"));
     QStringList arguments = QApplication::arguments();
@@ -105,7 +109,8 @@ int main(int argc, char **argv)
             log.info(QStringLiteral("Tessary is already running on this profile; its window was raised"));
             return 0;
         }
-        return stopWith(QStringLiteral("Tessary is already running on the profile at %1, but does not answer")
+        return stopWith(QCoreApplication::translate(
+                            "Main", "Tessary is already running on the profile at %1, but does not answer")
                             .arg(AppConfig::configPath()));
     }
 
@@ -120,7 +125,7 @@ int main(int argc, char **argv)
             window.reset(Tessary::create());
         } catch (const std::exception &e) {
             log.error(QStringLiteral("Cannot open the record set: ") + QString::fromUtf8(e.what()));
-            stopWith(QStringLiteral("Cannot open the record set \"%1\" at %2: %3")
+            stopWith(QCoreApplication::translate("Main", "Cannot open the record set \"%1\" at %2: %3")
                          .arg(AppConfig::currentRecordSet().name, AppConfig::currentRecordSet().path,
                               QString::fromUtf8(e.what())));
             return false;
@@ -146,8 +151,9 @@ int main(int argc, char **argv)
     // set in its place.
     if (MissingFolderSheet::folderIsMissing(AppConfig::currentRecordSet())) {
         if (!canShowDialogs())
-            return stopWith(QStringLiteral("The folder %1 of record set \"%2\" does not exist")
-                                .arg(AppConfig::currentRecordSet().path, AppConfig::currentRecordSet().name));
+            return stopWith(
+                QCoreApplication::translate("Main", "The folder %1 of record set \"%2\" does not exist")
+                    .arg(AppConfig::currentRecordSet().path, AppConfig::currentRecordSet().name));
         // Closing the sheet must not end the program before the window opens.
         QApplication::setQuitOnLastWindowClosed(false);
         MissingFolderSheet::show(AppConfig::currentRecordSet(), [&openWindow](bool ready) {

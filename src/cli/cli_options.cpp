@@ -2,6 +2,7 @@
 
 #include "records/ks_record.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
 
@@ -22,7 +23,7 @@ bool takeValue(const QStringList &arguments, qsizetype &i, const QString &name,
     if (argument != name)
         return false;
     if (i + 1 >= arguments.size())
-        throw UsageError(name + QStringLiteral(" needs a value"));
+        throw UsageError(QCoreApplication::translate("Cli", "%1 needs a value").arg(name));
     target = arguments[++i];
     return true;
 }
@@ -62,7 +63,7 @@ const CommandShape *findShape(const QString &command)
 void requireKnownType(const QString &type)
 {
     if (!RecordType::isKnown(type))
-        throw UsageError(QStringLiteral("Unknown record type \"%1\"; use one of: %2")
+        throw UsageError(QCoreApplication::translate("Cli", "Unknown record type \"%1\"; use one of: %2")
                              .arg(type, RecordType::all().join(QStringLiteral(", "))));
 }
 
@@ -94,11 +95,12 @@ CliOptions parseArguments(const QStringList &arguments)
             bool ok = false;
             const int value = limit->toInt(&ok);
             if (!ok || value < 0)
-                throw UsageError(
-                    QStringLiteral("--limit needs a whole number of 0 or more, not \"%1\"").arg(*limit));
+                throw UsageError(QCoreApplication::translate(
+                                     "Cli", "--limit needs a whole number of 0 or more, not \"%1\"")
+                                     .arg(*limit));
             options.limit = value;
         } else {
-            throw UsageError(QStringLiteral("Unknown option \"%1\"").arg(argument));
+            throw UsageError(QCoreApplication::translate("Cli", "Unknown option \"%1\"").arg(argument));
         }
     }
     if (!positional.isEmpty()) {
@@ -111,22 +113,23 @@ CliOptions parseArguments(const QStringList &arguments)
 void validateCommand(const CliOptions &options)
 {
     if (options.command.isEmpty())
-        throw UsageError(QStringLiteral("No command given"));
+        throw UsageError(QCoreApplication::translate("Cli", "No command given"));
     const CommandShape *shape = findShape(options.command);
     if (!shape)
-        throw UsageError(QStringLiteral("Unknown command \"%1\"").arg(options.command));
+        throw UsageError(QCoreApplication::translate("Cli", "Unknown command \"%1\"").arg(options.command));
 
     const auto count = options.args.size();
     if (count < shape->minArgs || count > shape->maxArgs)
         throw UsageError(
-            QStringLiteral("%1 arguments for %2; usage: tessary-cli %3")
-                .arg(count < shape->minArgs ? QStringLiteral("Missing") : QStringLiteral("Too many"),
-                     options.command, QString::fromLatin1(shape->synopsis)));
+            (count < shape->minArgs
+                 ? QCoreApplication::translate("Cli", "Missing arguments for %1; usage: tessary-cli %2")
+                 : QCoreApplication::translate("Cli", "Too many arguments for %1; usage: tessary-cli %2"))
+                .arg(options.command, QString::fromLatin1(shape->synopsis)));
     const bool finds = options.command == QLatin1String("find");
     if (options.inactive && options.command != QLatin1String("search") && !finds)
-        throw UsageError(QStringLiteral("--inactive only applies to search and find"));
+        throw UsageError(QCoreApplication::translate("Cli", "--inactive only applies to search and find"));
     if (options.limit && !finds)
-        throw UsageError(QStringLiteral("--limit only applies to find"));
+        throw UsageError(QCoreApplication::translate("Cli", "--limit only applies to find"));
 
     if (options.command == QLatin1String("day") && count == 1) {
         // Exactly four, two and two digits: QDate alone would also take
@@ -134,7 +137,8 @@ void validateCommand(const CliOptions &options)
         static const QRegularExpression shapeOfDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
         const QString &text = options.args.first();
         if (!shapeOfDate.match(text).hasMatch() || !QDate::fromString(text, Qt::ISODate).isValid())
-            throw UsageError(QStringLiteral("\"%1\" is not a date of the form YYYY-MM-DD").arg(text));
+            throw UsageError(
+                QCoreApplication::translate("Cli", "\"%1\" is not a date of the form YYYY-MM-DD").arg(text));
     } else if (options.command == QLatin1String("type")) {
         requireKnownType(options.args.first());
     } else if (options.command == QLatin1String("add")) {
@@ -142,22 +146,25 @@ void validateCommand(const CliOptions &options)
         requireKnownType(type);
         if (type == RecordType::Person) {
             if (count != 3)
-                throw UsageError(QStringLiteral("A person needs a first and a last name: "
-                                                "tessary-cli add person FIRST LAST"));
+                throw UsageError(QCoreApplication::translate("Cli", "A person needs a first and a last name: "
+                                                                    "tessary-cli add person FIRST LAST"));
             // The program stores people only with both names.
             if (options.args[1].trimmed().isEmpty() || options.args[2].trimmed().isEmpty())
-                throw UsageError(QStringLiteral("A person needs a non-empty first and last name"));
+                throw UsageError(
+                    QCoreApplication::translate("Cli", "A person needs a non-empty first and last name"));
         } else if (count != 2) {
-            throw UsageError(QStringLiteral("Too many arguments for add; quote a title with blanks: "
-                                            "tessary-cli add %1 \"TITLE\"")
-                                 .arg(type));
+            throw UsageError(
+                QCoreApplication::translate("Cli", "Too many arguments for add; quote a title with blanks: "
+                                                   "tessary-cli add %1 \"TITLE\"")
+                    .arg(type));
         }
     }
 }
 
 QString usageText()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "Cli",
         "Usage: tessary-cli [--profile NAME] [--set ID_OR_NAME] [--json] COMMAND [ARGS]\n"
         "\n"
         "Reads and writes the record sets of Tessary: the same profile folder,\n"

@@ -20,6 +20,7 @@
 #include "store/store_file.h"
 #include "util/errors.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -56,9 +57,11 @@ RecordSet chooseRecordSet(const std::optional<QString> &wanted)
     }
     if (named.size() > 1)
         throw Failure(
-            QStringLiteral("Several record sets are named \"%1\"; choose one by its id").arg(*wanted));
+            QCoreApplication::translate("Cli", "Several record sets are named \"%1\"; choose one by its id")
+                .arg(*wanted));
     if (named.empty())
-        throw Failure(QStringLiteral("No record set named or with id \"%1\"").arg(*wanted));
+        throw Failure(
+            QCoreApplication::translate("Cli", "No record set named or with id \"%1\"").arg(*wanted));
     return named.front();
 }
 
@@ -75,8 +78,8 @@ void requireFolder(const RecordSet &set)
     // not mounted that would start a new, empty set in its place; a folder
     // the program proposed and never made has nothing to lose.
     if (!QFileInfo(set.path).isDir() && !RecordSetFolder::neverMade(set))
-        throw Failure(
-            QStringLiteral("The folder %1 of record set \"%2\" does not exist").arg(set.path, set.name));
+        throw Failure(QCoreApplication::translate("Cli", "The folder %1 of record set \"%2\" does not exist")
+                          .arg(set.path, set.name));
 }
 
 // How this run names its profile and record set, for a command to suggest.
@@ -94,7 +97,7 @@ QString commandPrefix(const CliOptions &options, const RecordSet &set)
 // knows none of them; it is filled before the command answers from it.
 void fillNewIndex(Store &store)
 {
-    writeErrLine(QStringLiteral("The index %1 is new; indexing the record files")
+    writeErrLine(QCoreApplication::translate("Cli", "The index %1 is new; indexing the record files")
                      .arg(QDir::toNativeSeparators(store.indexDbPath())));
     IndexBuildReport report;
     {
@@ -103,8 +106,8 @@ void fillNewIndex(Store &store)
                                           [&bar](int done, int total) { bar.update(done, total); });
         bar.finish();
     }
-    writeErrLine(QStringLiteral("Indexed %1 records from %2 files; skipped %3")
-                     .arg(report.indexed)
+    writeErrLine(QCoreApplication::translate("Cli", "Indexed %n records from %1 files; skipped %2", nullptr,
+                                             report.indexed)
                      .arg(report.filesFound)
                      .arg(report.skipped.size()));
     for (const IndexBuildReport::Skipped &skipped : report.skipped)
@@ -127,7 +130,8 @@ std::unique_ptr<Store> openStore(const RecordSet &set, const CliOptions &options
     } catch (const DamagedIndexError &e) {
         // The index is only a cache of the record files; nothing is lost by
         // making it anew, but that is the person's call, not a listing's.
-        throw Failure(e.message() + QStringLiteral("; '%1 rebuild-index' makes it anew from the record files")
+        throw Failure(e.message() + QCoreApplication::translate(
+                                        "Cli", "; '%1 rebuild-index' makes it anew from the record files")
                                         .arg(commandPrefix(options, set)));
     }
     if (store->indexFill() == Store::IndexFill::New)
@@ -255,8 +259,9 @@ int find(const CliOptions &options, Store &store)
     const int limit = options.limit.value_or(defaultLimit);
     Index &index = store.index();
     if (index.fullTextPending())
-        writeErrLine(QStringLiteral("tessary-cli: records indexed before this index kept their words are "
-                                    "not found until the index is rebuilt (tessary-cli rebuild-index)"));
+        writeErrLine(QCoreApplication::translate(
+            "Cli", "tessary-cli: records indexed before this index kept their words are "
+                   "not found until the index is rebuilt (tessary-cli rebuild-index)"));
     const std::vector<FullTextHit> hits =
         index.searchFullText(options.args.first(), options.inactive ? 0 : 1, 0,
                              limit > 0 ? limit : std::numeric_limits<int>::max());
@@ -286,11 +291,12 @@ int show(const CliOptions &options, Store &store)
     const QString &id = options.args.first();
     const std::shared_ptr<IndexRecord> row = store.getIndexRecord(id);
     if (!row)
-        throw Failure(QStringLiteral("No record with the id %1").arg(id));
+        throw Failure(QCoreApplication::translate("Cli", "No record with the id %1").arg(id));
     const QString path = store.recordFilePath(row->type(), row->id());
     // Store::loadFile would leave an empty record file behind.
     if (!QFileInfo::exists(path))
-        throw Failure(QStringLiteral("The record file %1 of record %2 is missing").arg(path, id));
+        throw Failure(
+            QCoreApplication::translate("Cli", "The record file %1 of record %2 is missing").arg(path, id));
 
     std::optional<QString> text;
     {
@@ -299,7 +305,7 @@ int show(const CliOptions &options, Store &store)
         file.close();
     }
     if (!text)
-        throw Failure(QStringLiteral("The record file %1 holds no record").arg(path));
+        throw Failure(QCoreApplication::translate("Cli", "The record file %1 holds no record").arg(path));
     // Strict UTF-8 decoding makes this the entry's bytes exactly. Valid JSON
     // holds no raw control characters but line breaks and tabs; any other in
     // a damaged entry is shown as \xNN rather than sent to the terminal.
@@ -316,7 +322,7 @@ int links(const CliOptions &options, Store &store)
     // Links to a record outlive its row, so a missing row alone is no error;
     // with no links either, the id is most likely mistyped.
     if (listing.empty() && !listing.failed() && !store.getIndexRecord(id))
-        throw Failure(QStringLiteral("No record with the id %1").arg(id));
+        throw Failure(QCoreApplication::translate("Cli", "No record with the id %1").arg(id));
     return listing.finish();
 }
 
@@ -326,7 +332,7 @@ int add(const CliOptions &options, Store &store)
     const QString &type = options.args.first();
     std::shared_ptr<KSRecord> record = KSRecord::create(type);
     if (!record)
-        throw UsageError(QStringLiteral("Unknown record type \"%1\"").arg(type));
+        throw UsageError(QCoreApplication::translate("Cli", "Unknown record type \"%1\"").arg(type));
     if (auto *person = qobject_cast<Person *>(record.get())) {
         person->setFirstName(options.args[1].trimmed());
         person->setLastName(options.args[2].trimmed());
@@ -350,8 +356,8 @@ int rebuildIndex(const RecordSet &set)
                                                           [&bar](int done, int total) { bar.update(done, total); });
     bar.finish();
 
-    writeOutLine(QStringLiteral("Indexed %1 records from %2 files; skipped %3")
-                     .arg(report.indexed)
+    writeOutLine(QCoreApplication::translate("Cli", "Indexed %n records from %1 files; skipped %2", nullptr,
+                                             report.indexed)
                      .arg(report.filesFound)
                      .arg(report.skipped.size()));
     for (const IndexBuildReport::Skipped &skipped : report.skipped)
@@ -368,16 +374,18 @@ int check(const RecordSet &set)
 {
     RecordCheck check(RecordCheck::recordDirOf(set.path));
     check.run();
+    const int files = check.filesChecked();
     if (check.problems().empty()) {
-        writeOutLine(QStringLiteral("No problems found in %1 record files").arg(check.filesChecked()));
+        writeOutLine(
+            QCoreApplication::translate("Cli", "No problems found in %n record files", nullptr, files));
         return ExitOk;
     }
     for (const RecordCheck::Problem &problem : check.problems())
         writeOutLine(lineField(problem.path) + u'\t' + lineField(problem.problem));
     std::fflush(stdout);
-    reportError(QStringLiteral("%1 problems in %2 record files")
-                    .arg(check.problems().size())
-                    .arg(check.filesChecked()));
+    const auto problems = static_cast<int>(check.problems().size());
+    reportError(
+        QCoreApplication::translate("Cli", "%n problems in %1 record files", nullptr, problems).arg(files));
     return ExitFailure;
 }
 
@@ -410,14 +418,14 @@ int runCommand(const CliOptions &options)
         return links(options, *store);
     if (command == QLatin1String("add"))
         return add(options, *store);
-    throw UsageError(QStringLiteral("Unknown command \"%1\"").arg(command));
+    throw UsageError(QCoreApplication::translate("Cli", "Unknown command \"%1\"").arg(command));
 }
 
 int run(const QStringList &arguments)
 {
     const auto usageFailure = [](const std::exception &e) {
         reportError(QString::fromUtf8(e.what()));
-        writeErrLine(QStringLiteral("Try 'tessary-cli --help' for more information."));
+        writeErrLine(QCoreApplication::translate("Cli", "Try 'tessary-cli --help' for more information."));
         return ExitUsage;
     };
 

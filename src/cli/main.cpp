@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "app/app_logger.h"
+#include "app/translations.h"
 
 #include <QCoreApplication>
 
@@ -15,6 +16,9 @@ int main(int argc, char **argv)
     // The same name as the application, so that without LOCALAPPDATA both
     // find the same per-user data folder.
     QCoreApplication::setApplicationName(QStringLiteral("Tessary"));
+    // Help and error messages in the user's language where a translation
+    // exists; the records and their listings are never translated.
+    translations::installForSystem();
     // Standard output carries the results; log lines go to the log file only.
     setConsoleOutput(ConsoleOutput::None);
 

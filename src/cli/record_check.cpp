@@ -9,6 +9,7 @@
 #include "store/store_file.h"
 #include "util/json.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,12 +34,13 @@ QString missingFileProblem(const QString &fullPath)
 {
     const QFileInfo info(fullPath);
     if (!info.isSymLink())
-        return QStringLiteral("the file disappeared during the check");
+        return QCoreApplication::translate("Cli", "the file disappeared during the check");
     struct stat target;
     const QByteArray name = QFile::encodeName(fullPath);
     if (::stat(name.constData(), &target) != 0 && errno == ELOOP)
-        return QStringLiteral("the file is a symbolic link in a loop of links");
-    return QStringLiteral("the file is a symbolic link to %1, which does not exist").arg(info.symLinkTarget());
+        return QCoreApplication::translate("Cli", "the file is a symbolic link in a loop of links");
+    return QCoreApplication::translate("Cli", "the file is a symbolic link to %1, which does not exist")
+        .arg(info.symLinkTarget());
 }
 
 } // namespace
@@ -46,7 +48,8 @@ QString missingFileProblem(const QString &fullPath)
 QString RecordCheck::recordDirOf(const QString &recordSetPath)
 {
     if (!QFileInfo(recordSetPath).isDir())
-        throw Failure(QStringLiteral("The record set folder %1 does not exist").arg(recordSetPath));
+        throw Failure(
+            QCoreApplication::translate("Cli", "The record set folder %1 does not exist").arg(recordSetPath));
 
     // The same rule as the Store: "record_dir" of store.json, "./records"
     // when the file or the key is missing.
@@ -55,17 +58,19 @@ QString RecordCheck::recordDirOf(const QString &recordSetPath)
     if (QFileInfo::exists(configPath)) {
         QFile file(configPath);
         if (!file.open(QIODevice::ReadOnly))
-            throw Failure(QStringLiteral("Cannot read %1: %2").arg(configPath, file.errorString()));
+            throw Failure(
+                QCoreApplication::translate("Cli", "Cannot read %1: %2").arg(configPath, file.errorString()));
         const QByteArray bytes = file.readAll();
         const Json config = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
         if (config.is_discarded())
-            throw Failure(configPath + QStringLiteral(" is not valid JSON"));
+            throw Failure(QCoreApplication::translate("Cli", "%1 is not valid JSON").arg(configPath));
         if (!config.is_object())
-            throw Failure(configPath + QStringLiteral(" is not a JSON object"));
+            throw Failure(QCoreApplication::translate("Cli", "%1 is not a JSON object").arg(configPath));
         const auto value = config.find("record_dir");
         if (value != config.end()) {
             if (!value->is_string())
-                throw Failure(configPath + QStringLiteral(": \"record_dir\" must be a text"));
+                throw Failure(
+                    QCoreApplication::translate("Cli", "%1: \"record_dir\" must be a text").arg(configPath));
             recordDir = toQString(value->get<std::string>());
         }
     }
@@ -116,23 +121,23 @@ void RecordCheck::_checkFile(const QString &fullPath, const QString &relative)
         return;
     }
     if (!text) {
-        problem(QStringLiteral("the file has no \"record\" entry"));
+        problem(QCoreApplication::translate("Cli", "the file has no \"record\" entry"));
         return;
     }
 
     const QByteArray utf8 = text->toUtf8();
     const Json object = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (object.is_discarded()) {
-        problem(QStringLiteral("the \"record\" entry is not valid JSON"));
+        problem(QCoreApplication::translate("Cli", "the \"record\" entry is not valid JSON"));
         return;
     }
     if (!object.is_object()) {
-        problem(QStringLiteral("the \"record\" entry is not a JSON object"));
+        problem(QCoreApplication::translate("Cli", "the \"record\" entry is not a JSON object"));
         return;
     }
     const auto typeValue = object.find("_type");
     if (typeValue == object.end() || !typeValue->is_string()) {
-        problem(QStringLiteral("the record has no \"_type\" text"));
+        problem(QCoreApplication::translate("Cli", "the record has no \"_type\" text"));
         return;
     }
     const QString type = toQString(typeValue->get<std::string>());
@@ -149,7 +154,8 @@ void RecordCheck::_checkFile(const QString &fullPath, const QString &relative)
 
     const QString expected = RecordPaths::relativeFilePath(type, record->id());
     if (relative != expected) {
-        problem(QStringLiteral("a %1 record with the id %2 belongs at %3").arg(type, record->id(), expected));
+        problem(QCoreApplication::translate("Cli", "a %1 record with the id %2 belongs at %3")
+                    .arg(type, record->id(), expected));
         return;
     }
     // The program reads through a link but never writes through one, so
@@ -161,7 +167,7 @@ void RecordCheck::_checkFile(const QString &fullPath, const QString &relative)
         text[0] = text.at(0).toLower();
         const QFileInfo file(fullPath);
         if (file.isSymLink())
-            text += QStringLiteral(" (the link leads to %1)").arg(file.symLinkTarget());
+            text += QCoreApplication::translate("Cli", " (the link leads to %1)").arg(file.symLinkTarget());
         problem(text);
     }
 }

@@ -821,9 +821,10 @@ TEST_F(SettingsDialogTest, AboutShowsPrivacyAndOneLinePerComponent)
         EXPECT_EQ(line->font().pixelSize(), 14);
         EXPECT_EQ(line->contentsMargins(), QMargins(0, 4, 0, 4));
     }
-    EXPECT_EQ(components, list({"- Qt 6 (Core, Gui, Widgets, Concurrent, Network, Svg, Test)", "- SQLite",
-                                "- SQLiteCpp", "- nlohmann/json", "- Material Icons", "- GoogleTest",
-                                "- Google Benchmark", "- CMake", "- Ninja", "- help2man"}));
+    EXPECT_EQ(components, list({"- Qt 6 (Core, Gui, Widgets, Concurrent, Network, Svg, Test)",
+                                "- Qt 6 Linguist tools and translations", "- SQLite", "- SQLiteCpp",
+                                "- nlohmann/json", "- Material Icons", "- GoogleTest", "- Google Benchmark",
+                                "- CMake", "- Ninja", "- help2man"}));
 
     // The version is the build's own, the one --version prints.
     const auto *version = tab->findChild<QLabel *>(QStringLiteral("Version"));

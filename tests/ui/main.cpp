@@ -8,6 +8,10 @@
 
 int main(int argc, char **argv)
 {
+    // English whatever the developer's own language, for this process and
+    // the programs it starts: tests of a translation ask for it themselves.
+    qputenv("LANGUAGE", "C");
+    qputenv("LC_ALL", "C.UTF-8");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

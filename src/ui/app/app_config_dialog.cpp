@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QEvent>
@@ -70,6 +71,20 @@ QLabel *bodyText(const QString &text, QWidget *parent)
     return label;
 }
 
+QString themeLabel(const QString &name)
+{
+    static const char *const labels[] = {
+        QT_TRANSLATE_NOOP("GeneralTab", "blue"), QT_TRANSLATE_NOOP("GeneralTab", "green"),
+        QT_TRANSLATE_NOOP("GeneralTab", "red"),  QT_TRANSLATE_NOOP("GeneralTab", "purple"),
+        QT_TRANSLATE_NOOP("GeneralTab", "dark"),
+    };
+    for (const char *label : labels) {
+        if (name == QLatin1String(label))
+            return QCoreApplication::translate("GeneralTab", label);
+    }
+    return name;
+}
+
 // The tab that follows the running rebuild (IndexRebuild), where its end is
 // reported while its dialog is open.
 QPointer<GeneralTab> g_follower;
@@ -82,7 +97,7 @@ QPointer<GeneralTab> g_follower;
 AppConfigDialog::AppConfigDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AppConfigDialog"));
-    setWindowTitle(QStringLiteral("App Configuration"));
+    setWindowTitle(tr("App Configuration"));
     setModal(true);
     resize(800, 600);
 
@@ -96,7 +111,7 @@ AppConfigDialog::AppConfigDialog(QWidget *parent) : QDialog(parent)
     titleBar->setAttribute(Qt::WA_StyledBackground, true);
     auto *titleRow = new QHBoxLayout(titleBar);
     titleRow->setContentsMargins(innerMargin, 14, innerMargin, 14);
-    auto *title = new QLabel(QStringLiteral("App Configuration"), titleBar);
+    auto *title = new QLabel(tr("App Configuration"), titleBar);
     title->setObjectName(QStringLiteral("DialogTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 22px;"));
     titleRow->addWidget(title);
@@ -105,9 +120,9 @@ AppConfigDialog::AppConfigDialog(QWidget *parent) : QDialog(parent)
     auto *closeButton = new QToolButton(titleBar);
     closeButton->setObjectName(QStringLiteral("CloseSettings"));
     closeButton->setAutoRaise(true);
-    closeButton->setToolTip(QStringLiteral("Close (Esc)"));
+    closeButton->setToolTip(tr("Close (Esc)"));
     closeButton->setIconSize(QSize(24, 24));
-    closeButton->setAccessibleName(QStringLiteral("Close"));
+    closeButton->setAccessibleName(tr("Close"));
     // Every icon follows a theme chosen while the sheet is open.
     const auto paintCloseIcon = [closeButton] {
         closeButton->setIcon(
@@ -123,9 +138,9 @@ AppConfigDialog::AppConfigDialog(QWidget *parent) : QDialog(parent)
     _tabs = new QTabWidget(this);
     _tabs->setObjectName(QStringLiteral("SettingsTabs"));
     _tabs->setDocumentMode(true);
-    _tabs->addTab(new GeneralTab(_tabs), QStringLiteral("General"));
-    _tabs->addTab(new RecordSetTab(_tabs), QStringLiteral("Record Sets"));
-    _tabs->addTab(new AboutTab(_tabs), QStringLiteral("About"));
+    _tabs->addTab(new GeneralTab(_tabs), tr("General"));
+    _tabs->addTab(new RecordSetTab(_tabs), tr("Record Sets"));
+    _tabs->addTab(new AboutTab(_tabs), tr("About"));
     _tabs->setCurrentIndex(0);
     column->addWidget(_tabs, 1);
 }
@@ -200,22 +215,24 @@ GeneralTab::GeneralTab(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(innerMargin, innerMargin, innerMargin, innerMargin);
     column->setSpacing(0);
 
-    column->addWidget(headline(QStringLiteral("Select Theme"), QStringLiteral("medium"), this), 0,
-                      Qt::AlignLeft);
+    column->addWidget(headline(tr("Select Theme"), QStringLiteral("medium"), this), 0, Qt::AlignLeft);
     column->addSpacing(16);
 
     _themeSelector = new QComboBox(this);
     _themeSelector->setObjectName(QStringLiteral("ThemeSelector"));
-    _themeSelector->setAccessibleName(QStringLiteral("Select Theme"));
+    _themeSelector->setAccessibleName(tr("Select Theme"));
     _themeSelector->setMinimumWidth(200);
-    _themeSelector->addItems(AppState::themeNames());
-    _themeSelector->setCurrentText(_selectedTheme);
-    connect(_themeSelector, &QComboBox::currentTextChanged, this,
-            guard(loggerName(), [this](const QString &name) { _onThemeChanged(name); }));
+    // The names are keys; the list shows them in the user's language.
+    for (const QString &name : AppState::themeNames())
+        _themeSelector->addItem(themeLabel(name), name);
+    _themeSelector->setCurrentIndex(_themeSelector->findData(_selectedTheme));
+    connect(_themeSelector, &QComboBox::currentIndexChanged, this, guard(loggerName(), [this](int index) {
+                _onThemeChanged(_themeSelector->itemData(index).toString());
+            }));
     column->addWidget(_themeSelector, 0, Qt::AlignLeft);
     column->addSpacing(32);
 
-    _buildButton = raisedButton(QStringLiteral("Build Index"), QStringLiteral("BuildIndexButton"), this);
+    _buildButton = raisedButton(tr("Build Index"), QStringLiteral("BuildIndexButton"), this);
     connect(_buildButton, &QPushButton::clicked, this,
             guard(loggerName(), [this](bool) { _onBuildIndex(); }));
     column->addWidget(_buildButton, 0, Qt::AlignLeft);
@@ -256,7 +273,7 @@ void GeneralTab::_onBuildIndex()
             return behind;
         return nullptr;
     });
-    MessageBar::show(dialog, QStringLiteral("Index building started!"));
+    MessageBar::show(dialog, tr("Index building started!"));
     _follow(job);
 }
 
@@ -297,13 +314,12 @@ RecordSetTab::RecordSetTab(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(innerMargin, innerMargin, innerMargin, innerMargin);
     column->setSpacing(0);
 
-    column->addWidget(headline(QStringLiteral("Select Record Set"), QStringLiteral("medium"), this), 0,
-                      Qt::AlignLeft);
+    column->addWidget(headline(tr("Select Record Set"), QStringLiteral("medium"), this), 0, Qt::AlignLeft);
     column->addSpacing(16);
 
     _selector = new QComboBox(this);
     _selector->setObjectName(QStringLiteral("RecordSetSelector"));
-    _selector->setAccessibleName(QStringLiteral("Select Record Set"));
+    _selector->setAccessibleName(tr("Select Record Set"));
     _selector->setMinimumWidth(240);
     _selector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(_selector, &QComboBox::currentIndexChanged, this, guard(loggerName(), [this](int index) {
@@ -313,27 +329,27 @@ RecordSetTab::RecordSetTab(QWidget *parent) : QWidget(parent)
     column->addWidget(_selector, 0, Qt::AlignLeft);
     column->addSpacing(16);
 
-    auto *nameLabel = new QLabel(QStringLiteral("Name"), this);
+    auto *nameLabel = new QLabel(tr("Name"), this);
     _nameController = new QLineEdit(this);
     _nameController->setObjectName(QStringLiteral("NameField"));
-    _nameController->setAccessibleName(QStringLiteral("Name"));
-    _nameController->setPlaceholderText(QStringLiteral("Name"));
+    _nameController->setAccessibleName(tr("Name"));
+    _nameController->setPlaceholderText(tr("Name"));
     nameLabel->setBuddy(_nameController);
     column->addWidget(nameLabel);
     column->addSpacing(4);
     column->addWidget(_nameController);
     column->addSpacing(16);
 
-    auto *pathLabel = new QLabel(QStringLiteral("Path"), this);
+    auto *pathLabel = new QLabel(tr("Path"), this);
     _pathController = new QLineEdit(this);
     _pathController->setObjectName(QStringLiteral("PathField"));
-    _pathController->setAccessibleName(QStringLiteral("Path"));
-    _pathController->setPlaceholderText(QStringLiteral("Path"));
+    _pathController->setAccessibleName(tr("Path"));
+    _pathController->setPlaceholderText(tr("Path"));
     pathLabel->setBuddy(_pathController);
     _pickButton = new QToolButton(this);
     _pickButton->setObjectName(QStringLiteral("PickDirectoryButton"));
-    _pickButton->setToolTip(QStringLiteral("Choose a directory"));
-    _pickButton->setAccessibleName(QStringLiteral("Choose a directory"));
+    _pickButton->setToolTip(tr("Choose a directory"));
+    _pickButton->setAccessibleName(tr("Choose a directory"));
     _pickButton->setAutoRaise(true);
     _pickButton->setIconSize(QSize(24, 24));
     _pickButton->setIcon(
@@ -351,9 +367,9 @@ RecordSetTab::RecordSetTab(QWidget *parent) : QWidget(parent)
 
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(16);
-    _saveButton = raisedButton(QStringLiteral("Save"), QStringLiteral("SaveButton"), this);
-    _createButton = raisedButton(QStringLiteral("Create New"), QStringLiteral("CreateNewButton"), this);
-    _deleteButton = raisedButton(QStringLiteral("Delete"), QStringLiteral("DeleteButton"), this);
+    _saveButton = raisedButton(tr("Save"), QStringLiteral("SaveButton"), this);
+    _createButton = raisedButton(tr("Create New"), QStringLiteral("CreateNewButton"), this);
+    _deleteButton = raisedButton(tr("Delete"), QStringLiteral("DeleteButton"), this);
     // Grey while deleting would be refused; the button still takes clicks.
     _deleteButton->setStyleSheet(
         QStringLiteral("QPushButton[greyed=\"true\"] { background-color: #BDBDBD; color: #616161;"
@@ -414,8 +430,7 @@ void RecordSetTab::_onPickDirectory()
             _pathController->setText(*chosen);
         return;
     }
-    auto *picker =
-        new QFileDialog(this, QStringLiteral("Choose the record set directory"), _pickerStartDirectory());
+    auto *picker = new QFileDialog(this, tr("Choose the record set directory"), _pickerStartDirectory());
     picker->setObjectName(QStringLiteral("DirectoryPicker"));
     picker->setFileMode(QFileDialog::Directory);
     picker->setOption(QFileDialog::ShowDirsOnly, true);
@@ -526,7 +541,7 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
     // page keeps its height.
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->addWidget(headline(QStringLiteral("About This App"), QStringLiteral("medium"), content));
+    titleRow->addWidget(headline(tr("About This App"), QStringLiteral("medium"), content));
     titleRow->addStretch(1);
     auto *version = bodyText(QStringLiteral("Tessary ") + QStringLiteral(TESSARY_VERSION), content);
     version->setObjectName(QStringLiteral("Version"));
@@ -534,20 +549,18 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
     titleRow->addWidget(version, 0, Qt::AlignBottom);
     column->addLayout(titleRow);
     column->addSpacing(16);
-    column->addWidget(headline(QStringLiteral("Privacy Statement"), QStringLiteral("small"), content));
+    column->addWidget(headline(tr("Privacy Statement"), QStringLiteral("small"), content));
     column->addSpacing(8);
-    auto *privacy =
-        bodyText(QStringLiteral("We value your privacy. This app does not collect, store, or share any "
+    auto *privacy = bodyText(tr("We value your privacy. This app does not collect, store, or share any "
                                 "personal data. All data remains on your device."),
-                 content);
+                             content);
     privacy->setObjectName(QStringLiteral("PrivacyStatement"));
     column->addWidget(privacy);
     column->addSpacing(24);
-    column->addWidget(headline(QStringLiteral("Acknowledgments"), QStringLiteral("small"), content));
+    column->addWidget(headline(tr("Acknowledgments"), QStringLiteral("small"), content));
     column->addSpacing(8);
-    column->addWidget(bodyText(
-        QStringLiteral("This app is made possible thanks to the following open-source dependencies:"),
-        content));
+    column->addWidget(
+        bodyText(tr("This app is made possible thanks to the following open-source dependencies:"), content));
     column->addSpacing(16);
     column->addWidget(_buildDependenciesList());
     column->addStretch(1);
@@ -564,6 +577,7 @@ QWidget *AboutTab::_buildDependenciesList()
     // is added here as well.
     static const QStringList components = {
         QStringLiteral("Qt 6 (Core, Gui, Widgets, Concurrent, Network, Svg, Test)"),
+        QStringLiteral("Qt 6 Linguist tools and translations"),
         QStringLiteral("SQLite"),
         QStringLiteral("SQLiteCpp"),
         QStringLiteral("nlohmann/json"),

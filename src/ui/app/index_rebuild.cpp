@@ -51,8 +51,7 @@ IndexBuildJob *IndexRebuild::start(ReportHost reportHost)
 QString IndexRebuild::finishedMessage(const IndexBuildReport &report)
 {
     if (!report.failure.isEmpty())
-        return QStringLiteral("Index building failed: ") + report.failure;
-    return QStringLiteral("Index built: %1 records indexed, %2 files skipped")
-        .arg(report.indexed)
+        return tr("Index building failed: ") + report.failure;
+    return tr("Index built: %n records indexed, %1 files skipped", nullptr, report.indexed)
         .arg(static_cast<qsizetype>(report.skipped.size()));
 }

@@ -109,7 +109,8 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
         button->setProperty("railItem", true);
         useThemeStyle(button);
         button->setText(_pages[static_cast<size_t>(i)].label);
-        button->setToolTip(_pages[static_cast<size_t>(i)].label + QStringLiteral(" (Ctrl+%1)").arg(i + 1));
+        button->setToolTip(
+            tr("%1 (Ctrl+%2)").arg(_pages[static_cast<size_t>(i)].label, QString::number(i + 1)));
         button->setAccessibleName(_pages[static_cast<size_t>(i)].label);
         button->setIconSize(QSize(24, 24));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -175,7 +176,8 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
             guard(QStringLiteral("Main"), [this] { _quickSwitcher->popup(); }));
     for (int i = 0; i < static_cast<int>(_pages.size()); ++i) {
         if (_pages[static_cast<size_t>(i)].label == tr("Search"))
-            railButton(i)->setToolTip(railButton(i)->toolTip() + tr("; go to a record by its title: Ctrl+P"));
+            railButton(i)->setToolTip(tr("%1 (Ctrl+%2); go to a record by its title: Ctrl+P")
+                                          .arg(_pages[static_cast<size_t>(i)].label, QString::number(i + 1)));
     }
 
     auto *settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);

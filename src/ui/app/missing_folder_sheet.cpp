@@ -31,19 +31,18 @@ void MissingFolderSheet::show(const RecordSet &set, Done done, QWidget *over)
 }
 
 MissingFolderSheet::MissingFolderSheet(const RecordSet &set, Done done, QWidget *host)
-    : ModalSheet(host, QStringLiteral("Folder not found")), _set(set), _done(std::move(done))
+    : ModalSheet(host, tr("Folder not found")), _set(set), _done(std::move(done))
 {
     setObjectName(QStringLiteral("MissingFolderSheet"));
-    _message =
-        centredText(QStringLiteral("The folder of record set \"%1\" is missing:\n%2\n\nCreate it as a new, "
-                                   "empty folder, or choose the folder where the set's records are now.")
-                        .arg(set.name, QDir::toNativeSeparators(set.path)),
-                    this);
+    _message = centredText(tr("The folder of record set \"%1\" is missing:\n%2\n\nCreate it as a new, "
+                              "empty folder, or choose the folder where the set's records are now.")
+                               .arg(set.name, QDir::toNativeSeparators(set.path)),
+                           this);
     contentLayout()->addWidget(_message, 1);
 
-    _cancelButton = addButton(QStringLiteral("Cancel"));
-    _chooseButton = addButton(QStringLiteral("Choose folder…"));
-    _createButton = addButton(QStringLiteral("Create folder"));
+    _cancelButton = addButton(tr("Cancel"));
+    _chooseButton = addButton(tr("Choose folder…"));
+    _createButton = addButton(tr("Create folder"));
     connect(_cancelButton, &QPushButton::clicked, this, guard(mainLogger, [this] { _close(false); }));
     connect(_chooseButton, &QPushButton::clicked, this, guard(mainLogger, [this] { _choose(); }));
     connect(_createButton, &QPushButton::clicked, this, guard(mainLogger, [this] { _create(); }));
@@ -76,7 +75,7 @@ void MissingFolderSheet::_choose()
     QString start = QFileInfo(_set.path).path();
     while (!QFileInfo(start).isDir() && QFileInfo(start).path() != start)
         start = QFileInfo(start).path();
-    auto *picker = new QFileDialog(this, QStringLiteral("Choose the folder of \"%1\"").arg(_set.name), start);
+    auto *picker = new QFileDialog(this, tr("Choose the folder of \"%1\"").arg(_set.name), start);
     picker->setObjectName(QStringLiteral("DirectoryPicker"));
     picker->setFileMode(QFileDialog::Directory);
     picker->setOption(QFileDialog::ShowDirsOnly, true);

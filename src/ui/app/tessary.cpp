@@ -9,6 +9,7 @@
 #include "app/main_screen.h"
 #include "app/record_folder_watcher.h"
 #include "app/theme_follower.h"
+#include "app/translations.h"
 #include "store/index_builder.h"
 #include "store/store.h"
 #include "util/guard.h"
@@ -33,7 +34,9 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Tessary"));
     setWindowTitle(QStringLiteral("Tessary(Beta)"));
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Calendars and other dates without a fixed pattern follow the language
+    // of the texts.
+    setLocale(translations::uiLocale());
     applyTheme(themeData(AppState::instance().themeName()));
     // First among the theme's listeners: the snapshot of the old look is
     // taken before any widget changes.
@@ -71,7 +74,7 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
     _rebuildStrip->setAutoFillBackground(true);
     auto *stripRow = new QHBoxLayout(_rebuildStrip);
     stripRow->setContentsMargins(12, 6, 12, 6);
-    stripRow->addWidget(new QLabel(QStringLiteral("Building the index"), _rebuildStrip));
+    stripRow->addWidget(new QLabel(tr("Building the index"), _rebuildStrip));
     _rebuildBar = new QProgressBar(_rebuildStrip);
     _rebuildBar->setFixedWidth(240);
     _rebuildBar->setFormat(QStringLiteral("%v / %m"));
@@ -207,14 +210,18 @@ void Tessary::_fillIndexIfNeeded()
     if (fill == Store::IndexFill::None)
         return;
     const QString name = AppConfig::currentRecordSet().name;
+    const bool damaged = fill == Store::IndexFill::Damaged;
+    getLogger(QStringLiteral("Main"))
+        .warning(
+            (damaged
+                 ? QStringLiteral(
+                       "The index of record set \"%1\" was damaged; rebuilding it from the record files")
+                 : QStringLiteral("The index of record set \"%1\" is new; building it from the record files"))
+                .arg(name));
     const QString message =
-        fill == Store::IndexFill::Damaged
-            ? QStringLiteral(
-                  "The index of record set \"%1\" was damaged; rebuilding it from the record files")
-                  .arg(name)
-            : QStringLiteral("The index of record set \"%1\" is new; building it from the record files")
-                  .arg(name);
-    getLogger(QStringLiteral("Main")).warning(message);
+        (damaged ? tr("The index of record set \"%1\" was damaged; rebuilding it from the record files")
+                 : tr("The index of record set \"%1\" is new; building it from the record files"))
+            .arg(name);
     QPointer<Tessary> self(this);
     IndexRebuild::start([self]() -> QWidget * { return self && self->isVisible() ? self.data() : nullptr; });
     MessageBar::show(this, message);

@@ -54,13 +54,18 @@ struct AddRow
 const std::vector<AddRow> &addRows()
 {
     static const std::vector<AddRow> rows = {
-        {QStringLiteral("Add Person"), Icons::person, RecordType::Person, QStringLiteral("Storing person")},
-        {QStringLiteral("Add Organization"), Icons::business, RecordType::Org, QStringLiteral("Storing org")},
-        {QStringLiteral("Add Note"), Icons::description, RecordType::Note, QStringLiteral("Storing note")},
-        {QStringLiteral("Add Meeting"), Icons::meetingRoom, RecordType::Meeting,
-         QStringLiteral("Storing meeting")},
-        {QStringLiteral("Add Task"), Icons::task, RecordType::Task, QStringLiteral("Storing task")},
-        {QStringLiteral("Add Project"), Icons::work, RecordType::Project, QStringLiteral("Storing project")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("AddRecordSheet", "Add Person")), Icons::person, RecordType::Person,
+         QStringLiteral("Storing person")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("AddRecordSheet", "Add Organization")), Icons::business,
+         RecordType::Org, QStringLiteral("Storing org")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("AddRecordSheet", "Add Note")), Icons::description,
+         RecordType::Note, QStringLiteral("Storing note")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("AddRecordSheet", "Add Meeting")), Icons::meetingRoom,
+         RecordType::Meeting, QStringLiteral("Storing meeting")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("AddRecordSheet", "Add Task")), Icons::task, RecordType::Task,
+         QStringLiteral("Storing task")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("AddRecordSheet", "Add Project")), Icons::work, RecordType::Project,
+         QStringLiteral("Storing project")},
     };
     return rows;
 }
@@ -97,8 +102,8 @@ bool startupTimingRequested()
 AddRecordSheet::AddRecordSheet(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AddRecordSheet"));
-    setAccessibleName(QStringLiteral("Add a record"));
-    setWindowTitle(QStringLiteral("Add a record"));
+    setAccessibleName(tr("Add a record"));
+    setWindowTitle(tr("Add a record"));
     // A frameless window of its own rather than a popup: popups are left out
     // of the accessibility tree, so a screen reader could not reach the rows.
     // Not Qt-modal, like the other sheets: the barrier over the window keeps
@@ -111,9 +116,10 @@ AddRecordSheet::AddRecordSheet(QWidget *parent) : QDialog(parent)
     column->setSpacing(0);
     const QColor iconColor = iconColorFor(themeData(AppState::instance().themeName()));
     for (const AddRow &row : addRows()) {
-        auto *button = new QPushButton(materialIcon(row.icon, iconColor, 24), row.text, this);
+        const QString text = tr(row.text.toUtf8().constData());
+        auto *button = new QPushButton(materialIcon(row.icon, iconColor, 24), text, this);
         button->setObjectName(QStringLiteral("Add_") + row.type);
-        button->setAccessibleName(row.text);
+        button->setAccessibleName(text);
         button->setFlat(true);
         button->setIconSize(QSize(24, 24));
         button->setMinimumHeight(48);
@@ -354,7 +360,9 @@ void JournalFrame::_showCalendar()
     calendar->setAccessibleName(tr("Go to a date"));
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // A popup window does not inherit the locale: the window's language names
+    // the months and days.
+    calendar->setLocale(locale());
     calendar->setSelectedDate(_currentDate.date());
     connect(calendar, &QCalendarWidget::activated, this, guard(loggerName, [this, calendar](QDate day) {
                 calendar->close();

@@ -13,6 +13,7 @@
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_records_dialog.h"
 
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ namespace cardparts {
 
 QString descriptionPlaceholder()
 {
-    return QStringLiteral("Add a description");
+    return QCoreApplication::translate("CardParts", "Add a description");
 }
 
 QColor iconColour()
@@ -98,7 +99,7 @@ QFrame *descriptionCard(QWidget *parent, const QString &text, std::function<void
 {
     QVBoxLayout *column = nullptr;
     QFrame *card = sectionCard(parent, &column, QStringLiteral("DescriptionCard"));
-    column->addWidget(heading(QStringLiteral("Description"), card));
+    column->addWidget(heading(QCoreApplication::translate("CardParts", "Description"), card));
     auto *edit = new QPlainTextEdit(card);
     edit->setObjectName(QStringLiteral("DescriptionField"));
     edit->setFrameShape(QFrame::NoFrame);
@@ -156,7 +157,7 @@ QToolButton *showAllButton(QWidget *parent)
 
 void updateShowAll(QToolButton *button, qsizetype total)
 {
-    button->setText(QStringLiteral("Show all (%1)").arg(total));
+    button->setText(QCoreApplication::translate("CardParts", "Show all (%1)").arg(total));
     button->setVisible(total > linkPageSize);
 }
 
@@ -196,7 +197,7 @@ LinkedRecordRow::LinkedRecordRow(const QString &targetId, std::function<void()> 
     _title->setTextFormat(Qt::PlainText);
     _title->setMinimumWidth(1);
     row->addWidget(_title, 1);
-    _delete = cardparts::iconButton(QStringLiteral("delete"), QStringLiteral("Delete"), this);
+    _delete = cardparts::iconButton(QStringLiteral("delete"), tr("Delete"), this);
     _delete->setObjectName(QStringLiteral("LinkedRecordDelete"));
     connect(_delete, &QToolButton::clicked, this, guard(loggerName, [onDelete = std::move(onDelete)] {
                 if (onDelete)
@@ -266,7 +267,7 @@ LinkedRecordList::LinkedRecordList(std::shared_ptr<KSRecord> record, const QStri
     auto *headingRow = new QHBoxLayout;
     _title = cardparts::heading(title, card);
     headingRow->addWidget(_title, 1);
-    _add = cardparts::textButton(QStringLiteral("Add"), card);
+    _add = cardparts::textButton(tr("Add"), card);
     _add->setObjectName(QStringLiteral("LinkedRecordAdd"));
     headingRow->addWidget(_add);
     column->addLayout(headingRow);

@@ -40,7 +40,7 @@ LinkedRecordsDialog::LinkedRecordsDialog(const QString &title, QStringList ids, 
                     RecordViewDialog::show(_model->targetId(index.row()));
             }));
 
-    _closeButton = addButton(QStringLiteral("Close"));
+    _closeButton = addButton(tr("Close"));
     connect(_closeButton, &QPushButton::clicked, this, guard(loggerName(), [this] { finish({}); }));
 }
 

@@ -25,7 +25,7 @@ const QString loggerName = QStringLiteral("MeetingView");
 } // namespace
 
 AttendeeList::AttendeeList(std::shared_ptr<Meeting> meeting, QWidget *parent)
-    : LinkedRecordList(std::move(meeting), LinkTag::Attendee, QStringLiteral("Attendees"), loggerName, parent)
+    : LinkedRecordList(std::move(meeting), LinkTag::Attendee, tr("Attendees"), loggerName, parent)
 {
     setObjectName(QStringLiteral("AttendeeList"));
 }
@@ -57,7 +57,7 @@ MeetingTab::MeetingTab(std::shared_ptr<Meeting> meeting, QWidget *parent)
     right->setSpacing(8);
     QVBoxLayout *projectColumn = nullptr;
     QFrame *projectCard = cardparts::sectionCard(this, &projectColumn, QStringLiteral("ProjectCard"));
-    projectColumn->addWidget(cardparts::heading(QStringLiteral("Project"), projectCard));
+    projectColumn->addWidget(cardparts::heading(tr("Project"), projectCard));
     _projectHost = new QWidget(projectCard);
     _projectHost->setObjectName(QStringLiteral("ProjectRowHost"));
     _projectHost->setStyleSheet(QStringLiteral("QWidget#ProjectRowHost { background: transparent; }"));
@@ -89,12 +89,12 @@ void MeetingTab::rebuildProject()
 
     const KSRecordLinkPtr link = _meeting->getLinkByTag(LinkTag::Project);
     if (link->recordId().isEmpty()) {
-        _noProject = new QLabel(QStringLiteral("No project linked"), _projectHost);
+        _noProject = new QLabel(tr("No project linked"), _projectHost);
         _noProject->setObjectName(QStringLiteral("NoProjectLabel"));
         _noProject->setStyleSheet(
             QStringLiteral("color: grey; border: none; background: transparent; font-size: 15px;"));
-        _projectSearch = cardparts::iconButton(QStringLiteral("search"), QStringLiteral("Choose the project"),
-                                               _projectHost);
+        _projectSearch =
+            cardparts::iconButton(QStringLiteral("search"), tr("Choose the project"), _projectHost);
         _projectSearch->setObjectName(QStringLiteral("ProjectSearchButton"));
         connect(_projectSearch, &QToolButton::clicked, this, guard(loggerName, [this] {
                     QPointer<MeetingTab> self(this);
@@ -134,8 +134,7 @@ void MeetingTab::chooseProject(const SearchRecord &row)
 }
 
 MeetingView::MeetingView(bool expanded, std::shared_ptr<Meeting> meeting, QWidget *parent)
-    : RecordView(expanded, Icons::meetingRoom, QStringLiteral("Meeting"), parent),
-      _meeting(std::move(meeting))
+    : RecordView(expanded, Icons::meetingRoom, tr("Meeting"), parent), _meeting(std::move(meeting))
 {
     getLogger(loggerName).debug(QStringLiteral("MeetingView: ") + _meeting->id());
     setRecord(_meeting);
@@ -155,7 +154,7 @@ QWidget *MeetingView::buildContent()
     tabs->setObjectName(QStringLiteral("MeetingTabs"));
     tabs->setDocumentMode(true);
     const std::shared_ptr<Meeting> meeting = _meeting;
-    tabs->addTab(new MeetingTab(meeting), QStringLiteral("Meeting"));
+    tabs->addTab(new MeetingTab(meeting), tr("Meeting"));
     // The callbacks hold the meeting itself rather than the card, which
     // rebuilds its content each time it expands.
     tabs->addTab(new LazyTab([meeting] {
@@ -163,11 +162,10 @@ QWidget *MeetingView::buildContent()
                          meeting->notes(), [meeting](const QString &json) { meeting->setNotes(json); },
                          meeting->id());
                  }),
-                 QStringLiteral("Notes"));
-    tabs->addTab(new LazyTab([meeting] { return new MeetingTasksTab(meeting); }), QStringLiteral("Tasks"));
-    tabs->addTab(new LazyTab([meeting] { return makeAttachmentsTab(meeting); }),
-                 QStringLiteral("Attachments"));
-    tabs->addTab(new LazyTab([meeting] { return makeLinksTab(meeting); }), QStringLiteral("Links"));
+                 tr("Notes"));
+    tabs->addTab(new LazyTab([meeting] { return new MeetingTasksTab(meeting); }), tr("Tasks"));
+    tabs->addTab(new LazyTab([meeting] { return makeAttachmentsTab(meeting); }), tr("Attachments"));
+    tabs->addTab(new LazyTab([meeting] { return makeLinksTab(meeting); }), tr("Links"));
     tabs->setCurrentIndex(0);
     return tabs;
 }

@@ -97,7 +97,7 @@ QVariant MeetingsModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return section == TitleColumn ? QStringLiteral("Title") : QStringLiteral("Date");
+        return section == TitleColumn ? tr("Title") : tr("Date");
     if (role == Qt::FontRole) {
         QFont font;
         font.setBold(true);
@@ -120,12 +120,12 @@ MeetingsView::MeetingsView(std::shared_ptr<Person> person, QWidget *parent)
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
 
-    QLabel *heading = cardparts::heading(QStringLiteral("Meetings"), card);
+    QLabel *heading = cardparts::heading(tr("Meetings"), card);
     heading->setObjectName(QStringLiteral("MeetingsHeading"));
     column->addWidget(heading);
 
     _stack = new QStackedWidget(card);
-    _empty = new QLabel(QStringLiteral("No meetings found."), _stack);
+    _empty = new QLabel(tr("No meetings found."), _stack);
     _empty->setObjectName(QStringLiteral("NoMeetings"));
     _empty->setAlignment(Qt::AlignCenter);
     _stack->addWidget(_empty);

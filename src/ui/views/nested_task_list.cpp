@@ -423,9 +423,9 @@ NestedTasksTab::NestedTasksTab(std::shared_ptr<KSRecord> owner, const QString &t
     outer->addWidget(card);
 
     auto *headingRow = new QHBoxLayout;
-    _title = cardparts::heading(QStringLiteral("Tasks"), card);
+    _title = cardparts::heading(tr("Tasks"), card);
     headingRow->addWidget(_title, 1);
-    _add = cardparts::textButton(QStringLiteral("Add"), card);
+    _add = cardparts::textButton(tr("Add"), card);
     _add->setObjectName(QStringLiteral("TasksAdd"));
     headingRow->addWidget(_add);
     column->addLayout(headingRow);

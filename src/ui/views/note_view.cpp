@@ -9,7 +9,7 @@
 #include <QTabWidget>
 
 NoteView::NoteView(bool expanded, std::shared_ptr<Note> note, QWidget *parent)
-    : RecordView(expanded, Icons::description, QStringLiteral("Note"), parent), _note(std::move(note))
+    : RecordView(expanded, Icons::description, tr("Note"), parent), _note(std::move(note))
 {
     getLogger(QStringLiteral("NoteView")).debug(QStringLiteral("NoteView: ") + _note->id());
     setRecord(_note);
@@ -25,9 +25,9 @@ QWidget *NoteView::buildContent()
     // rebuilds its content each time it expands.
     auto *notes = new NotesView(
         _note->notes(), [note = _note](const QString &json) { note->setNotes(json); }, _note->id());
-    tabs->addTab(notes, QStringLiteral("Notes"));
-    tabs->addTab(makeAttachmentsTab(_note), QStringLiteral("Attachments"));
-    tabs->addTab(makeLinksTab(_note), QStringLiteral("Links"));
+    tabs->addTab(notes, tr("Notes"));
+    tabs->addTab(makeAttachmentsTab(_note), tr("Attachments"));
+    tabs->addTab(makeLinksTab(_note), tr("Links"));
     tabs->setCurrentIndex(0);
     return tabs;
 }

@@ -88,9 +88,9 @@ MembersList::MembersList(std::shared_ptr<Organization> org, QWidget *parent) : Q
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto *head = new QHBoxLayout;
-    head->addWidget(heading(QStringLiteral("Members"), this));
+    head->addWidget(heading(tr("Members"), this));
     head->addStretch(1);
-    _addButton = cardparts::textButton(QStringLiteral("Add"), this);
+    _addButton = cardparts::textButton(tr("Add"), this);
     _addButton->setObjectName(QStringLiteral("AddMember"));
     head->addWidget(_addButton);
     column->addLayout(head);
@@ -166,7 +166,7 @@ void MembersList::_rebuild()
             connect(title, &QPushButton::clicked, this, guard(loggerName, [this, rowIndex] { _open(rowIndex); }));
             layout->addWidget(title, 1);
             QToolButton *remove =
-                iconButton(Icons::trash, QStringLiteral("Remove the member"), QStringLiteral("DeleteMember"), row);
+                iconButton(Icons::trash, tr("Remove the member"), QStringLiteral("DeleteMember"), row);
             connect(remove, &QToolButton::clicked, this, guard(loggerName, [this, id] { _remove(id); }));
             layout->addWidget(remove);
         } else {
@@ -219,7 +219,7 @@ void MembersList::_showAllMembers()
     QStringList ids;
     for (const KSRecordLinkPtr &link : _org->getLinksByTag(LinkTag::Member))
         ids.append(link->recordId());
-    LinkedRecordsDialog::show(QStringLiteral("Members"), std::move(ids), this);
+    LinkedRecordsDialog::show(tr("Members"), std::move(ids), this);
 }
 
 OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *parent)
@@ -233,7 +233,7 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
     QFrame *left = card(QStringLiteral("DescriptionCard"), this);
     auto *leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(16, 12, 16, 12);
-    leftColumn->addWidget(heading(QStringLiteral("Description"), left));
+    leftColumn->addWidget(heading(tr("Description"), left));
     _description = new QPlainTextEdit(left);
     _description->setObjectName(QStringLiteral("Description"));
     _description->setFrameShape(QFrame::NoFrame);
@@ -257,22 +257,21 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
     _parent->setMinimumHeight(cardparts::fieldHeight);
     _parent->setObjectName(QStringLiteral("ParentOrganization"));
     _parent->setReadOnly(true);
-    _parent->setPlaceholderText(QStringLiteral("Parent Organization"));
+    _parent->setPlaceholderText(tr("Parent Organization"));
     _parent->setCursor(Qt::PointingHandCursor);
     _parent->installEventFilter(this);
     parentRow->addWidget(_parent, 1);
     _parentSearch =
-        iconButton(Icons::search, QStringLiteral("Choose the parent"), QStringLiteral("ParentSearch"), parentCard);
+        iconButton(Icons::search, tr("Choose the parent"), QStringLiteral("ParentSearch"), parentCard);
     _parentClear =
-        iconButton(Icons::close, QStringLiteral("Remove the parent"), QStringLiteral("ParentClear"), parentCard);
+        iconButton(Icons::close, tr("Remove the parent"), QStringLiteral("ParentClear"), parentCard);
     parentRow->addWidget(_parentSearch);
     parentRow->addWidget(_parentClear);
     auto *parentBox = new QWidget(parentCard);
     parentBox->setLayout(parentRow);
     parentRow->setContentsMargins(0, 0, 0, 0);
-    parentColumn->addWidget(
-        cardparts::labelled(QStringLiteral("Parent Organization"), parentBox, parentCard));
-    parentColumn->addWidget(heading(QStringLiteral("Child Organizations"), parentCard));
+    parentColumn->addWidget(cardparts::labelled(tr("Parent Organization"), parentBox, parentCard));
+    parentColumn->addWidget(heading(tr("Child Organizations"), parentCard));
     _children = new QListWidget(parentCard);
     _children->setObjectName(QStringLiteral("ChildOrganizations"));
     _children->setFixedHeight(100);
@@ -287,7 +286,7 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
                 QStringList ids;
                 for (const std::shared_ptr<IndexRecord> &row : _childRows)
                     ids.append(row->id());
-                LinkedRecordsDialog::show(QStringLiteral("Child Organizations"), std::move(ids), this);
+                LinkedRecordsDialog::show(tr("Child Organizations"), std::move(ids), this);
             }));
     right->addWidget(parentCard);
 

@@ -21,6 +21,7 @@
 #include "widgets/message_bar.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
@@ -81,7 +82,8 @@ QToolButton *iconButton(char16_t glyph, const QString &tip, const QString &objec
 
 QLabel *nameHint(const QString &objectName)
 {
-    auto *hint = new QLabel(QStringLiteral("Required: the person is saved once both names are filled in"));
+    auto *hint = new QLabel(QCoreApplication::translate(
+        "PersonForm", "Required: the person is saved once both names are filled in"));
     hint->setObjectName(objectName);
     hint->setWordWrap(true);
     // The hint's room stays when it goes, so that the fields below never
@@ -122,53 +124,50 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
     _firstNameHint = nameHint(QStringLiteral("FirstNameHint"));
     _lastNameHint = nameHint(QStringLiteral("LastNameHint"));
     auto *row1 = new QHBoxLayout;
-    row1->addWidget(labelled(QStringLiteral("First Name"), field(_firstName, QStringLiteral("FirstName")),
-                             _firstNameHint),
-                    1, Qt::AlignTop);
-    row1->addWidget(labelled(QStringLiteral("Middle Name"), field(_middleName, QStringLiteral("MiddleName"))), 1,
+    row1->addWidget(
+        labelled(tr("First Name"), field(_firstName, QStringLiteral("FirstName")), _firstNameHint), 1,
+        Qt::AlignTop);
+    row1->addWidget(labelled(tr("Middle Name"), field(_middleName, QStringLiteral("MiddleName"))), 1,
                     Qt::AlignTop);
-    row1->addWidget(labelled(QStringLiteral("Last Name"), field(_lastName, QStringLiteral("LastName")),
-                             _lastNameHint),
-                    1, Qt::AlignTop);
+    row1->addWidget(labelled(tr("Last Name"), field(_lastName, QStringLiteral("LastName")), _lastNameHint), 1,
+                    Qt::AlignTop);
     grid->addLayout(row1);
 
-    grid->addWidget(labelled(QStringLiteral("Work Title"), field(_workTitle, QStringLiteral("WorkTitle"))));
+    grid->addWidget(labelled(tr("Work Title"), field(_workTitle, QStringLiteral("WorkTitle"))));
 
     field(_manager, QStringLiteral("Manager"))->setReadOnly(true);
     _manager->setCursor(Qt::PointingHandCursor);
-    _manager->setToolTip(QStringLiteral("Open the manager"));
+    _manager->setToolTip(tr("Open the manager"));
     _manager->installEventFilter(this);
-    _managerSearch = iconButton(Icons::search, QStringLiteral("Choose the manager"), QStringLiteral("ManagerSearch"));
-    _managerClear = iconButton(Icons::close, QStringLiteral("Remove the manager"), QStringLiteral("ManagerClear"));
+    _managerSearch = iconButton(Icons::search, tr("Choose the manager"), QStringLiteral("ManagerSearch"));
+    _managerClear = iconButton(Icons::close, tr("Remove the manager"), QStringLiteral("ManagerClear"));
     auto *row3 = new QHBoxLayout;
     // Top-aligned: the buttons make the Manager column taller, and centring
     // would set the Company caption lower than the Manager one.
-    row3->addWidget(
-        labelled(QStringLiteral("Manager"), withButtons(_manager, {_managerSearch, _managerClear})), 1,
-        Qt::AlignTop);
-    row3->addWidget(labelled(QStringLiteral("Company"), field(_company, QStringLiteral("Company"))), 1,
+    row3->addWidget(labelled(tr("Manager"), withButtons(_manager, {_managerSearch, _managerClear})), 1,
                     Qt::AlignTop);
+    row3->addWidget(labelled(tr("Company"), field(_company, QStringLiteral("Company"))), 1, Qt::AlignTop);
     grid->addLayout(row3);
 
     field(_email, QStringLiteral("Email"))->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    grid->addWidget(labelled(QStringLiteral("Email Address"), _email));
+    grid->addWidget(labelled(tr("Email Address"), _email));
 
     field(_workPhone, QStringLiteral("WorkPhone"))->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     field(_mobilePhone, QStringLiteral("MobilePhone"))->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     auto *row5 = new QHBoxLayout;
-    row5->addWidget(labelled(QStringLiteral("Work Phone"), _workPhone), 1);
-    row5->addWidget(labelled(QStringLiteral("Mobile Phone"), _mobilePhone), 1);
+    row5->addWidget(labelled(tr("Work Phone"), _workPhone), 1);
+    row5->addWidget(labelled(tr("Mobile Phone"), _mobilePhone), 1);
     grid->addLayout(row5);
 
     field(_website, QStringLiteral("Website"))->setInputMethodHints(Qt::ImhUrlCharactersOnly);
-    _websiteButton = iconButton(openInNewGlyph, QStringLiteral("Open in the browser"), QStringLiteral("OpenWebsite"));
+    _websiteButton = iconButton(openInNewGlyph, tr("Open in the browser"), QStringLiteral("OpenWebsite"));
     field(_birthday, QStringLiteral("Birthday"))->setReadOnly(true);
     _birthdayButton =
-        iconButton(Icons::calendarToday, QStringLiteral("Pick the birthday"), QStringLiteral("PickBirthday"));
+        iconButton(Icons::calendarToday, tr("Pick the birthday"), QStringLiteral("PickBirthday"));
     auto *stack = new QVBoxLayout;
     stack->setSpacing(10);
-    stack->addWidget(labelled(QStringLiteral("Website"), withButtons(_website, {_websiteButton})));
-    stack->addWidget(labelled(QStringLiteral("Birthday"), withButtons(_birthday, {_birthdayButton})));
+    stack->addWidget(labelled(tr("Website"), withButtons(_website, {_websiteButton})));
+    stack->addWidget(labelled(tr("Birthday"), withButtons(_birthday, {_birthdayButton})));
     stack->addStretch(1);
     _picture = new DragAndDropImage(_pictureController, this);
     _picture->setFixedSize(pictureSize, pictureSize);
@@ -498,7 +497,7 @@ void PersonForm::_storePicture()
         // The store keeps pictures only of people it knows: the person holds
         // this one, for every card of it, until its first save.
         if (!_person->unstoredPicture())
-            MessageBar::show(window(), QStringLiteral("The picture is stored once the person has a first and last name"));
+            MessageBar::show(window(), tr("The picture is stored once the person has a first and last name"));
         _storingPicture = true;
         _person->setUnstoredPicture(*value);
         _storingPicture = false;
@@ -613,14 +612,14 @@ void PersonForm::_openWebsite()
 {
     const QString text = _website->text().trimmed();
     if (text.isEmpty()) {
-        MessageBar::show(window(), QStringLiteral("Invalid URL"));
+        MessageBar::show(window(), tr("Invalid URL"));
         return;
     }
     const QString address = websiteAddress(text);
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !QDesktopServices::openUrl(url)) {
         getLogger(loggerName).info(QStringLiteral("Could not launch ") + address);
-        MessageBar::show(window(), QStringLiteral("Could not launch ") + address);
+        MessageBar::show(window(), tr("Could not launch ") + address);
     }
 }
 

@@ -11,7 +11,7 @@
 #include <QTabWidget>
 
 PersonView::PersonView(bool expanded, std::shared_ptr<Person> person, QWidget *parent)
-    : RecordView(expanded, Icons::person, QStringLiteral("Person"), parent), _person(std::move(person))
+    : RecordView(expanded, Icons::person, tr("Person"), parent), _person(std::move(person))
 {
     setRecord(_person);
     // A person's title is made from the names, not typed.
@@ -28,18 +28,17 @@ QWidget *PersonView::buildContent()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(new PersonForm(_person));
-    tabs->addTab(scroll, QStringLiteral("Person"));
+    tabs->addTab(scroll, tr("Person"));
     // The other tabs are built when first shown. Their builders hold the
     // person itself rather than the card, which rebuilds its content each
     // time it expands.
-    addLazyTab(tabs, QStringLiteral("Notes"), [person = _person] {
+    addLazyTab(tabs, tr("Notes"), [person = _person] {
         return new NotesView(
             person->notes(), [person](const QString &json) { person->setNotes(json); }, person->id());
     });
-    addLazyTab(tabs, QStringLiteral("Meetings"), [person = _person] { return new MeetingsView(person); });
-    addLazyTab(tabs, QStringLiteral("Attachments"),
-               [person = _person] { return makeAttachmentsTab(person); });
-    addLazyTab(tabs, QStringLiteral("Links"), [person = _person] { return makeLinksTab(person); });
+    addLazyTab(tabs, tr("Meetings"), [person = _person] { return new MeetingsView(person); });
+    addLazyTab(tabs, tr("Attachments"), [person = _person] { return makeAttachmentsTab(person); });
+    addLazyTab(tabs, tr("Links"), [person = _person] { return makeLinksTab(person); });
     tabs->setCurrentIndex(0);
     return tabs;
 }

@@ -44,7 +44,7 @@ ProjectDetailsView::ProjectDetailsView(std::shared_ptr<Project> project, QWidget
         loggerName, &_description);
     columns->addWidget(descriptionCard, 2);
 
-    _members = new LinkedRecordList(_project, LinkTag::Member, QStringLiteral("Members"), loggerName, this);
+    _members = new LinkedRecordList(_project, LinkTag::Member, tr("Members"), loggerName, this);
     _members->setObjectName(QStringLiteral("MemberList"));
     columns->addWidget(_members, 3);
 }
@@ -91,7 +91,7 @@ ProjectMeetingsTab::ProjectMeetingsTab(std::shared_ptr<Project> project, QWidget
     QVBoxLayout *column = nullptr;
     QFrame *card = cardparts::sectionCard(this, &column, QStringLiteral("MeetingsCard"));
     outer->addWidget(card);
-    _title = cardparts::heading(QStringLiteral("Meetings"), card);
+    _title = cardparts::heading(tr("Meetings"), card);
     column->addWidget(_title);
 
     _progress = new QProgressBar(card);
@@ -101,7 +101,7 @@ ProjectMeetingsTab::ProjectMeetingsTab(std::shared_ptr<Project> project, QWidget
     _progress->setMaximumWidth(200);
     column->addWidget(_progress, 1, Qt::AlignCenter);
 
-    _empty = new QLabel(QStringLiteral("No meetings linked to this project."), card);
+    _empty = new QLabel(tr("No meetings linked to this project."), card);
     _empty->setObjectName(QStringLiteral("NoMeetingsLabel"));
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setStyleSheet(
@@ -150,7 +150,7 @@ void ProjectMeetingsTab::_query()
 }
 
 ProjectView::ProjectView(bool expanded, std::shared_ptr<Project> project, QWidget *parent)
-    : RecordView(expanded, Icons::work, QStringLiteral("Project"), parent), _project(std::move(project))
+    : RecordView(expanded, Icons::work, tr("Project"), parent), _project(std::move(project))
 {
     getLogger(loggerName).debug(QStringLiteral("ProjectView: ") + _project->id());
     setRecord(_project);
@@ -170,8 +170,8 @@ QWidget *ProjectView::buildContent()
     tabs->setObjectName(QStringLiteral("ProjectTabs"));
     tabs->setDocumentMode(true);
     const std::shared_ptr<Project> project = _project;
-    tabs->addTab(new ProjectDetailsView(project), QStringLiteral("Project"));
-    tabs->addTab(new LazyTab([project] { return new ProjectTasksTab(project); }), QStringLiteral("Tasks"));
+    tabs->addTab(new ProjectDetailsView(project), tr("Project"));
+    tabs->addTab(new LazyTab([project] { return new ProjectTasksTab(project); }), tr("Tasks"));
     // The callbacks hold the project itself rather than the card, which
     // rebuilds its content each time it expands.
     tabs->addTab(new LazyTab([project] {
@@ -179,12 +179,10 @@ QWidget *ProjectView::buildContent()
                          project->notes(), [project](const QString &json) { project->setNotes(json); },
                          project->id());
                  }),
-                 QStringLiteral("Notes"));
-    tabs->addTab(new LazyTab([project] { return new ProjectMeetingsTab(project); }),
-                 QStringLiteral("Meetings"));
-    tabs->addTab(new LazyTab([project] { return makeAttachmentsTab(project); }),
-                 QStringLiteral("Attachments"));
-    tabs->addTab(new LazyTab([project] { return makeLinksTab(project); }), QStringLiteral("Links"));
+                 tr("Notes"));
+    tabs->addTab(new LazyTab([project] { return new ProjectMeetingsTab(project); }), tr("Meetings"));
+    tabs->addTab(new LazyTab([project] { return makeAttachmentsTab(project); }), tr("Attachments"));
+    tabs->addTab(new LazyTab([project] { return makeLinksTab(project); }), tr("Links"));
     tabs->setCurrentIndex(0);
     return tabs;
 }

@@ -70,9 +70,9 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(textLabel(QStringLiteral("Record Info"), 24, this));
+    top->addWidget(textLabel(tr("Record Info"), 24, this));
     top->addStretch(1);
-    _activeBox = new QCheckBox(QStringLiteral("Active"), this);
+    _activeBox = new QCheckBox(tr("Active"), this);
     // Font and palette rather than a style sheet, which would replace the
     // style's box with a bare tick.
     QFont boxFont = _activeBox->font();
@@ -92,8 +92,8 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
 
     const QString id = _record ? _record->id() : QString();
     const QString created = _record ? formatDate(_record->createDate()) : QString();
-    const QStringList lines = {QStringLiteral("Record ID: ") + id, QStringLiteral("Date Created: ") + created,
-                               QString(), QStringLiteral("Outbound Links:")};
+    const QStringList lines = {tr("Record ID: ") + id, tr("Date Created: ") + created, QString(),
+                               tr("Outbound Links:")};
     for (const QString &line : lines) {
         column->addSpacing(gap);
         QLabel *label = textLabel(line, 18, this);
@@ -124,7 +124,7 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
                 QStringList ids;
                 for (const KSRecordLinkPtr &link : _record->links())
                     ids.append(link->recordId());
-                LinkedRecordsDialog::show(QStringLiteral("Outbound Links"), std::move(ids), this);
+                LinkedRecordsDialog::show(tr("Outbound Links"), std::move(ids), this);
             }));
 
     _loadLinks();
@@ -138,7 +138,7 @@ RecordInfo::RecordInfo(std::shared_ptr<KSRecord> record, QWidget *parent)
 
 void RecordInfo::_showLastUpdated()
 {
-    _lastUpdated->setText(QStringLiteral("Last Updated: ") +
+    _lastUpdated->setText(tr("Last Updated: ") +
                           (_record ? formatDate(_record->lastUpdateDate()) : QString()));
 }
 
@@ -189,13 +189,13 @@ void RecordInfo::_loadLinks()
         }
         // With more links than were looked up, some may still be found.
         if (_linkList->count() == 0 && total <= cardparts::linkPageSize)
-            message = QStringLiteral("No links found.");
+            message = tr("No links found.");
     } catch (const std::exception &e) {
         _linkList->clear();
-        message = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+        message = tr("Error: ") + QString::fromUtf8(e.what());
     } catch (...) {
         _linkList->clear();
-        message = QStringLiteral("Error: unknown failure");
+        message = tr("Error: unknown failure");
     }
     _linkMessage->setText(message);
     _linkMessage->setVisible(!message.isEmpty());

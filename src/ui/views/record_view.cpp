@@ -88,8 +88,8 @@ void RecordView::_buildHeader()
 
     _iconButton = new QToolButton(_header);
     _iconButton->setObjectName(QStringLiteral("CardIconButton"));
-    _iconButton->setToolTip(QStringLiteral("Record Info"));
-    _iconButton->setAccessibleName(QStringLiteral("Record Info"));
+    _iconButton->setToolTip(tr("Record Info"));
+    _iconButton->setAccessibleName(tr("Record Info"));
     _iconButton->setAutoRaise(true);
     _iconButton->setIconSize(QSize(iconSize, iconSize));
     _iconButton->setCursor(Qt::PointingHandCursor);
@@ -106,7 +106,7 @@ void RecordView::_buildHeader()
 
     _titleField = new QLineEdit(_header);
     _titleField->setObjectName(QStringLiteral("CardTitleField"));
-    _titleField->setAccessibleName(QStringLiteral("Title"));
+    _titleField->setAccessibleName(tr("Title"));
     _titleField->setFrame(false);
     _titleField->setFixedWidth(titleFieldWidth);
     _titleField->setText(_title);
@@ -299,7 +299,7 @@ void RecordView::_updateHeader()
 
     _iconButton->setIcon(_iconGlyph ? materialIcon(_iconGlyph, iconColor, iconSize) : _icon);
     _expandButton->setIcon(materialIcon(expandGlyph(_expanded), iconColor, iconSize));
-    _expandButton->setToolTip(_expanded ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+    _expandButton->setToolTip(_expanded ? tr("Collapse") : tr("Expand"));
     _expandButton->setAccessibleName(_expandButton->toolTip());
 }
 

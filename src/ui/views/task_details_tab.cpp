@@ -141,11 +141,11 @@ DetailsTab::~DetailsTab()
 
 void DetailsTab::_buildDetailsCard()
 {
-    _detailsCard = new TitledCard(QStringLiteral("Details"), this);
+    _detailsCard = new TitledCard(tr("Details"), this);
     _detailsCard->setObjectName(QStringLiteral("DetailsCard"));
     QVBoxLayout *column = _detailsCard->column();
 
-    _completedBox = new QCheckBox(QStringLiteral("Completed"), _detailsCard);
+    _completedBox = new QCheckBox(tr("Completed"), _detailsCard);
     _completedBox->setObjectName(QStringLiteral("CompletedBox"));
     column->addWidget(_completedBox);
 
@@ -154,7 +154,7 @@ void DetailsTab::_buildDetailsCard()
     _priorityBox->setMinimumHeight(fieldHeight);
     for (int priority : {1, 2, 3})
         _priorityBox->addItem(QString::number(priority), priority);
-    column->addWidget(labelled(QStringLiteral("Priority"), _priorityBox, _detailsCard));
+    column->addWidget(labelled(tr("Priority"), _priorityBox, _detailsCard));
 
     _dueDateField = new QLineEdit;
     _dueDateField->setObjectName(QStringLiteral("DueDateField"));
@@ -164,17 +164,17 @@ void DetailsTab::_buildDetailsCard()
     _dueDateField->installEventFilter(this);
     _dueDateAction = _dueDateField->addAction(QIcon(), QLineEdit::TrailingPosition);
     _dueDateAction->setObjectName(QStringLiteral("DueDateAction"));
-    _dueDateAction->setToolTip(QStringLiteral("Choose a date"));
-    column->addWidget(labelled(QStringLiteral("Due Date"), _dueDateField, _detailsCard));
+    _dueDateAction->setToolTip(tr("Choose a date"));
+    column->addWidget(labelled(tr("Due Date"), _dueDateField, _detailsCard));
 
     _durationField = new QLineEdit;
     _durationField->setObjectName(QStringLiteral("DurationField"));
     _durationField->setMinimumHeight(fieldHeight);
     _durationField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    column->addWidget(labelled(QStringLiteral("Estimated Duration (Days)"), _durationField, _detailsCard));
+    column->addWidget(labelled(tr("Estimated Duration (Days)"), _durationField, _detailsCard));
 
     column->addSpacing(4);
-    column->addWidget(TitledCard::subHeading(QStringLiteral("Owner"), _detailsCard));
+    column->addWidget(TitledCard::subHeading(tr("Owner"), _detailsCard));
 
     _ownerRow = new QWidget(_detailsCard);
     _ownerRow->setObjectName(QStringLiteral("OwnerRow"));
@@ -182,10 +182,9 @@ void DetailsTab::_buildDetailsCard()
     auto *row = new QHBoxLayout(_ownerRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    _noOwnerLabel = new QLabel(QStringLiteral("No owner selected"), _ownerRow);
+    _noOwnerLabel = new QLabel(tr("No owner selected"), _ownerRow);
     _noOwnerLabel->setObjectName(QStringLiteral("NoOwnerLabel"));
-    _ownerSearchButton =
-        iconButton(QStringLiteral("OwnerSearchButton"), QStringLiteral("Choose an owner"), _ownerRow);
+    _ownerSearchButton = iconButton(QStringLiteral("OwnerSearchButton"), tr("Choose an owner"), _ownerRow);
     _ownerTitle = new QPushButton(_ownerRow);
     _ownerTitle->setObjectName(QStringLiteral("OwnerTitle"));
     _ownerTitle->setFlat(true);
@@ -194,8 +193,7 @@ void DetailsTab::_buildDetailsCard()
     // A long name is cut at the card's edge rather than widening the card.
     _ownerTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _ownerTitle->setMinimumWidth(1);
-    _ownerDeleteButton =
-        iconButton(QStringLiteral("OwnerDeleteButton"), QStringLiteral("Remove owner"), _ownerRow);
+    _ownerDeleteButton = iconButton(QStringLiteral("OwnerDeleteButton"), tr("Remove owner"), _ownerRow);
     row->addWidget(_noOwnerLabel);
     row->addWidget(_ownerSearchButton);
     row->addWidget(_ownerTitle, 1);
@@ -206,12 +204,12 @@ void DetailsTab::_buildDetailsCard()
 
 void DetailsTab::_buildDescriptionCard()
 {
-    _descriptionCard = new TitledCard(QStringLiteral("Description"), this);
+    _descriptionCard = new TitledCard(tr("Description"), this);
     _descriptionCard->setObjectName(QStringLiteral("DescriptionCard"));
     _descriptionField = new QPlainTextEdit(_descriptionCard);
     _descriptionField->setObjectName(QStringLiteral("DescriptionField"));
     _descriptionField->setFrameShape(QFrame::NoFrame);
-    _descriptionField->setPlaceholderText(QStringLiteral("Add a description"));
+    _descriptionField->setPlaceholderText(tr("Add a description"));
     _descriptionField->setTabChangesFocus(true);
     _descriptionField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // No fill of its own: the field is part of the card.
@@ -356,8 +354,7 @@ void DetailsTab::_refresh()
 
     const std::optional<IsoDateTime> &completed = _task->completedDate();
     _completedOnLabel->setVisible(completed.has_value());
-    _completedOnLabel->setText(completed ? QStringLiteral("Completed on: ") + formatDate(completed)
-                                         : QString());
+    _completedOnLabel->setText(completed ? tr("Completed on: ") + formatDate(completed) : QString());
 
     _refreshOwner();
 }

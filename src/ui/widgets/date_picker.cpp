@@ -39,6 +39,10 @@ DatePicker::DatePicker(QWidget *anchor, const QDate &initial, const QDate &first
 {
     setObjectName(QStringLiteral("DatePicker"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A popup is a window of its own and would not take the locale of the
+    // field it opens from: month and day names follow the program's language.
+    if (anchor)
+        setLocale(anchor->locale());
     setFrameShape(QFrame::StyledPanel);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);

@@ -6,6 +6,7 @@
 #include "widgets/dd_image/picture_cache.h"
 #include "widgets/message_bar.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -62,9 +63,22 @@ QStringList localFiles(const QMimeData *mime)
 struct DragAndDropImage::ReadResult
 {
     QByteArray bytes;
-    // Empty when the bytes can be used.
+    // Empty when the bytes can be used; in English for the log.
     QString error;
+    // The same in the user's language.
+    QString shown;
 };
+
+DragAndDropImage::ReadResult DragAndDropImage::_refusal(const char *text, const QStringList &args)
+{
+    QString english = QString::fromUtf8(text);
+    QString shown = QCoreApplication::translate("DragAndDropImage", text);
+    for (const QString &arg : args) {
+        english = english.arg(arg);
+        shown = shown.arg(arg);
+    }
+    return {{}, english, shown};
+}
 
 DragAndDropImage::DragAndDropImage(DragAndDropImageController *controller, QWidget *parent)
     : QFrame(parent), _controller(controller)
@@ -73,7 +87,7 @@ DragAndDropImage::DragAndDropImage(DragAndDropImageController *controller, QWidg
     setAcceptDrops(true);
     setMinimumSize(32, 32);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setToolTip(QStringLiteral("Drop a picture file here"));
+    setToolTip(tr("Drop a picture file here"));
     if (_controller)
         connect(_controller, &DragAndDropImageController::changed, this,
                 guard(loggerName, [this] { _onControllerChanged(); }));
@@ -243,26 +257,27 @@ void DragAndDropImage::readFile(const QString &path)
         const QString name = QFileInfo(path).fileName();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return {{}, QStringLiteral("Could not read the picture %1: %2").arg(name, file.errorString())};
+            return _refusal(QT_TRANSLATE_NOOP("DragAndDropImage", "Could not read the picture %1: %2"),
+                            {name, file.errorString()});
         const qint64 size = file.size();
         if (size > maxFileBytes)
-            return {{},
-                    QStringLiteral("The picture %1 is too large: %2 MB, at most %3 MB")
-                        .arg(name)
-                        .arg(static_cast<double>(size) / (1024.0 * 1024.0), 0, 'f', 1)
-                        .arg(maxFileBytes / (1024 * 1024))};
+            return _refusal(
+                QT_TRANSLATE_NOOP("DragAndDropImage", "The picture %1 is too large: %2 MB, at most %3 MB"),
+                {name, QString::number(static_cast<double>(size) / (1024.0 * 1024.0), 'f', 1),
+                 QString::number(maxFileBytes / (1024 * 1024))});
         // Read one byte more than allowed, for a file that grows meanwhile
         // or a device that reports no size.
         QByteArray bytes = file.read(maxFileBytes + 1);
         if (file.error() != QFileDevice::NoError)
-            return {{}, QStringLiteral("Could not read the picture %1: %2").arg(name, file.errorString())};
+            return _refusal(QT_TRANSLATE_NOOP("DragAndDropImage", "Could not read the picture %1: %2"),
+                            {name, file.errorString()});
         if (bytes.size() > maxFileBytes)
-            return {{}, QStringLiteral("The picture %1 is too large: more than %2 MB")
-                            .arg(name)
-                            .arg(maxFileBytes / (1024 * 1024))};
+            return _refusal(
+                QT_TRANSLATE_NOOP("DragAndDropImage", "The picture %1 is too large: more than %2 MB"),
+                {name, QString::number(maxFileBytes / (1024 * 1024))});
         if (bytes.isEmpty())
-            return {{}, QStringLiteral("The picture %1 is empty").arg(name)};
-        return {bytes, {}};
+            return _refusal(QT_TRANSLATE_NOOP("DragAndDropImage", "The picture %1 is empty"), {name});
+        return {bytes, {}, {}};
     }));
 }
 
@@ -273,8 +288,8 @@ void DragAndDropImage::_finishRead(quint64 generation, const ReadResult &result)
         return;
     if (!result.error.isEmpty()) {
         getLogger(loggerName).warning(result.error);
-        MessageBar::show(window(), result.error);
-        Q_EMIT fileRefused(result.error);
+        MessageBar::show(window(), result.shown);
+        Q_EMIT fileRefused(result.shown);
         return;
     }
     if (_controller)

@@ -68,6 +68,9 @@ protected:
 
 private:
     struct ReadResult;
+    // A refusal, in English for the log and in the user's language for the
+    // screen; `text` is marked for translation where it is written.
+    static ReadResult _refusal(const char *text, const QStringList &args);
     void _onControllerChanged();
     void _refresh();
     void _setHighlight(bool on);

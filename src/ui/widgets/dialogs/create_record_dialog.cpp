@@ -16,6 +16,26 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace {
+
+// One whole sentence per type, so that a translation can inflect it.
+QString createTitle(const QString &type)
+{
+    if (type == QLatin1String("note"))
+        return CreateRecordDialog::tr("Create Note");
+    if (type == QLatin1String("organization"))
+        return CreateRecordDialog::tr("Create Organization");
+    if (type == QLatin1String("person"))
+        return CreateRecordDialog::tr("Create Person");
+    if (type == QLatin1String("meeting"))
+        return CreateRecordDialog::tr("Create Meeting");
+    if (type == QLatin1String("task"))
+        return CreateRecordDialog::tr("Create Task");
+    return QStringLiteral("Create ") + capitalize(type);
+}
+
+} // namespace
+
 void CreateRecordDialog::show(const QString &type, Done done, QWidget *over)
 {
     QWidget *host = over ? over->window() : defaultHost();
@@ -39,7 +59,7 @@ std::shared_ptr<KSRecord> CreateRecordDialog::_createEmptyRecord(const QString &
 }
 
 CreateRecordDialog::CreateRecordDialog(const QString &type, Done done, QWidget *host)
-    : ModalSheet(host, QStringLiteral("Create ") + capitalize(type)), _type(type), _done(std::move(done))
+    : ModalSheet(host, createTitle(type)), _type(type), _done(std::move(done))
 {
     try {
         _record = _createEmptyRecord(type);
@@ -58,11 +78,11 @@ CreateRecordDialog::CreateRecordDialog(const QString &type, Done done, QWidget *
         _scroll->setWidget(card);
         contentLayout()->addWidget(_scroll, 1);
     } else {
-        _message = centredText(QStringLiteral("Unknown record type"), this);
+        _message = centredText(tr("Unknown record type"), this);
         contentLayout()->addWidget(_message, 1);
     }
 
-    _closeButton = addButton(QStringLiteral("Close"));
+    _closeButton = addButton(tr("Close"));
     connect(_closeButton, &QPushButton::clicked, this, guard(loggerName(), [this] { _close(); }));
 }
 

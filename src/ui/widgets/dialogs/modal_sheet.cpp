@@ -9,6 +9,7 @@
 #include "views/record_view.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -262,7 +263,7 @@ QWidget *ModalSheet::_buildRecordView(const std::shared_ptr<KSRecord> &record, Q
         if (RecordView *view = createRecordView(record, true, parent))
             return view;
     }
-    return centredText(QStringLiteral("Unknown record type"), parent);
+    return centredText(QCoreApplication::translate("ModalSheet", "Unknown record type"), parent);
 }
 
 QScrollArea *ModalSheet::recordScrollArea(QWidget *parent)

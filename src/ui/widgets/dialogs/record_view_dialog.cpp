@@ -28,7 +28,7 @@ RecordViewDialog::RecordViewDialog(const QString &id, QWidget *host) : ModalShee
     _scroll = recordScrollArea(this);
     contentLayout()->addWidget(_scroll, 1);
 
-    _closeButton = addButton(QStringLiteral("Close"));
+    _closeButton = addButton(tr("Close"));
     connect(_closeButton, &QPushButton::clicked, this, guard(loggerName(), [this] { finish({}); }));
 
     _loadRecord();
@@ -74,12 +74,12 @@ void RecordViewDialog::_finishLoad(quint64 load)
         getLogger(loggerName())
             .warning(QStringLiteral("Error loading record ") + _id + QStringLiteral(": ") + failure);
         _loadState = LoadState::Failed;
-        _showMessage(QStringLiteral("Error: ") + failure);
+        _showMessage(tr("Error: ") + failure);
         return;
     }
     if (!record) {
         _loadState = LoadState::NotFound;
-        _showMessage(QStringLiteral("Record not found"));
+        _showMessage(tr("Record not found"));
         return;
     }
     _loadState = LoadState::Loaded;

@@ -28,7 +28,7 @@ QColor iconColor()
 SearchField::SearchField(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SearchField"));
-    _label = new QLabel(QStringLiteral("Search"), this);
+    _label = new QLabel(tr("Search"), this);
     _label->setObjectName(QStringLiteral("SearchLabel"));
     _edit = new QLineEdit(this);
     _edit->setObjectName(QStringLiteral("SearchText"));
@@ -37,7 +37,7 @@ SearchField::SearchField(QWidget *parent) : QWidget(parent)
     _label->setBuddy(_edit);
     _searchAction = _edit->addAction(QIcon(), QLineEdit::TrailingPosition);
     _searchAction->setObjectName(QStringLiteral("SearchAction"));
-    _searchAction->setToolTip(QStringLiteral("Search"));
+    _searchAction->setToolTip(tr("Search"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

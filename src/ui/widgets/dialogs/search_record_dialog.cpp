@@ -31,7 +31,7 @@ char16_t SearchRecordDialog::_getIconForRecordType(const QString &type)
 }
 
 SearchRecordDialog::SearchRecordDialog(std::optional<QString> type, Done done, QWidget *host)
-    : ModalSheet(host, QStringLiteral("Search Record")), _type(std::move(type)), _done(std::move(done))
+    : ModalSheet(host, tr("Search Record")), _type(std::move(type)), _done(std::move(done))
 {
     _searchField = new SearchField(this);
     contentLayout()->addWidget(_searchField);
@@ -53,7 +53,7 @@ SearchRecordDialog::SearchRecordDialog(std::optional<QString> type, Done done, Q
             }));
     contentLayout()->addStretch(1);
 
-    _cancelButton = addButton(QStringLiteral("Cancel"));
+    _cancelButton = addButton(tr("Cancel"));
     connect(_cancelButton, &QPushButton::clicked, this,
             guard(loggerName(), [this] { _complete(std::nullopt); }));
 

@@ -43,7 +43,7 @@ void SearchRecordsDialog::show(Done done, QWidget *over)
 }
 
 SearchRecordsDialog::SearchRecordsDialog(Done done, QWidget *host)
-    : ModalSheet(host, QStringLiteral("Search Records")), _done(std::move(done))
+    : ModalSheet(host, tr("Search Records")), _done(std::move(done))
 {
     _searchField = new SearchField(this);
     contentLayout()->addWidget(_searchField);
@@ -57,7 +57,7 @@ SearchRecordsDialog::SearchRecordsDialog(Done done, QWidget *host)
     connect(_resultsList, &QListWidget::itemClicked, this,
             guard(loggerName(), [this](QListWidgetItem *item) { _toggle(_resultsList->row(item)); }));
 
-    _selectionLabel = new QLabel(QStringLiteral("Selected Records:"), this);
+    _selectionLabel = new QLabel(tr("Selected Records:"), this);
     _selectionLabel->setObjectName(QStringLiteral("SelectionLabel"));
     contentLayout()->addSpacing(8);
     contentLayout()->addWidget(_selectionLabel);
@@ -65,10 +65,10 @@ SearchRecordsDialog::SearchRecordsDialog(Done done, QWidget *host)
     contentLayout()->addWidget(_selectionList);
     contentLayout()->addStretch(1);
 
-    _cancelButton = addButton(QStringLiteral("Cancel"));
+    _cancelButton = addButton(tr("Cancel"));
     connect(_cancelButton, &QPushButton::clicked, this,
             guard(loggerName(), [this] { _complete(std::nullopt); }));
-    _closeButton = addButton(QStringLiteral("Close"));
+    _closeButton = addButton(tr("Close"));
     connect(_closeButton, &QPushButton::clicked, this,
             guard(loggerName(), [this] { _complete(selection()); }));
 
@@ -194,7 +194,7 @@ void SearchRecordsDialog::_fillSelection()
         remove->setAutoRaise(true);
         remove->setIcon(materialIcon(Icons::close, iconColor));
         remove->setIconSize(QSize(20, 20));
-        remove->setToolTip(QStringLiteral("Remove"));
+        remove->setToolTip(tr("Remove"));
         remove->setCursor(Qt::PointingHandCursor);
         line->addWidget(icon);
         line->addWidget(title, 1);

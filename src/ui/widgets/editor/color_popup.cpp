@@ -85,7 +85,7 @@ ColorPopup::ColorPopup(QWidget *anchor, const QString &title, const QColor &curr
         button->setObjectName(QStringLiteral("ColorSwatch"));
         button->setProperty("swatchColor", color);
         button->setToolTip(color.name(QColor::HexRgb).toUpper());
-        button->setAccessibleName(QStringLiteral("Colour ") + color.name(QColor::HexRgb).toUpper());
+        button->setAccessibleName(tr("Colour %1").arg(color.name(QColor::HexRgb).toUpper()));
         button->setAutoRaise(true);
         button->setIcon(swatchIcon(color));
         button->setIconSize(QSize(swatchSize, swatchSize));
@@ -97,9 +97,9 @@ ColorPopup::ColorPopup(QWidget *anchor, const QString &title, const QColor &curr
     column->addLayout(grid);
 
     auto *row = new QHBoxLayout;
-    _none = new QPushButton(QStringLiteral("No colour"), this);
+    _none = new QPushButton(tr("No colour"), this);
     _none->setObjectName(QStringLiteral("NoColorButton"));
-    _more = new QPushButton(QStringLiteral("More…"), this);
+    _more = new QPushButton(tr("More…"), this);
     _more->setObjectName(QStringLiteral("MoreColorsButton"));
     for (QPushButton *button : {_none, _more}) {
         button->setAutoDefault(false);

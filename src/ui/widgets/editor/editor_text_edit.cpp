@@ -5,6 +5,7 @@
 #include "richtext/rich_text_format.h"
 #include "util/guard.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -107,7 +108,7 @@ bool EditorTextEdit::_wantsKey(QKeyCombination key, bool perform)
 
 QString EditorTextEdit::linkToolTip(const QString &href)
 {
-    return href + QStringLiteral("\nCtrl+click to open the link");
+    return href + QCoreApplication::translate("EditorTextEdit", "\nCtrl+click to open the link");
 }
 
 QString EditorTextEdit::_linkAt(const QPoint &viewportPos) const

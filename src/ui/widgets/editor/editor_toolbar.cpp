@@ -6,6 +6,7 @@
 #include "widgets/editor/flow_layout.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -57,29 +58,29 @@ const std::vector<EditorControlInfo> &editorControls()
     const QKeySequence none;
     // clang-format off
     static const std::vector<EditorControlInfo> controls = {
-        {C::Bold, QStringLiteral("BoldButton"), QStringLiteral("Bold"), Icons::formatBold, ctrl(Qt::Key_B), true, 1},
-        {C::Italic, QStringLiteral("ItalicButton"), QStringLiteral("Italic"), Icons::formatItalic, ctrl(Qt::Key_I), true, 1},
-        {C::Underline, QStringLiteral("UnderlineButton"), QStringLiteral("Underline"), Icons::formatUnderlined, ctrl(Qt::Key_U), true, 1},
-        {C::Strike, QStringLiteral("StrikeButton"), QStringLiteral("Strike-through"), Icons::strikethrough, none, true, 1},
-        {C::InlineCode, QStringLiteral("InlineCodeButton"), QStringLiteral("Inline code"), Icons::code, none, true, 1},
-        {C::Subscript, QStringLiteral("SubscriptButton"), QStringLiteral("Subscript"), Icons::subscript, none, true, 1},
-        {C::Superscript, QStringLiteral("SuperscriptButton"), QStringLiteral("Superscript"), Icons::superscript, none, true, 1},
-        {C::TextColor, QStringLiteral("TextColorButton"), QStringLiteral("Text colour"), Icons::formatColorText, none, false, 1},
-        {C::BackgroundColor, QStringLiteral("BackgroundColorButton"), QStringLiteral("Background colour"), Icons::formatColorFill, none, false, 1},
-        {C::ClearFormatting, QStringLiteral("ClearFormattingButton"), QStringLiteral("Clear formatting"), Icons::formatClear, none, false, 1},
-        {C::Heading, QStringLiteral("HeadingCombo"), QStringLiteral("Heading style"), 0, none, false, 2},
-        {C::NumberedList, QStringLiteral("NumberedListButton"), QStringLiteral("Numbered list"), Icons::formatListNumbered, none, true, 3},
-        {C::BulletList, QStringLiteral("BulletListButton"), QStringLiteral("Bullet list"), Icons::formatListBulleted, none, true, 3},
-        {C::CheckList, QStringLiteral("CheckListButton"), QStringLiteral("Check list"), Icons::checklist, none, true, 3},
-        {C::CodeBlock, QStringLiteral("CodeBlockButton"), QStringLiteral("Code block"), Icons::dataObject, none, true, 3},
-        {C::Quote, QStringLiteral("QuoteButton"), QStringLiteral("Quote"), Icons::formatQuote, none, true, 4},
-        {C::IncreaseIndent, QStringLiteral("IncreaseIndentButton"), QStringLiteral("Increase indent"), Icons::formatIndentIncrease, none, false, 4},
-        {C::DecreaseIndent, QStringLiteral("DecreaseIndentButton"), QStringLiteral("Decrease indent"), Icons::formatIndentDecrease, none, false, 4},
-        {C::Link, QStringLiteral("LinkButton"), QStringLiteral("Link"), Icons::link, ctrl(Qt::Key_K), true, 5},
-        {C::Search, QStringLiteral("SearchButton"), QStringLiteral("Search in the text"), Icons::search, ctrl(Qt::Key_F), false, 5},
-        {C::Cut, QStringLiteral("CutButton"), QStringLiteral("Cut"), Icons::contentCut, ctrl(Qt::Key_X), false, 5},
-        {C::Copy, QStringLiteral("CopyButton"), QStringLiteral("Copy"), Icons::contentCopy, ctrl(Qt::Key_C), false, 5},
-        {C::Paste, QStringLiteral("PasteButton"), QStringLiteral("Paste"), Icons::contentPaste, ctrl(Qt::Key_V), false, 5},
+        {C::Bold, QStringLiteral("BoldButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Bold")), Icons::formatBold, ctrl(Qt::Key_B), true, 1},
+        {C::Italic, QStringLiteral("ItalicButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Italic")), Icons::formatItalic, ctrl(Qt::Key_I), true, 1},
+        {C::Underline, QStringLiteral("UnderlineButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Underline")), Icons::formatUnderlined, ctrl(Qt::Key_U), true, 1},
+        {C::Strike, QStringLiteral("StrikeButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Strike-through")), Icons::strikethrough, none, true, 1},
+        {C::InlineCode, QStringLiteral("InlineCodeButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Inline code")), Icons::code, none, true, 1},
+        {C::Subscript, QStringLiteral("SubscriptButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Subscript")), Icons::subscript, none, true, 1},
+        {C::Superscript, QStringLiteral("SuperscriptButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Superscript")), Icons::superscript, none, true, 1},
+        {C::TextColor, QStringLiteral("TextColorButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Text colour")), Icons::formatColorText, none, false, 1},
+        {C::BackgroundColor, QStringLiteral("BackgroundColorButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Background colour")), Icons::formatColorFill, none, false, 1},
+        {C::ClearFormatting, QStringLiteral("ClearFormattingButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Clear formatting")), Icons::formatClear, none, false, 1},
+        {C::Heading, QStringLiteral("HeadingCombo"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Heading style")), 0, none, false, 2},
+        {C::NumberedList, QStringLiteral("NumberedListButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Numbered list")), Icons::formatListNumbered, none, true, 3},
+        {C::BulletList, QStringLiteral("BulletListButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Bullet list")), Icons::formatListBulleted, none, true, 3},
+        {C::CheckList, QStringLiteral("CheckListButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Check list")), Icons::checklist, none, true, 3},
+        {C::CodeBlock, QStringLiteral("CodeBlockButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Code block")), Icons::dataObject, none, true, 3},
+        {C::Quote, QStringLiteral("QuoteButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Quote")), Icons::formatQuote, none, true, 4},
+        {C::IncreaseIndent, QStringLiteral("IncreaseIndentButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Increase indent")), Icons::formatIndentIncrease, none, false, 4},
+        {C::DecreaseIndent, QStringLiteral("DecreaseIndentButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Decrease indent")), Icons::formatIndentDecrease, none, false, 4},
+        {C::Link, QStringLiteral("LinkButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Link")), Icons::link, ctrl(Qt::Key_K), true, 5},
+        {C::Search, QStringLiteral("SearchButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Search in the text")), Icons::search, ctrl(Qt::Key_F), false, 5},
+        {C::Cut, QStringLiteral("CutButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Cut")), Icons::contentCut, ctrl(Qt::Key_X), false, 5},
+        {C::Copy, QStringLiteral("CopyButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Copy")), Icons::contentCopy, ctrl(Qt::Key_C), false, 5},
+        {C::Paste, QStringLiteral("PasteButton"), QStringLiteral(QT_TRANSLATE_NOOP("EditorToolbar", "Paste")), Icons::contentPaste, ctrl(Qt::Key_V), false, 5},
     };
     // clang-format on
     return controls;
@@ -91,12 +92,18 @@ const EditorControlInfo &editorControlInfo(EditorControl control)
     return controls[static_cast<size_t>(control)];
 }
 
+QString editorControlLabel(const EditorControlInfo &info)
+{
+    return QCoreApplication::translate("EditorToolbar", info.label.toUtf8().constData());
+}
+
 QString editorControlToolTip(const EditorControlInfo &info)
 {
     if (info.shortcut.isEmpty())
-        return info.label;
-    return info.label + QStringLiteral(" (") + info.shortcut.toString(QKeySequence::PortableText) +
-           QStringLiteral(")");
+        return editorControlLabel(info);
+    // The keys as the user's language names them ("Strg+B" in German).
+    return editorControlLabel(info) + QStringLiteral(" (") +
+           info.shortcut.toString(QKeySequence::NativeText) + QStringLiteral(")");
 }
 
 EditorToolbar::EditorToolbar(QWidget *parent) : QWidget(parent)
@@ -113,9 +120,8 @@ EditorToolbar::EditorToolbar(QWidget *parent) : QWidget(parent)
             _heading = new QComboBox(this);
             _heading->setObjectName(info.objectName);
             _heading->setToolTip(editorControlToolTip(info));
-            _heading->setAccessibleName(info.label);
-            _heading->addItems({QStringLiteral("Normal"), QStringLiteral("Heading 1"),
-                                QStringLiteral("Heading 2"), QStringLiteral("Heading 3")});
+            _heading->setAccessibleName(editorControlLabel(info));
+            _heading->addItems({tr("Normal"), tr("Heading 1"), tr("Heading 2"), tr("Heading 3")});
             _heading->setFocusPolicy(Qt::NoFocus);
             _heading->setFixedHeight(buttonSize);
             connect(_heading, &QComboBox::activated, this,
@@ -126,7 +132,7 @@ EditorToolbar::EditorToolbar(QWidget *parent) : QWidget(parent)
         auto *button = new QToolButton(this);
         button->setObjectName(info.objectName);
         button->setToolTip(editorControlToolTip(info));
-        button->setAccessibleName(info.label);
+        button->setAccessibleName(editorControlLabel(info));
         button->setCheckable(info.checkable);
         button->setAutoRaise(true);
         // The text keeps the focus (and its selection) while buttons are pressed.

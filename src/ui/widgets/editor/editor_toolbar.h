@@ -46,7 +46,7 @@ struct EditorControlInfo
 {
     EditorControl control;
     QString objectName;
-    QString label;         // the tooltip without the shortcut
+    QString label;         // the tooltip without the shortcut, in English
     char16_t glyph;        // 0 for the heading drop-down
     QKeySequence shortcut; // empty when the control has none
     bool checkable;
@@ -56,6 +56,8 @@ struct EditorControlInfo
 // The controls in toolbar order.
 const std::vector<EditorControlInfo> &editorControls();
 const EditorControlInfo &editorControlInfo(EditorControl control);
+// The label in the user's language.
+QString editorControlLabel(const EditorControlInfo &info);
 // "Bold (Ctrl+B)", or the label alone.
 QString editorControlToolTip(const EditorControlInfo &info);
 

@@ -41,16 +41,15 @@ FindBar::FindBar(EditorTextEdit *edit, QWidget *parent) : QWidget(parent), _edit
 
     _field = new QLineEdit(this);
     _field->setObjectName(QStringLiteral("FindField"));
-    _field->setPlaceholderText(QStringLiteral("Search in the text"));
-    _field->setAccessibleName(QStringLiteral("Search in the text"));
+    _field->setPlaceholderText(tr("Search in the text"));
+    _field->setAccessibleName(tr("Search in the text"));
     _field->setClearButtonEnabled(true);
     _field->installEventFilter(this);
     _count = new QLabel(this);
     _count->setObjectName(QStringLiteral("FindCount"));
-    _previous =
-        barButton(QStringLiteral("FindPrevious"), QStringLiteral("Previous match (Shift+Return)"), this);
-    _next = barButton(QStringLiteral("FindNext"), QStringLiteral("Next match (Return)"), this);
-    _close = barButton(QStringLiteral("FindClose"), QStringLiteral("Close the search (Escape)"), this);
+    _previous = barButton(QStringLiteral("FindPrevious"), tr("Previous match (Shift+Return)"), this);
+    _next = barButton(QStringLiteral("FindNext"), tr("Next match (Return)"), this);
+    _close = barButton(QStringLiteral("FindClose"), tr("Close the search (Escape)"), this);
 
     row->addWidget(_field, 1);
     row->addWidget(_count);
@@ -157,7 +156,7 @@ void FindBar::_showCount()
         return;
     }
     if (_matchCount == 0) {
-        _count->setText(QStringLiteral("No matches"));
+        _count->setText(tr("No matches"));
         return;
     }
     // Which of the matches is selected now.
@@ -168,8 +167,7 @@ void FindBar::_showCount()
         if (selections[i].cursor.selectionStart() == current.selectionStart() &&
             selections[i].cursor.selectionEnd() == current.selectionEnd())
             index = i + 1;
-    _count->setText(index > 0 ? QStringLiteral("%1 of %2").arg(index).arg(_matchCount)
-                              : QStringLiteral("%1 found").arg(_matchCount));
+    _count->setText(index > 0 ? tr("%1 of %2").arg(index).arg(_matchCount) : tr("%1 found").arg(_matchCount));
 }
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)

@@ -17,22 +17,22 @@ LinkSheet *LinkSheet::open(QWidget *host, const QString &current, Accepted accep
 }
 
 LinkSheet::LinkSheet(QWidget *host, const QString &current, Accepted accepted)
-    : ModalSheet(host, QStringLiteral("Link")), _accepted(std::move(accepted))
+    : ModalSheet(host, tr("Link")), _accepted(std::move(accepted))
 {
     setObjectName(QStringLiteral("LinkSheet"));
     _field = new QLineEdit(current, this);
     _field->setObjectName(QStringLiteral("LinkField"));
     _field->setPlaceholderText(QStringLiteral("https://example.com"));
     _field->setClearButtonEnabled(true);
-    auto *hint = new QLabel(QStringLiteral("Leave the address empty to remove the link."), this);
+    auto *hint = new QLabel(tr("Leave the address empty to remove the link."), this);
     hint->setObjectName(QStringLiteral("LinkHint"));
     contentLayout()->addWidget(_field);
     contentLayout()->addWidget(hint);
     contentLayout()->addStretch(1);
 
-    _cancel = addButton(QStringLiteral("Cancel"));
+    _cancel = addButton(tr("Cancel"));
     _cancel->setObjectName(QStringLiteral("LinkCancel"));
-    _ok = addButton(QStringLiteral("OK"));
+    _ok = addButton(tr("OK"));
     _ok->setObjectName(QStringLiteral("LinkOk"));
     connect(_cancel, &QPushButton::clicked, this, guard(loggerName(), [this] { dismiss(); }));
     connect(_ok, &QPushButton::clicked, this, guard(loggerName(), [this] { accept(); }));

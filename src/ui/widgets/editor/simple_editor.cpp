@@ -53,7 +53,7 @@ SimpleEditor::SimpleEditor(QWidget *parent) : QWidget(parent)
     row->addWidget(_toolbar, 1);
     _hideToolbar = new QToolButton(_toolbarRow);
     _hideToolbar->setObjectName(QStringLiteral("HideToolbarButton"));
-    _hideToolbar->setToolTip(QStringLiteral("Hide the toolbar"));
+    _hideToolbar->setToolTip(tr("Hide the toolbar"));
     _hideToolbar->setAutoRaise(true);
     _hideToolbar->setFocusPolicy(Qt::NoFocus);
     _hideToolbar->setIconSize(QSize(20, 20));
@@ -72,7 +72,7 @@ SimpleEditor::SimpleEditor(QWidget *parent) : QWidget(parent)
 
     _showToolbar = new QToolButton(this);
     _showToolbar->setObjectName(QStringLiteral("ShowToolbarButton"));
-    _showToolbar->setToolTip(QStringLiteral("Show the toolbar"));
+    _showToolbar->setToolTip(tr("Show the toolbar"));
     _showToolbar->setFocusPolicy(Qt::NoFocus);
     _showToolbar->setCursor(Qt::PointingHandCursor);
     _showToolbar->setFixedSize(showButtonSize, showButtonSize);
@@ -305,7 +305,7 @@ void SimpleEditor::_chooseColor(bool background)
     if (!anchor || !anchor->isVisible())
         anchor = _text;
     QPointer<SimpleEditor> self(this);
-    ColorPopup::open(anchor, editorControlInfo(control).label,
+    ColorPopup::open(anchor, editorControlLabel(editorControlInfo(control)),
                      background ? current.background : current.color,
                      [self, selection, background](const QColor &color) {
                          if (!self || selection.isNull())
@@ -405,9 +405,9 @@ void SimpleEditor::_placeShowButton()
 
 void SimpleEditor::_setAccessibleNames()
 {
-    _text->setAccessibleName(QStringLiteral("Note text"));
-    _showToolbar->setAccessibleName(QStringLiteral("Show the toolbar"));
-    _hideToolbar->setAccessibleName(QStringLiteral("Hide the toolbar"));
+    _text->setAccessibleName(tr("Note text"));
+    _showToolbar->setAccessibleName(tr("Show the toolbar"));
+    _hideToolbar->setAccessibleName(tr("Hide the toolbar"));
 }
 
 void SimpleEditor::_applyTheme()

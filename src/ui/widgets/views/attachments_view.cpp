@@ -79,8 +79,8 @@ QVariant AttachmentsModel::data(const QModelIndex &index, int role) const
         return index.column() == NameColumn ? QVariant(entry.name) : QVariant();
     case Qt::ToolTipRole:
         if (index.column() == NameColumn)
-            return entry.isFolder ? entry.name + QStringLiteral(" (folder)") : entry.name;
-        return QStringLiteral("Delete");
+            return entry.isFolder ? tr("%1 (folder)").arg(entry.name) : entry.name;
+        return tr("Delete");
     case Qt::ForegroundRole:
         if (index.column() == NameColumn)
             return themeData(AppState::instance().themeName()).scheme.primary;
@@ -99,9 +99,9 @@ QVariant AttachmentsModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section == NameColumn)
-        return QStringLiteral("File Name");
+        return tr("File Name");
     if (section == ActionsColumn)
-        return QStringLiteral("Actions");
+        return tr("Actions");
     return {};
 }
 
@@ -212,7 +212,7 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
 
-    _title = new QLabel(QStringLiteral("Attachments (Drag and Drop)"), card);
+    _title = new QLabel(tr("Attachments (Drag and Drop)"), card);
     _title->setObjectName(QStringLiteral("AttachmentsTitle"));
     QFont font = _title->font();
     font.setPointSize(18);
@@ -273,7 +273,7 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
 
     connect(_queue, &FileCopyQueue::started, this, [this](const QString &source) {
         _progress->setValue(0);
-        _progressLabel->setText(QStringLiteral("Copying \"%1\"").arg(baseName(source)));
+        _progressLabel->setText(tr("Copying \"%1\"").arg(baseName(source)));
         // A copy that ends within a moment shows nothing.
         if (!_progress->isVisible())
             _progressDelay->start();
@@ -281,13 +281,14 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
     connect(_queue, &FileCopyQueue::progress, this, [this](const QString &, qint64 done, qint64 total) {
         _progress->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
     });
-    connect(_queue, &FileCopyQueue::failed, this,
-            guard(loggerName, [this](const QString &source, const QString &why) {
-                const QString line =
-                    QStringLiteral("\"%1\" was not attached: %2.").arg(baseName(source), why);
-                getLogger(loggerName).warning(line + QStringLiteral(" (") + source + QLatin1Char(')'));
-                _showStatus(line);
-            }));
+    connect(
+        _queue, &FileCopyQueue::failed, this,
+        guard(loggerName, [this](const QString &source, const QString &why) {
+            getLogger(loggerName)
+                .warning(
+                    QStringLiteral("\"%1\" was not attached: %2. (%3)").arg(baseName(source), why, source));
+            _showStatus(tr("\"%1\" was not attached: %2.").arg(baseName(source), why));
+        }));
     connect(_queue, &FileCopyQueue::batchFinished, this, guard(loggerName, [this] {
                 _fetchAttachments();
                 _indexNames();
@@ -386,11 +387,13 @@ bool AttachmentsView::_openFile(const QString &name)
 {
     const QString path = _entryPath(name);
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        _reportError(QStringLiteral("Error opening file: \"%1\" is not in the attachments folder").arg(name));
+        _reportError(QStringLiteral("Error opening file: \"%1\" is not in the attachments folder").arg(name),
+                     tr("Error opening file: \"%1\" is not in the attachments folder").arg(name));
         return false;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        _reportError(QStringLiteral("Error opening file: no application opened ") + path);
+        _reportError(QStringLiteral("Error opening file: no application opened ") + path,
+                     tr("Error opening file: no application opened %1").arg(path));
         return false;
     }
     return true;
@@ -404,7 +407,7 @@ bool AttachmentsView::_deleteEntry(const QString &name)
     if (!why.isEmpty()) {
         getLogger(loggerName)
             .error(QStringLiteral("Cannot delete \"%1\" from %2: %3").arg(name, _attachmentsDir, why));
-        _showStatus(QStringLiteral("\"%1\" could not be deleted: %2.").arg(name, why));
+        _showStatus(tr("\"%1\" could not be deleted: %2.").arg(name, why));
     }
     _fetchAttachments();
     if (why.isEmpty())
@@ -445,10 +448,10 @@ void AttachmentsView::_showStatus(const QString &text)
     _status->setVisible(!text.isEmpty());
 }
 
-void AttachmentsView::_reportError(const QString &line)
+void AttachmentsView::_reportError(const QString &logLine, const QString &shown)
 {
-    getLogger(loggerName).error(line);
-    _showStatus(line);
+    getLogger(loggerName).error(logLine);
+    _showStatus(shown.isEmpty() ? logLine : shown);
 }
 
 void AttachmentsView::_showProgress(bool on)

@@ -125,7 +125,9 @@ private:
     void _showStatus(const QString &text);
     // Logs line at error level (the error banner shows it) and puts it in
     // the status line.
-    void _reportError(const QString &line);
+    // The log keeps the English line; the user reads it in their language
+    // where a translation of it is given.
+    void _reportError(const QString &logLine, const QString &shown = QString());
     void _showProgress(bool on);
 
     std::shared_ptr<KSRecord> _record;

@@ -60,6 +60,20 @@ std::vector<LinkRow> LinksModel::buildRows(const std::vector<std::shared_ptr<Ind
     return rows;
 }
 
+QString LinksModel::tagLabel(const QString &tag)
+{
+    static const char *const known[] = {
+        QT_TR_NOOP("Attendee"),    QT_TR_NOOP("Member"),      QT_TR_NOOP("Manager"),
+        QT_TR_NOOP("Parent Org"),  QT_TR_NOOP("Owner"),       QT_TR_NOOP("Project"),
+        QT_TR_NOOP("ProjectTask"), QT_TR_NOOP("MeetingTask"), QT_TR_NOOP("Link"),
+    };
+    for (const char *name : known) {
+        if (tag == QLatin1String(name))
+            return tr(name);
+    }
+    return tag;
+}
+
 QString LinksModel::formatDate(qint64 msSinceEpoch)
 {
     return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime).toString(QStringLiteral("MM/dd/yyyy"));
@@ -92,8 +106,14 @@ QVariant LinksModel::data(const QModelIndex &index, int role) const
         switch (index.column()) {
         case TitleColumn:
             return row.title;
-        case TagsColumn:
-            return row.tags.join(QStringLiteral(", "));
+        case TagsColumn: {
+            // The tags are stored in English; only what is shown is translated.
+            QStringList shown;
+            shown.reserve(row.tags.size());
+            for (const QString &tag : row.tags)
+                shown.append(tagLabel(tag));
+            return shown.join(QStringLiteral(", "));
+        }
         case CreatedColumn:
             // Formatted for the rows on screen only.
             return formatDate(row.createDate);
@@ -104,7 +124,7 @@ QVariant LinksModel::data(const QModelIndex &index, int role) const
         if (index.column() == TitleColumn)
             return row.title;
         if (index.column() == ActionsColumn && row.deletable)
-            return QStringLiteral("Delete link");
+            return tr("Delete link");
         return {};
     case Qt::ForegroundRole:
         if (index.column() == TitleColumn)
@@ -125,13 +145,13 @@ QVariant LinksModel::headerData(int section, Qt::Orientation orientation, int ro
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case TitleColumn:
-        return QStringLiteral("Title");
+        return tr("Title");
     case TagsColumn:
-        return QStringLiteral("Tags");
+        return tr("Tags");
     case CreatedColumn:
-        return QStringLiteral("Created");
+        return tr("Created");
     case ActionsColumn:
-        return QStringLiteral("Actions");
+        return tr("Actions");
     default:
         return {};
     }
@@ -160,7 +180,7 @@ LinksView::LinksView(std::shared_ptr<KSRecord> record, QWidget *parent)
     column->setSpacing(8);
 
     auto *top = new QHBoxLayout;
-    _title = new QLabel(QStringLiteral("Links"), card);
+    _title = new QLabel(tr("Links"), card);
     _title->setObjectName(QStringLiteral("LinksTitle"));
     QFont font = _title->font();
     font.setPointSize(18);
@@ -168,11 +188,11 @@ LinksView::LinksView(std::shared_ptr<KSRecord> record, QWidget *parent)
     _title->setFont(font);
     top->addWidget(_title);
     top->addStretch(1);
-    _addButton = new QPushButton(QStringLiteral("Add"), card);
+    _addButton = new QPushButton(tr("Add"), card);
     _addButton->setObjectName(QStringLiteral("LinksAddButton"));
     _addButton->setFlat(true);
     _addButton->setCursor(Qt::PointingHandCursor);
-    _addButton->setAccessibleName(QStringLiteral("Add link"));
+    _addButton->setAccessibleName(tr("Add link"));
     top->addWidget(_addButton);
     column->addLayout(top);
 
@@ -271,8 +291,8 @@ void LinksView::_addLink(const SearchRecord &row)
     // the link: say so rather than leave the user wondering where it went.
     const auto *person = dynamic_cast<const Person *>(_record.get());
     if (person && (person->firstName().isEmpty() || person->lastName().isEmpty()))
-        _showNotice(QStringLiteral("The link to \"%1\" is kept once this person has a first and a last name.")
-                        .arg(row.title));
+        _showNotice(
+            tr("The link to \"%1\" is kept once this person has a first and a last name.").arg(row.title));
     else
         _showNotice(QString());
     _fetchLogged();

@@ -43,6 +43,8 @@ public:
     // of record's links that targets it.
     static std::vector<LinkRow> buildRows(const std::vector<std::shared_ptr<IndexRecord>> &indexRows,
                                           const KSRecord &record);
+    // A stored tag as the user's language names it; unknown tags as they are.
+    static QString tagLabel(const QString &tag);
     // "MM/dd/yyyy" in local time.
     static QString formatDate(qint64 msSinceEpoch);
 

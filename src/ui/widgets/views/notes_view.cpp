@@ -33,7 +33,7 @@ NotesView::NotesView(const QString &notes, OnChanged onChanged, const QString &i
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
 
-    _title = new QLabel(QStringLiteral("Notes"), card);
+    _title = new QLabel(tr("Notes"), card);
     _title->setObjectName(QStringLiteral("NotesTitle"));
     QFont font = _title->font();
     font.setPointSize(18);

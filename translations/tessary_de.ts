@@ -1,0 +1,1653 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en_US">
+<context>
+    <name>AboutTab</name>
+    <message>
+        <source>About This App</source>
+        <translation>Über diese App</translation>
+    </message>
+    <message>
+        <source>Privacy Statement</source>
+        <translation>Datenschutzerklärung</translation>
+    </message>
+    <message>
+        <source>We value your privacy. This app does not collect, store, or share any personal data. All data remains on your device.</source>
+        <translation>Ihre Privatsphäre ist uns wichtig. Diese App erhebt, speichert und teilt keine persönlichen Daten. Alle Daten bleiben auf Ihrem Gerät.</translation>
+    </message>
+    <message>
+        <source>Acknowledgments</source>
+        <translation>Danksagungen</translation>
+    </message>
+    <message>
+        <source>This app is made possible thanks to the following open-source dependencies:</source>
+        <translation>Diese App wird durch die folgenden Open-Source-Komponenten möglich:</translation>
+    </message>
+</context>
+<context>
+    <name>AddRecordSheet</name>
+    <message>
+        <source>Add Person</source>
+        <translation>Person hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Organization</source>
+        <translation>Organisation hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Note</source>
+        <translation>Notiz hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Meeting</source>
+        <translation>Besprechung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Task</source>
+        <translation>Aufgabe hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Project</source>
+        <translation>Projekt hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add a record</source>
+        <translation>Eintrag hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>AppConfigDialog</name>
+    <message>
+        <source>App Configuration</source>
+        <translation>App-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Close (Esc)</source>
+        <translation>Schließen (Esc)</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Record Sets</source>
+        <translation>Eintragssammlungen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+</context>
+<context>
+    <name>AttachmentsModel</name>
+    <message>
+        <source>%1 (folder)</source>
+        <translation>%1 (Ordner)</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>File Name</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Aktionen</translation>
+    </message>
+</context>
+<context>
+    <name>AttachmentsView</name>
+    <message>
+        <source>Attachments (Drag and Drop)</source>
+        <translation>Anhänge (per Drag &amp; Drop)</translation>
+    </message>
+    <message>
+        <source>Copying &quot;%1&quot;</source>
+        <translation>„%1“ wird kopiert</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not attached: %2.</source>
+        <translation>„%1“ wurde nicht angehängt: %2.</translation>
+    </message>
+    <message>
+        <source>Error opening file: &quot;%1&quot; is not in the attachments folder</source>
+        <translation>Fehler beim Öffnen der Datei: „%1“ liegt nicht im Anhangsordner</translation>
+    </message>
+    <message>
+        <source>Error opening file: no application opened %1</source>
+        <translation>Fehler beim Öffnen der Datei: Keine Anwendung hat %1 geöffnet</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be deleted: %2.</source>
+        <translation>„%1“ konnte nicht gelöscht werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>AttendeeList</name>
+    <message>
+        <source>Attendees</source>
+        <translation>Teilnehmende</translation>
+    </message>
+</context>
+<context>
+    <name>CardParts</name>
+    <message>
+        <source>Add a description</source>
+        <translation>Beschreibung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Show all (%1)</source>
+        <translation>Alle anzeigen (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>Cli</name>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 braucht einen Wert</translation>
+    </message>
+    <message>
+        <source>Unknown record type &quot;%1&quot;; use one of: %2</source>
+        <translation>Unbekannter Eintragstyp „%1“; möglich sind: %2</translation>
+    </message>
+    <message>
+        <source>--limit needs a whole number of 0 or more, not &quot;%1&quot;</source>
+        <translation>--limit braucht eine ganze Zahl ab 0, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>Unknown option &quot;%1&quot;</source>
+        <translation>Unbekannte Option „%1“</translation>
+    </message>
+    <message>
+        <source>No command given</source>
+        <translation>Kein Befehl angegeben</translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;</source>
+        <translation>Unbekannter Befehl „%1“</translation>
+    </message>
+    <message>
+        <source>Missing arguments for %1; usage: tessary-cli %2</source>
+        <translation>Zu wenige Argumente für %1; Aufruf: tessary-cli %2</translation>
+    </message>
+    <message>
+        <source>Too many arguments for %1; usage: tessary-cli %2</source>
+        <translation>Zu viele Argumente für %1; Aufruf: tessary-cli %2</translation>
+    </message>
+    <message>
+        <source>--inactive only applies to search and find</source>
+        <translation>--inactive gilt nur für search und find</translation>
+    </message>
+    <message>
+        <source>--limit only applies to find</source>
+        <translation>--limit gilt nur für find</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a date of the form YYYY-MM-DD</source>
+        <translation>„%1“ ist kein Datum der Form JJJJ-MM-TT</translation>
+    </message>
+    <message>
+        <source>A person needs a first and a last name: tessary-cli add person FIRST LAST</source>
+        <translation>Eine Person braucht einen Vor- und einen Nachnamen: tessary-cli add person VORNAME NACHNAME</translation>
+    </message>
+    <message>
+        <source>A person needs a non-empty first and last name</source>
+        <translation>Eine Person braucht einen nicht leeren Vor- und Nachnamen</translation>
+    </message>
+    <message>
+        <source>Too many arguments for add; quote a title with blanks: tessary-cli add %1 &quot;TITLE&quot;</source>
+        <translation>Zu viele Argumente für add; setzen Sie einen Titel mit Leerzeichen in Anführungszeichen: tessary-cli add %1 &quot;TITEL&quot;</translation>
+    </message>
+    <message>
+        <source>Usage: tessary-cli [--profile NAME] [--set ID_OR_NAME] [--json] COMMAND [ARGS]
+
+Reads and writes the record sets of Tessary: the same profile folder,
+config.json, index databases and record files as the application.
+
+Options:
+  --profile NAME      configuration profile (default: prod)
+  --set ID_OR_NAME    record set to use, by id or by name (default: the current one)
+  --json              print lists as a JSON array (sets, day, type, search, find, links)
+  -h, --help          print this text and exit
+  --version           print the version and exit
+  --                  take every later argument literally
+
+Commands:
+  sets                      list the record sets: id, name and path; &quot;*&quot; marks the current one
+  day [YYYY-MM-DD]          active records created on that local day (default: today), newest first
+  type TYPE                 active records of a type, oldest first
+  search TEXT [--inactive]  records whose title contains TEXT, by title; active ones unless --inactive
+  find TEXT [--inactive] [--limit N]
+                            records whose words match TEXT anywhere (title, notes, fields, tags),
+                            best first, title matches before the others: id TAB type TAB title
+                            TAB snippet; the last word is a prefix, &quot;quoted words&quot; a phrase;
+                            at most N records (default 50, 0 for all); with --json, objects
+                            with id, type, title, snippet and rank (1 for the best)
+  show ID                   the record&apos;s stored JSON, exactly as its file holds it
+  links ID                  active records linked with ID, in either direction
+  add TYPE TITLE            create a record now and print its id
+  add person FIRST LAST     create a person now and print its id
+  rebuild-index             delete the record set&apos;s index and rebuild it from the record files;
+                            progress on standard error, skipped files with their reason
+  check                     read every record file without changing any; list each problem as
+                            path TAB problem
+
+TYPE is one of: person, note, org, meeting, task, project.
+Lists print one record a line: id TAB type TAB title.
+
+Exit status: 0 on success, 1 when the command failed (or check found problems),
+2 when the command line was wrong.
+</source>
+        <translation>Aufruf: tessary-cli [--profile NAME] [--set ID_ODER_NAME] [--json] BEFEHL [ARGUMENTE]
+
+Liest und schreibt die Eintragssammlungen von Tessary: derselbe Profilordner,
+dieselbe config.json, dieselben Indexdatenbanken und Eintragsdateien wie die Anwendung.
+
+Optionen:
+  --profile NAME      Konfigurationsprofil (Standard: prod)
+  --set ID_ODER_NAME  zu verwendende Eintragssammlung, über ID oder Name (Standard: die aktuelle)
+  --json              Listen als JSON-Array ausgeben (sets, day, type, search, find, links)
+  -h, --help          diesen Text ausgeben und beenden
+  --version           die Version ausgeben und beenden
+  --                  alle folgenden Argumente wörtlich nehmen
+
+Befehle:
+  sets                      die Eintragssammlungen auflisten: ID, Name und Pfad; „*“ markiert die aktuelle
+  day [JJJJ-MM-TT]          aktive Einträge, die an diesem lokalen Tag angelegt wurden (Standard: heute),
+                            die neuesten zuerst
+  type TYP                  aktive Einträge eines Typs, die ältesten zuerst
+  search TEXT [--inactive]  Einträge, deren Titel TEXT enthält, nach Titel; nur aktive, außer mit
+                            --inactive
+  find TEXT [--inactive] [--limit N]
+                            Einträge, deren Wörter irgendwo zu TEXT passen (Titel, Notizen, Felder, Tags),
+                            die besten zuerst, Treffer im Titel vor den anderen: ID TAB Typ TAB Titel
+                            TAB Auszug; das letzte Wort ist ein Präfix, &quot;Wörter in Anführungszeichen&quot;
+                            eine Wortgruppe; höchstens N Einträge (Standard 50, 0 für alle); mit --json
+                            Objekte mit id, type, title, snippet und rank (1 für den besten)
+  show ID                   das gespeicherte JSON des Eintrags, genau wie seine Datei es enthält
+  links ID                  aktive Einträge, die mit ID verknüpft sind, in beiden Richtungen
+  add TYP TITEL             jetzt einen Eintrag anlegen und seine ID ausgeben
+  add person VORNAME NACHNAME
+                            jetzt eine Person anlegen und ihre ID ausgeben
+  rebuild-index             den Index der Eintragssammlung löschen und aus den Eintragsdateien neu
+                            aufbauen; Fortschritt auf der Standardfehlerausgabe, übersprungene Dateien
+                            mit ihrem Grund
+  check                     jede Eintragsdatei lesen, ohne eine zu ändern; jedes Problem als
+                            Pfad TAB Problem auflisten
+
+TYP ist einer von: person, note, org, meeting, task, project.
+Listen geben einen Eintrag je Zeile aus: ID TAB Typ TAB Titel.
+
+Rückgabewert: 0 bei Erfolg, 1 wenn der Befehl fehlschlug (oder check Probleme fand),
+2 wenn die Befehlszeile falsch war.
+</translation>
+    </message>
+    <message>
+        <source>Several record sets are named &quot;%1&quot;; choose one by its id</source>
+        <translation>Mehrere Eintragssammlungen heißen „%1“; wählen Sie eine über ihre ID</translation>
+    </message>
+    <message>
+        <source>No record set named or with id &quot;%1&quot;</source>
+        <translation>Keine Eintragssammlung mit dem Namen oder der ID „%1“</translation>
+    </message>
+    <message>
+        <source>The folder %1 of record set &quot;%2&quot; does not exist</source>
+        <translation>Der Ordner %1 der Eintragssammlung „%2“ existiert nicht</translation>
+    </message>
+    <message>
+        <source>The index %1 is new; indexing the record files</source>
+        <translation>Der Index %1 ist neu; die Eintragsdateien werden indiziert</translation>
+    </message>
+    <message numerus="yes">
+        <source>Indexed %n records from %1 files; skipped %2</source>
+        <translation>
+            <numerusform>%n Eintrag aus %1 Dateien indiziert; %2 übersprungen</numerusform>
+            <numerusform>%n Einträge aus %1 Dateien indiziert; %2 übersprungen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>; &apos;%1 rebuild-index&apos; makes it anew from the record files</source>
+        <translation>; „%1 rebuild-index“ baut ihn aus den Eintragsdateien neu auf</translation>
+    </message>
+    <message>
+        <source>tessary-cli: records indexed before this index kept their words are not found until the index is rebuilt (tessary-cli rebuild-index)</source>
+        <translation>tessary-cli: Einträge, die indiziert wurden, bevor dieser Index ihre Wörter speicherte, werden erst nach einem Neuaufbau des Index gefunden (tessary-cli rebuild-index)</translation>
+    </message>
+    <message>
+        <source>No record with the id %1</source>
+        <translation>Kein Eintrag mit der ID %1</translation>
+    </message>
+    <message>
+        <source>The record file %1 of record %2 is missing</source>
+        <translation>Die Eintragsdatei %1 des Eintrags %2 fehlt</translation>
+    </message>
+    <message>
+        <source>The record file %1 holds no record</source>
+        <translation>Die Eintragsdatei %1 enthält keinen Eintrag</translation>
+    </message>
+    <message>
+        <source>Unknown record type &quot;%1&quot;</source>
+        <translation>Unbekannter Eintragstyp „%1“</translation>
+    </message>
+    <message>
+        <source>Try &apos;tessary-cli --help&apos; for more information.</source>
+        <translation>Weitere Informationen mit „tessary-cli --help“.</translation>
+    </message>
+    <message>
+        <source>the file disappeared during the check</source>
+        <translation>die Datei ist während der Prüfung verschwunden</translation>
+    </message>
+    <message>
+        <source>the file is a symbolic link in a loop of links</source>
+        <translation>die Datei ist ein symbolischer Link in einer Link-Schleife</translation>
+    </message>
+    <message>
+        <source>the file is a symbolic link to %1, which does not exist</source>
+        <translation>die Datei ist ein symbolischer Link auf %1, das nicht existiert</translation>
+    </message>
+    <message>
+        <source>The record set folder %1 does not exist</source>
+        <translation>Der Ordner %1 der Eintragssammlung existiert nicht</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not valid JSON</source>
+        <translation>%1 ist kein gültiges JSON</translation>
+    </message>
+    <message>
+        <source>%1 is not a JSON object</source>
+        <translation>%1 ist kein JSON-Objekt</translation>
+    </message>
+    <message>
+        <source>%1: &quot;record_dir&quot; must be a text</source>
+        <translation>%1: „record_dir“ muss ein Text sein</translation>
+    </message>
+    <message>
+        <source>the file has no &quot;record&quot; entry</source>
+        <translation>die Datei hat keinen Eintrag „record“</translation>
+    </message>
+    <message>
+        <source>the &quot;record&quot; entry is not valid JSON</source>
+        <translation>der Eintrag „record“ ist kein gültiges JSON</translation>
+    </message>
+    <message>
+        <source>the &quot;record&quot; entry is not a JSON object</source>
+        <translation>der Eintrag „record“ ist kein JSON-Objekt</translation>
+    </message>
+    <message>
+        <source>the record has no &quot;_type&quot; text</source>
+        <translation>der Eintrag hat keinen Text „_type“</translation>
+    </message>
+    <message>
+        <source>a %1 record with the id %2 belongs at %3</source>
+        <translation>ein Eintrag vom Typ %1 mit der ID %2 gehört nach %3</translation>
+    </message>
+    <message>
+        <source> (the link leads to %1)</source>
+        <translation> (der Link führt zu %1)</translation>
+    </message>
+    <message numerus="yes">
+        <source>No problems found in %n record files</source>
+        <translation>
+            <numerusform>Keine Probleme in %n Eintragsdatei gefunden</numerusform>
+            <numerusform>Keine Probleme in %n Eintragsdateien gefunden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n problems in %1 record files</source>
+        <translation>
+            <numerusform>%n Problem in %1 Eintragsdateien</numerusform>
+            <numerusform>%n Probleme in %1 Eintragsdateien</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ColorPopup</name>
+    <message>
+        <source>Colour %1</source>
+        <translation>Farbe %1</translation>
+    </message>
+    <message>
+        <source>No colour</source>
+        <translation>Keine Farbe</translation>
+    </message>
+    <message>
+        <source>More…</source>
+        <translation>Mehr…</translation>
+    </message>
+</context>
+<context>
+    <name>CompletableListFrame</name>
+    <message>
+        <source>Completed</source>
+        <translation>Erledigt</translation>
+    </message>
+    <message>
+        <source>Show completed</source>
+        <translation>Erledigte anzeigen</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>CreateRecordDialog</name>
+    <message>
+        <source>Create Note</source>
+        <translation>Notiz anlegen</translation>
+    </message>
+    <message>
+        <source>Create Organization</source>
+        <translation>Organisation anlegen</translation>
+    </message>
+    <message>
+        <source>Create Person</source>
+        <translation>Person anlegen</translation>
+    </message>
+    <message>
+        <source>Create Meeting</source>
+        <translation>Besprechung anlegen</translation>
+    </message>
+    <message>
+        <source>Create Task</source>
+        <translation>Aufgabe anlegen</translation>
+    </message>
+    <message>
+        <source>Unknown record type</source>
+        <translation>Unbekannter Eintragstyp</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>DetailsTab</name>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation>Erledigt</translation>
+    </message>
+    <message>
+        <source>Priority</source>
+        <translation>Priorität</translation>
+    </message>
+    <message>
+        <source>Choose a date</source>
+        <translation>Datum wählen</translation>
+    </message>
+    <message>
+        <source>Due Date</source>
+        <translation>Fälligkeitsdatum</translation>
+    </message>
+    <message>
+        <source>Estimated Duration (Days)</source>
+        <translation>Geschätzte Dauer (Tage)</translation>
+    </message>
+    <message>
+        <source>Owner</source>
+        <translation>Verantwortlich</translation>
+    </message>
+    <message>
+        <source>No owner selected</source>
+        <translation>Niemand ausgewählt</translation>
+    </message>
+    <message>
+        <source>Choose an owner</source>
+        <translation>Verantwortliche Person wählen</translation>
+    </message>
+    <message>
+        <source>Remove owner</source>
+        <translation>Verantwortliche Person entfernen</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Add a description</source>
+        <translation>Beschreibung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Completed on: </source>
+        <translation>Erledigt am: </translation>
+    </message>
+</context>
+<context>
+    <name>DragAndDropImage</name>
+    <message>
+        <source>Drop a picture file here</source>
+        <translation>Bilddatei hier ablegen</translation>
+    </message>
+    <message>
+        <source>Could not read the picture %1: %2</source>
+        <translation>Das Bild %1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The picture %1 is too large: %2 MB, at most %3 MB</source>
+        <translation>Das Bild %1 ist zu groß: %2 MB, höchstens %3 MB</translation>
+    </message>
+    <message>
+        <source>The picture %1 is too large: more than %2 MB</source>
+        <translation>Das Bild %1 ist zu groß: mehr als %2 MB</translation>
+    </message>
+    <message>
+        <source>The picture %1 is empty</source>
+        <translation>Das Bild %1 ist leer</translation>
+    </message>
+</context>
+<context>
+    <name>EditorTextEdit</name>
+    <message>
+        <source>
+Ctrl+click to open the link</source>
+        <translation>
+Strg+Klick öffnet den Link</translation>
+    </message>
+</context>
+<context>
+    <name>EditorToolbar</name>
+    <message>
+        <source>Bold</source>
+        <translation>Fett</translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation>Kursiv</translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation>Unterstrichen</translation>
+    </message>
+    <message>
+        <source>Strike-through</source>
+        <translation>Durchgestrichen</translation>
+    </message>
+    <message>
+        <source>Inline code</source>
+        <translation>Inline-Code</translation>
+    </message>
+    <message>
+        <source>Subscript</source>
+        <translation>Tiefgestellt</translation>
+    </message>
+    <message>
+        <source>Superscript</source>
+        <translation>Hochgestellt</translation>
+    </message>
+    <message>
+        <source>Text colour</source>
+        <translation>Textfarbe</translation>
+    </message>
+    <message>
+        <source>Background colour</source>
+        <translation>Hintergrundfarbe</translation>
+    </message>
+    <message>
+        <source>Clear formatting</source>
+        <translation>Formatierung entfernen</translation>
+    </message>
+    <message>
+        <source>Heading style</source>
+        <translation>Überschriftenstil</translation>
+    </message>
+    <message>
+        <source>Numbered list</source>
+        <translation>Nummerierte Liste</translation>
+    </message>
+    <message>
+        <source>Bullet list</source>
+        <translation>Aufzählung</translation>
+    </message>
+    <message>
+        <source>Check list</source>
+        <translation>Checkliste</translation>
+    </message>
+    <message>
+        <source>Code block</source>
+        <translation>Codeblock</translation>
+    </message>
+    <message>
+        <source>Quote</source>
+        <translation>Zitat</translation>
+    </message>
+    <message>
+        <source>Increase indent</source>
+        <translation>Einzug vergrößern</translation>
+    </message>
+    <message>
+        <source>Decrease indent</source>
+        <translation>Einzug verkleinern</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>Search in the text</source>
+        <translation>Im Text suchen</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Ausschneiden</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Heading 1</source>
+        <translation>Überschrift 1</translation>
+    </message>
+    <message>
+        <source>Heading 2</source>
+        <translation>Überschrift 2</translation>
+    </message>
+    <message>
+        <source>Heading 3</source>
+        <translation>Überschrift 3</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorBanner</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Close the error</source>
+        <translation>Fehlermeldung schließen</translation>
+    </message>
+</context>
+<context>
+    <name>FindBar</name>
+    <message>
+        <source>Search in the text</source>
+        <translation>Im Text suchen</translation>
+    </message>
+    <message>
+        <source>Previous match (Shift+Return)</source>
+        <translation>Vorheriger Treffer (Umschalt+Eingabe)</translation>
+    </message>
+    <message>
+        <source>Next match (Return)</source>
+        <translation>Nächster Treffer (Eingabe)</translation>
+    </message>
+    <message>
+        <source>Close the search (Escape)</source>
+        <translation>Suche schließen (Esc)</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Keine Treffer</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>%1 found</source>
+        <translation>%1 gefunden</translation>
+    </message>
+</context>
+<context>
+    <name>GeneralTab</name>
+    <message>
+        <source>blue</source>
+        <translation>blau</translation>
+    </message>
+    <message>
+        <source>green</source>
+        <translation>grün</translation>
+    </message>
+    <message>
+        <source>red</source>
+        <translation>rot</translation>
+    </message>
+    <message>
+        <source>purple</source>
+        <translation>lila</translation>
+    </message>
+    <message>
+        <source>dark</source>
+        <translation>dunkel</translation>
+    </message>
+    <message>
+        <source>Select Theme</source>
+        <translation>Farbschema wählen</translation>
+    </message>
+    <message>
+        <source>Build Index</source>
+        <translation>Index aufbauen</translation>
+    </message>
+    <message>
+        <source>Index building started!</source>
+        <translation>Indexaufbau gestartet!</translation>
+    </message>
+</context>
+<context>
+    <name>IndexRebuild</name>
+    <message>
+        <source>Index building failed: </source>
+        <translation>Indexaufbau fehlgeschlagen: </translation>
+    </message>
+    <message numerus="yes">
+        <source>Index built: %n records indexed, %1 files skipped</source>
+        <translation>
+            <numerusform>Index aufgebaut: %n Eintrag indiziert, %1 Dateien übersprungen</numerusform>
+            <numerusform>Index aufgebaut: %n Einträge indiziert, %1 Dateien übersprungen</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>JournalFrame</name>
+    <message>
+        <source>Journal</source>
+        <translation>Journal</translation>
+    </message>
+    <message>
+        <source>Previous day (Alt+Left)</source>
+        <translation>Vorheriger Tag (Alt+Links)</translation>
+    </message>
+    <message>
+        <source>Show today (Alt+Home)</source>
+        <translation>Heute anzeigen (Alt+Pos1)</translation>
+    </message>
+    <message>
+        <source>Next day (Alt+Right)</source>
+        <translation>Nächster Tag (Alt+Rechts)</translation>
+    </message>
+    <message>
+        <source>Go to a date (Ctrl+G)</source>
+        <translation>Zu einem Datum springen (Strg+G)</translation>
+    </message>
+    <message>
+        <source>Previous day</source>
+        <translation>Vorheriger Tag</translation>
+    </message>
+    <message>
+        <source>Next day</source>
+        <translation>Nächster Tag</translation>
+    </message>
+    <message>
+        <source>Go to a date</source>
+        <translation>Zu einem Datum springen</translation>
+    </message>
+    <message>
+        <source>Day shown</source>
+        <translation>Angezeigter Tag</translation>
+    </message>
+    <message>
+        <source>Click to show today</source>
+        <translation>Klicken, um heute anzuzeigen</translation>
+    </message>
+    <message>
+        <source>Add a record</source>
+        <translation>Eintrag hinzufügen</translation>
+    </message>
+    <message>
+        <source>Nothing recorded on this day. Press + to add a record.</source>
+        <translation>An diesem Tag wurde nichts eingetragen. Mit + fügen Sie einen Eintrag hinzu.</translation>
+    </message>
+</context>
+<context>
+    <name>LetterGroupFrame</name>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>LinkSheet</name>
+    <message>
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>Leave the address empty to remove the link.</source>
+        <translation>Lassen Sie die Adresse leer, um den Link zu entfernen.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>LinkedRecordList</name>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>LinkedRecordRow</name>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+</context>
+<context>
+    <name>LinkedRecordsDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>LinksModel</name>
+    <message>
+        <source>Attendee</source>
+        <translation>Teilnehmer</translation>
+    </message>
+    <message>
+        <source>Member</source>
+        <translation>Mitglied</translation>
+    </message>
+    <message>
+        <source>Manager</source>
+        <translation>Vorgesetzte(r)</translation>
+    </message>
+    <message>
+        <source>Parent Org</source>
+        <translation>Übergeordnete Org.</translation>
+    </message>
+    <message>
+        <source>Owner</source>
+        <translation>Verantwortlich</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Projekt</translation>
+    </message>
+    <message>
+        <source>ProjectTask</source>
+        <translation>Projektaufgabe</translation>
+    </message>
+    <message>
+        <source>MeetingTask</source>
+        <translation>Besprechungsaufgabe</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>Delete link</source>
+        <translation>Link löschen</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Tags</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Angelegt</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Aktionen</translation>
+    </message>
+</context>
+<context>
+    <name>LinksView</name>
+    <message>
+        <source>Links</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add link</source>
+        <translation>Link hinzufügen</translation>
+    </message>
+    <message>
+        <source>The link to &quot;%1&quot; is kept once this person has a first and a last name.</source>
+        <translation>Der Link zu „%1“ wird gespeichert, sobald diese Person einen Vor- und einen Nachnamen hat.</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Tessary is already running on the profile at %1, but does not answer</source>
+        <translation>Tessary läuft bereits mit dem Profil unter %1, antwortet aber nicht</translation>
+    </message>
+    <message>
+        <source>Cannot open the record set &quot;%1&quot; at %2: %3</source>
+        <translation>Die Eintragssammlung „%1“ unter %2 kann nicht geöffnet werden: %3</translation>
+    </message>
+    <message>
+        <source>The folder %1 of record set &quot;%2&quot; does not exist</source>
+        <translation>Der Ordner %1 der Eintragssammlung „%2“ existiert nicht</translation>
+    </message>
+</context>
+<context>
+    <name>MainScreen</name>
+    <message>
+        <source>Journal</source>
+        <translation>Journal</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suche</translation>
+    </message>
+    <message>
+        <source>People</source>
+        <translation>Personen</translation>
+    </message>
+    <message>
+        <source>Orgs</source>
+        <translation>Orgs</translation>
+    </message>
+    <message>
+        <source>Tasks</source>
+        <translation>Aufgaben</translation>
+    </message>
+    <message>
+        <source>Projects</source>
+        <translation>Projekte</translation>
+    </message>
+    <message>
+        <source>Settings (Ctrl+,)</source>
+        <translation>Einstellungen (Strg+,)</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Record set</source>
+        <translation>Eintragssammlung</translation>
+    </message>
+    <message>
+        <source>%1 (Ctrl+%2)</source>
+        <translation>%1 (Strg+%2)</translation>
+    </message>
+    <message>
+        <source>%1 (Ctrl+%2); go to a record by its title: Ctrl+P</source>
+        <translation>%1 (Strg+%2); zu einem Eintrag nach Titel springen: Strg+P</translation>
+    </message>
+</context>
+<context>
+    <name>MeetingTab</name>
+    <message>
+        <source>Project</source>
+        <translation>Projekt</translation>
+    </message>
+    <message>
+        <source>No project linked</source>
+        <translation>Kein Projekt verknüpft</translation>
+    </message>
+    <message>
+        <source>Choose the project</source>
+        <translation>Projekt wählen</translation>
+    </message>
+</context>
+<context>
+    <name>MeetingView</name>
+    <message>
+        <source>Meeting</source>
+        <translation>Besprechung</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notizen</translation>
+    </message>
+    <message>
+        <source>Tasks</source>
+        <translation>Aufgaben</translation>
+    </message>
+    <message>
+        <source>Attachments</source>
+        <translation>Anhänge</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <translation>Links</translation>
+    </message>
+</context>
+<context>
+    <name>MeetingsModel</name>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+</context>
+<context>
+    <name>MeetingsView</name>
+    <message>
+        <source>Meetings</source>
+        <translation>Besprechungen</translation>
+    </message>
+    <message>
+        <source>No meetings found.</source>
+        <translation>Keine Besprechungen gefunden.</translation>
+    </message>
+</context>
+<context>
+    <name>MembersList</name>
+    <message>
+        <source>Members</source>
+        <translation>Mitglieder</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove the member</source>
+        <translation>Mitglied entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>MissingFolderSheet</name>
+    <message>
+        <source>Folder not found</source>
+        <translation>Ordner nicht gefunden</translation>
+    </message>
+    <message>
+        <source>The folder of record set &quot;%1&quot; is missing:
+%2
+
+Create it as a new, empty folder, or choose the folder where the set&apos;s records are now.</source>
+        <translation>Der Ordner der Eintragssammlung „%1“ fehlt:
+%2
+
+Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem die Einträge der Sammlung jetzt liegen.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Choose folder…</source>
+        <translation>Ordner wählen…</translation>
+    </message>
+    <message>
+        <source>Create folder</source>
+        <translation>Ordner anlegen</translation>
+    </message>
+    <message>
+        <source>Choose the folder of &quot;%1&quot;</source>
+        <translation>Ordner von „%1“ wählen</translation>
+    </message>
+</context>
+<context>
+    <name>ModalSheet</name>
+    <message>
+        <source>Unknown record type</source>
+        <translation>Unbekannter Eintragstyp</translation>
+    </message>
+</context>
+<context>
+    <name>NestedTasksTab</name>
+    <message>
+        <source>Tasks</source>
+        <translation>Aufgaben</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>NoteView</name>
+    <message>
+        <source>Note</source>
+        <translation>Notiz</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notizen</translation>
+    </message>
+    <message>
+        <source>Attachments</source>
+        <translation>Anhänge</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <translation>Links</translation>
+    </message>
+</context>
+<context>
+    <name>NotesView</name>
+    <message>
+        <source>Notes</source>
+        <translation>Notizen</translation>
+    </message>
+</context>
+<context>
+    <name>OrgView</name>
+    <message>
+        <source>Organization</source>
+        <translation>Organisation</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notizen</translation>
+    </message>
+    <message>
+        <source>Attachments</source>
+        <translation>Anhänge</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <translation>Links</translation>
+    </message>
+</context>
+<context>
+    <name>OrganizationTab</name>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Parent Organization</source>
+        <translation>Übergeordnete Organisation</translation>
+    </message>
+    <message>
+        <source>Child Organizations</source>
+        <translation>Untergeordnete Organisationen</translation>
+    </message>
+    <message>
+        <source>Choose the parent</source>
+        <translation>Übergeordnete Organisation wählen</translation>
+    </message>
+    <message>
+        <source>Remove the parent</source>
+        <translation>Übergeordnete Organisation entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>OrgsFrame</name>
+    <message>
+        <source>Organizations</source>
+        <translation>Organisationen</translation>
+    </message>
+    <message>
+        <source>Add an organization</source>
+        <translation>Organisation hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>PeopleFrame</name>
+    <message>
+        <source>People</source>
+        <translation>Personen</translation>
+    </message>
+    <message>
+        <source>Add a person</source>
+        <translation>Person hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>PersonForm</name>
+    <message>
+        <source>Required: the person is saved once both names are filled in</source>
+        <translation>Pflichtfeld: Die Person wird gespeichert, sobald beide Namen ausgefüllt sind</translation>
+    </message>
+    <message>
+        <source>First Name</source>
+        <translation>Vorname</translation>
+    </message>
+    <message>
+        <source>Middle Name</source>
+        <translation>Zweiter Vorname</translation>
+    </message>
+    <message>
+        <source>Last Name</source>
+        <translation>Nachname</translation>
+    </message>
+    <message>
+        <source>Work Title</source>
+        <translation>Berufsbezeichnung</translation>
+    </message>
+    <message>
+        <source>Open the manager</source>
+        <translation>Vorgesetzte Person öffnen</translation>
+    </message>
+    <message>
+        <source>Choose the manager</source>
+        <translation>Vorgesetzte Person wählen</translation>
+    </message>
+    <message>
+        <source>Remove the manager</source>
+        <translation>Vorgesetzte Person entfernen</translation>
+    </message>
+    <message>
+        <source>Manager</source>
+        <translation>Vorgesetzte(r)</translation>
+    </message>
+    <message>
+        <source>Company</source>
+        <translation>Firma</translation>
+    </message>
+    <message>
+        <source>Email Address</source>
+        <translation>E-Mail-Adresse</translation>
+    </message>
+    <message>
+        <source>Work Phone</source>
+        <translation>Telefon (Arbeit)</translation>
+    </message>
+    <message>
+        <source>Mobile Phone</source>
+        <translation>Mobiltelefon</translation>
+    </message>
+    <message>
+        <source>Open in the browser</source>
+        <translation>Im Browser öffnen</translation>
+    </message>
+    <message>
+        <source>Pick the birthday</source>
+        <translation>Geburtstag wählen</translation>
+    </message>
+    <message>
+        <source>Website</source>
+        <translation>Website</translation>
+    </message>
+    <message>
+        <source>Birthday</source>
+        <translation>Geburtstag</translation>
+    </message>
+    <message>
+        <source>The picture is stored once the person has a first and last name</source>
+        <translation>Das Bild wird gespeichert, sobald die Person einen Vor- und Nachnamen hat</translation>
+    </message>
+    <message>
+        <source>Invalid URL</source>
+        <translation>Ungültige URL</translation>
+    </message>
+    <message>
+        <source>Could not launch </source>
+        <translation>Konnte nicht geöffnet werden: </translation>
+    </message>
+</context>
+<context>
+    <name>PersonView</name>
+    <message>
+        <source>Person</source>
+        <translation>Person</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notizen</translation>
+    </message>
+    <message>
+        <source>Meetings</source>
+        <translation>Besprechungen</translation>
+    </message>
+    <message>
+        <source>Attachments</source>
+        <translation>Anhänge</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <translation>Links</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectDetailsView</name>
+    <message>
+        <source>Members</source>
+        <translation>Mitglieder</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectFrame</name>
+    <message>
+        <source>Projects</source>
+        <translation>Projekte</translation>
+    </message>
+    <message>
+        <source>Add a project</source>
+        <translation>Projekt hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectMeetingsTab</name>
+    <message>
+        <source>Meetings</source>
+        <translation>Besprechungen</translation>
+    </message>
+    <message>
+        <source>No meetings linked to this project.</source>
+        <translation>Mit diesem Projekt sind keine Besprechungen verknüpft.</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectView</name>
+    <message>
+        <source>Project</source>
+        <translation>Projekt</translation>
+    </message>
+    <message>
+        <source>Tasks</source>
+        <translation>Aufgaben</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notizen</translation>
+    </message>
+    <message>
+        <source>Meetings</source>
+        <translation>Besprechungen</translation>
+    </message>
+    <message>
+        <source>Attachments</source>
+        <translation>Anhänge</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <translation>Links</translation>
+    </message>
+</context>
+<context>
+    <name>QuickSwitcher</name>
+    <message>
+        <source>Go to a record by its title</source>
+        <translation>Zu einem Eintrag nach Titel springen</translation>
+    </message>
+</context>
+<context>
+    <name>RecordInfo</name>
+    <message>
+        <source>Record Info</source>
+        <translation>Eintragsinfo</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Aktiv</translation>
+    </message>
+    <message>
+        <source>Record ID: </source>
+        <translation>Eintrags-ID: </translation>
+    </message>
+    <message>
+        <source>Date Created: </source>
+        <translation>Angelegt am: </translation>
+    </message>
+    <message>
+        <source>Outbound Links:</source>
+        <translation>Ausgehende Links:</translation>
+    </message>
+    <message>
+        <source>Outbound Links</source>
+        <translation>Ausgehende Links</translation>
+    </message>
+    <message>
+        <source>Last Updated: </source>
+        <translation>Zuletzt geändert: </translation>
+    </message>
+    <message>
+        <source>No links found.</source>
+        <translation>Keine Links gefunden.</translation>
+    </message>
+    <message>
+        <source>Error: </source>
+        <translation>Fehler: </translation>
+    </message>
+    <message>
+        <source>Error: unknown failure</source>
+        <translation>Fehler: unbekannte Störung</translation>
+    </message>
+</context>
+<context>
+    <name>RecordSetDialog</name>
+    <message>
+        <source>Record Set</source>
+        <translation>Eintragssammlung</translation>
+    </message>
+    <message>
+        <source>Select Record Set</source>
+        <translation>Eintragssammlung wählen</translation>
+    </message>
+    <message>
+        <source>Record set</source>
+        <translation>Eintragssammlung</translation>
+    </message>
+</context>
+<context>
+    <name>RecordSetTab</name>
+    <message>
+        <source>Select Record Set</source>
+        <translation>Eintragssammlung wählen</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>Choose a directory</source>
+        <translation>Verzeichnis wählen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Create New</source>
+        <translation>Neu anlegen</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Choose the record set directory</source>
+        <translation>Verzeichnis der Eintragssammlung wählen</translation>
+    </message>
+</context>
+<context>
+    <name>RecordView</name>
+    <message>
+        <source>Record Info</source>
+        <translation>Eintragsinfo</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Collapse</source>
+        <translation>Einklappen</translation>
+    </message>
+    <message>
+        <source>Expand</source>
+        <translation>Ausklappen</translation>
+    </message>
+</context>
+<context>
+    <name>RecordViewDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Error: </source>
+        <translation>Fehler: </translation>
+    </message>
+    <message>
+        <source>Record not found</source>
+        <translation>Eintrag nicht gefunden</translation>
+    </message>
+</context>
+<context>
+    <name>SearchField</name>
+    <message>
+        <source>Search</source>
+        <translation>Suche</translation>
+    </message>
+</context>
+<context>
+    <name>SearchFrame</name>
+    <message>
+        <source>Search</source>
+        <translation>Suche</translation>
+    </message>
+    <message>
+        <source>Everywhere</source>
+        <translation>Überall</translation>
+    </message>
+    <message>
+        <source>Find records by the words inside them, not only by their titles</source>
+        <translation>Einträge über die Wörter darin finden, nicht nur über ihre Titel</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Aktiv</translation>
+    </message>
+    <message>
+        <source>Records saved before this index kept their words are found by their text after the index is rebuilt (Settings).</source>
+        <translation>Einträge, die gespeichert wurden, bevor dieser Index ihre Wörter speicherte, werden erst nach einem Neuaufbau des Index (Einstellungen) über ihren Text gefunden.</translation>
+    </message>
+    <message>
+        <source>Select a record to view details</source>
+        <translation>Wählen Sie einen Eintrag, um Details zu sehen</translation>
+    </message>
+</context>
+<context>
+    <name>SearchRecordDialog</name>
+    <message>
+        <source>Search Record</source>
+        <translation>Eintrag suchen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>SearchRecordsDialog</name>
+    <message>
+        <source>Search Records</source>
+        <translation>Einträge suchen</translation>
+    </message>
+    <message>
+        <source>Selected Records:</source>
+        <translation>Ausgewählte Einträge:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>SimpleEditor</name>
+    <message>
+        <source>Hide the toolbar</source>
+        <translation>Werkzeugleiste ausblenden</translation>
+    </message>
+    <message>
+        <source>Show the toolbar</source>
+        <translation>Werkzeugleiste einblenden</translation>
+    </message>
+    <message>
+        <source>Note text</source>
+        <translation>Notiztext</translation>
+    </message>
+</context>
+<context>
+    <name>TaskView</name>
+    <message>
+        <source>Task</source>
+        <translation>Aufgabe</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notizen</translation>
+    </message>
+    <message>
+        <source>Attachments</source>
+        <translation>Anhänge</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <translation>Links</translation>
+    </message>
+</context>
+<context>
+    <name>TasksFrame</name>
+    <message>
+        <source>Tasks</source>
+        <translation>Aufgaben</translation>
+    </message>
+    <message>
+        <source>Add a task</source>
+        <translation>Aufgabe hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>Tessary</name>
+    <message>
+        <source>Building the index</source>
+        <translation>Index wird aufgebaut</translation>
+    </message>
+    <message>
+        <source>The index of record set &quot;%1&quot; was damaged; rebuilding it from the record files</source>
+        <translation>Der Index der Eintragssammlung „%1“ war beschädigt; er wird aus den Eintragsdateien neu aufgebaut</translation>
+    </message>
+    <message>
+        <source>The index of record set &quot;%1&quot; is new; building it from the record files</source>
+        <translation>Der Index der Eintragssammlung „%1“ ist neu; er wird aus den Eintragsdateien aufgebaut</translation>
+    </message>
+</context>
+</TS>
