@@ -413,6 +413,10 @@ Rückgabewert: 0 bei Erfolg, 1 wenn der Befehl fehlschlug (oder check Probleme f
             <numerusform>%n Probleme in %1 Eintragsdateien</numerusform>
         </translation>
     </message>
+    <message>
+        <source>sync conflict: another computer&apos;s version of %1, kept beside it and not indexed</source>
+        <translation>Sync-Konflikt: die Fassung eines anderen Computers von %1, daneben aufbewahrt und nicht indiziert</translation>
+    </message>
 </context>
 <context>
     <name>ColorPopup</name>
@@ -1648,6 +1652,30 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
     <message>
         <source>The index of record set &quot;%1&quot; is new; building it from the record files</source>
         <translation>Der Index der Eintragssammlung „%1“ ist neu; er wird aus den Eintragsdateien aufgebaut</translation>
+    </message>
+    <message>
+        <source>Open both</source>
+        <translation>Beide öffnen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Taking in record files changed by another program</source>
+        <translation>Von einem anderen Programm geänderte Datensatzdateien werden übernommen</translation>
+    </message>
+    <message>
+        <source>1 conflict file left by a sync tool holds another computer&apos;s version of a record; &apos;tessary-cli check&apos; lists it</source>
+        <translation>1 Konfliktdatei eines Synchronisationsprogramms enthält die Fassung eines anderen Computers von einem Datensatz; &apos;tessary-cli check&apos; listet sie auf</translation>
+    </message>
+    <message>
+        <source>%1 conflict files left by a sync tool hold another computer&apos;s versions of records; &apos;tessary-cli check&apos; lists them</source>
+        <translation>%1 Konfliktdateien eines Synchronisationsprogramms enthalten die Fassungen eines anderen Computers von Datensätzen; &apos;tessary-cli check&apos; listet sie auf</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was changed by another program while you edited it; your edit is kept as &quot;%2&quot;</source>
+        <translation>&quot;%1&quot; wurde von einem anderen Programm geändert, während Sie es bearbeitet haben; Ihre Änderung bleibt als &quot;%2&quot; erhalten</translation>
     </message>
 </context>
 </TS>

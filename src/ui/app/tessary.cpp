@@ -100,10 +100,10 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
     _syncBar->setFixedWidth(200);
     _syncBar->setFormat(QStringLiteral("%v / %m"));
     syncRow->addWidget(_syncBar);
-    _syncOpen = new QPushButton(QStringLiteral("Open both"), _syncStrip);
+    _syncOpen = new QPushButton(tr("Open both"), _syncStrip);
     _syncOpen->setObjectName(QStringLiteral("SyncNoticeOpen"));
     syncRow->addWidget(_syncOpen);
-    _syncClose = new QPushButton(QStringLiteral("Close"), _syncStrip);
+    _syncClose = new QPushButton(tr("Close"), _syncStrip);
     _syncClose->setObjectName(QStringLiteral("SyncNoticeClose"));
     syncRow->addWidget(_syncClose);
     _syncStrip->hide();
@@ -152,7 +152,7 @@ void Tessary::_watchStore()
             return;
         }
         if (_conflictIds.isEmpty())
-            _showSyncNotice(QStringLiteral("Taking in record files changed by another program"), false);
+            _showSyncNotice(tr("Taking in record files changed by another program"), false);
         _syncBar->setRange(0, total);
         _syncBar->setValue(done);
         _syncBar->setVisible(true);
@@ -161,12 +161,11 @@ void Tessary::_watchStore()
     connect(_watcher, &RecordFolderWatcher::conflictFilesChanged, this, [this](int count) {
         if (count == 0 || !_conflictIds.isEmpty())
             return;
-        _showSyncNotice(count == 1
-                            ? QStringLiteral("1 conflict file left by a sync tool holds another "
-                                             "computer's version of a record; 'tessary-cli check' lists it")
-                            : QStringLiteral("%1 conflict files left by a sync tool hold another computer's "
-                                             "versions of records; 'tessary-cli check' lists them")
-                                  .arg(count),
+        _showSyncNotice(count == 1 ? tr("1 conflict file left by a sync tool holds another computer's version "
+                                        "of a record; 'tessary-cli check' lists it")
+                                   : tr("%1 conflict files left by a sync tool hold another computer's versions "
+                                        "of records; 'tessary-cli check' lists them")
+                                         .arg(count),
                         true);
     });
     _watcher->start();
@@ -191,8 +190,7 @@ void Tessary::_showConflict(const QString &id, const QString &copyId)
     _conflictIds = {id, copyId};
     // The copy is a new record of today's: every list shows it.
     QTimer::singleShot(0, this, [] { AppState::instance().storeContentsReplaced(); });
-    _showSyncNotice(QStringLiteral("\"%1\" was changed by another program while you edited it; your edit is "
-                                   "kept as \"%2\"")
+    _showSyncNotice(tr("\"%1\" was changed by another program while you edited it; your edit is kept as \"%2\"")
                         .arg(record ? record->title() : id, copy ? copy->title() : copyId),
                     true);
 }
