@@ -29,6 +29,7 @@ PACKAGES=(
   help2man
   desktop-file-utils
   appstream
+  python3
   syncthing
 )
 
