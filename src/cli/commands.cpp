@@ -133,6 +133,9 @@ std::unique_ptr<Store> openStore(const RecordSet &set, const CliOptions &options
     }
     if (store->indexFill() == Store::IndexFill::New)
         fillNewIndex(*store);
+    // Files that another program (a sync tool, the window) added, replaced
+    // or removed since the index last saw them are taken in first.
+    store->catchUp();
     return store;
 }
 

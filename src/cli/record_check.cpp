@@ -75,10 +75,22 @@ QString RecordCheck::recordDirOf(const QString &recordSetPath)
 void RecordCheck::run()
 {
     // Listed by the index builder itself, so both see the same files.
-    for (const auto &[fullPath, relative] : IndexBuilder::listRecordFiles(_recordDir)) {
+    QStringList conflicts;
+    for (const auto &[fullPath, relative] : IndexBuilder::listRecordFiles(_recordDir, nullptr, &conflicts)) {
         ++_filesChecked;
         _checkFile(fullPath, relative);
     }
+    // A sync tool's conflict file holds another computer's version of a
+    // record, which nothing shows until a person merges it by hand.
+    for (const QString &relative : conflicts) {
+        const qsizetype mark = relative.lastIndexOf(QLatin1String(".sync-conflict-"));
+        const QString original = relative.left(mark) + QLatin1String(".dat");
+        _problems.push_back({relative, QStringLiteral("sync conflict: another computer's version of %1, "
+                                                      "kept beside it and not indexed")
+                                           .arg(original)});
+    }
+    std::stable_sort(_problems.begin(), _problems.end(),
+                     [](const Problem &a, const Problem &b) { return a.path < b.path; });
 }
 
 void RecordCheck::_checkFile(const QString &fullPath, const QString &relative)

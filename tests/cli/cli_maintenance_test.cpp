@@ -1,5 +1,7 @@
 #include "cli_fixture.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -136,11 +138,19 @@ TEST_F(CliMaintenanceTest, RebuildThatCannotReadMostFilesKeepsTheOldIndexAndFail
     EXPECT_TRUE(rebuilt.err.contains("4 of 6 record files could not be read; the old index stays in force"))
         << rebuilt;
 
-    // Still the index from before: the note, and not the hand-written task.
-    const CliResult note = run({QStringLiteral("search"), QStringLiteral("Weekly")});
-    EXPECT_EQ(rowsOf(note), (std::vector<Row>{{_note, QStringLiteral("note"), QStringLiteral("Weekly notes")}}));
+    // Still the index from before: the note, and not the hand-written task
+    // (which the next command's catch-up takes in, read on its own).
+    {
+        SQLite::Database db(dbPath().toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement q(db, "SELECT _id FROM records ORDER BY _id");
+        std::vector<std::string> ids;
+        while (q.executeStep())
+            ids.push_back(q.getColumn(0).getString());
+        EXPECT_EQ(ids, (std::vector<std::string>{_note.toStdString()}));
+    }
     const CliResult hand = run({QStringLiteral("search"), QStringLiteral("minutes")});
-    EXPECT_TRUE(hand.out.isEmpty()) << hand;
+    EXPECT_EQ(rowsOf(hand), (std::vector<Row>{{handId, QStringLiteral("task"),
+                                               QStringLiteral("Hand-written minutes ünïcode")}}));
 }
 
 TEST_F(CliMaintenanceTest, CheckOfACleanSetPassesAndWritesNothing)
@@ -329,3 +339,37 @@ TEST_F(CliMaintenanceTest, ARecordEntryPastTheLimitIsNamedNotRead)
 }
 
 } // namespace
+
+TEST_F(CliMaintenanceTest, ASyncToolsConflictFileIsReportedByCheckAndNeverIndexed)
+{
+    // Another computer's version of the note, left beside it by a sync tool.
+    const QString noteFile = _records + QStringLiteral("/note/") + _note + QStringLiteral(".dat");
+    QFile original(noteFile);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray theirs = original.readAll();
+    original.close();
+    theirs.replace("Weekly notes", "Their weekly notes");
+    const QString conflict =
+        QStringLiteral("note/") + _note + QStringLiteral(".sync-conflict-20261217-101500-ABCDEFG.dat");
+    writeBytes(_records + QLatin1Char('/') + conflict, theirs);
+
+    const CliResult checked = run({QStringLiteral("check")});
+    EXPECT_EQ(checked.exitCode, 1) << checked;
+    ASSERT_EQ(checked.outLines().size(), 1) << checked;
+    const QString line = checked.outLines().front();
+    EXPECT_TRUE(line.startsWith(conflict + QLatin1Char('\t'))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("conflict"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("note/") + _note + QStringLiteral(".dat")))
+        << line.toStdString();
+
+    for (const char *command : {"search", "rebuild-index"}) {
+        const CliResult ran = command == std::string("search")
+                                  ? run({QStringLiteral("search"), QStringLiteral("weekly")})
+                                  : run({QStringLiteral("rebuild-index")});
+        EXPECT_EQ(ran.exitCode, 0) << ran;
+        const CliResult found = run({QStringLiteral("search"), QStringLiteral("weekly")});
+        EXPECT_EQ(rowsOf(found),
+                  (std::vector<Row>{{_note, QStringLiteral("note"), QStringLiteral("Weekly notes")}}))
+            << command;
+    }
+}

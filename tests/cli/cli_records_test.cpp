@@ -159,14 +159,17 @@ TEST_F(CliRecordsTest, ShowPrintsTheStoredJsonByteForByte)
     EXPECT_TRUE(unknown.out.isEmpty()) << unknown;
 }
 
-TEST_F(CliRecordsTest, ShowOfARecordWhoseFileIsGoneFailsWithoutRecreatingIt)
+TEST_F(CliRecordsTest, ARecordWhoseFileAnotherProgramRemovedLeavesTheIndexAndIsNotRecreated)
 {
     const QString path = recordFile(QStringLiteral("note"), _note);
     ASSERT_TRUE(QFile::remove(path));
     const CliResult shown = run({QStringLiteral("show"), _note});
     EXPECT_EQ(shown.exitCode, 1) << shown;
-    EXPECT_TRUE(shown.err.contains("missing")) << shown;
+    EXPECT_TRUE(shown.err.contains("No record with the id")) << shown;
     EXPECT_FALSE(QFileInfo::exists(path));
+    const CliResult type = run({QStringLiteral("type"), QStringLiteral("note")});
+    EXPECT_EQ(type.exitCode, 0) << type;
+    EXPECT_FALSE(type.out.contains(_note.toUtf8())) << type;
 }
 
 TEST_F(CliRecordsTest, LinksAreFoundInBothDirections)

@@ -105,11 +105,12 @@ TEST_F(IndexTest, NewDatabaseHasTheSchemaAndReopeningChangesNothing)
     std::vector<std::string> schemaBefore;
     {
         SQLite::Database db = raw();
-        EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-                  (std::vector<std::string>{"link_tags", "links", "record_fields", "record_text",
-                                            "record_text_body", "record_text_fts", "record_text_fts_config",
-                                            "record_text_fts_data", "record_text_fts_docsize",
-                                            "record_text_fts_idx", "records"}));
+        EXPECT_EQ(
+            column(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+            (std::vector<std::string>{"link_tags", "links", "record_conflicts", "record_fields",
+                                      "record_files", "record_folders", "record_text", "record_text_body",
+                                      "record_text_fts", "record_text_fts_config", "record_text_fts_data",
+                                      "record_text_fts_docsize", "record_text_fts_idx", "records"}));
         EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'view'"),
                   std::vector<std::string>{"record_text_plain"});
         EXPECT_EQ(column(db, "SELECT name || ':' || tbl_name FROM sqlite_master "

@@ -574,6 +574,13 @@ void KSRecord::save()
     Q_EMIT changed();
 }
 
+void KSRecord::reloadFrom(const QString &text, const FileStamp &stamp)
+{
+    fromJson(text);
+    _fileStamp = stamp;
+    Q_EMIT changed();
+}
+
 void KSRecord::saveGuarded()
 {
     // Saves run from timers and from setters called by Qt slots: an error must

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/file_stamp.h"
 #include "util/json.h"
 #include "util/uuid.h"
 
@@ -213,6 +214,17 @@ public:
     // record.
     void notifyPictureChanged() { Q_EMIT pictureChanged(); }
 
+    // The version of the record file this record was last read from or
+    // written to; none for a record that never was. The store writes over
+    // no other version: another program's change to the file is never lost.
+    const FileStamp &fileStamp() const { return _fileStamp; }
+    void assignFileStamp(const FileStamp &stamp) { _fileStamp = stamp; }
+    // Takes the version another program wrote into the record file: every
+    // field from text (as fromJson reads it), the file's stamp, and tells
+    // the listeners. The same object stays the record of its id. Throws
+    // what fromJson throws, with the record unchanged.
+    void reloadFrom(const QString &text, const FileStamp &stamp);
+
 Q_SIGNALS:
     // The record was saved (or otherwise changed in a way listeners must see).
     void changed();
@@ -261,6 +273,7 @@ private:
     std::weak_ptr<RecordSink> _sink;
     bool _sinkBound = false;
     bool _suppressUpdates = false;
+    FileStamp _fileStamp;
 };
 
 using KSRecordPtr = std::shared_ptr<KSRecord>;

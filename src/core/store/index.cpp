@@ -94,11 +94,24 @@ struct DerivedTable
     const char *name;
     const char *sql;
 };
-constexpr std::array<DerivedTable, 1> derivedTables = {{
+constexpr std::array<DerivedTable, 4> derivedTables = {{
     // The fields of some types that lists filter on, one row per task or
     // project. The store fills missing rows from the record files when a
     // list needs them (Store::getRecordsByTypeAndCompleted).
     {"record_fields", "CREATE TABLE record_fields (_id TEXT PRIMARY KEY, _completed INTEGER NOT NULL)"},
+    // The version of each record file that the index holds (path below the
+    // record directory, with "/"), so that a file another program replaced
+    // or removed is told from one that this index already knows.
+    {"record_files", "CREATE TABLE record_files (_path TEXT PRIMARY KEY, _id TEXT NOT NULL, _mtime INTEGER "
+                     "NOT NULL, _ctime INTEGER NOT NULL, _size INTEGER NOT NULL, _inode INTEGER NOT NULL) "
+                     "WITHOUT ROWID"},
+    // Each type folder as it was when the index last took in all of its
+    // files: an unchanged folder has had no file added, removed or renamed
+    // into place since.
+    {"record_folders", "CREATE TABLE record_folders (_type TEXT PRIMARY KEY, _mtime INTEGER NOT NULL, "
+                       "_ctime INTEGER NOT NULL, _inode INTEGER NOT NULL) WITHOUT ROWID"},
+    // Conflict files that a sync tool left beside record files.
+    {"record_conflicts", "CREATE TABLE record_conflicts (_path TEXT PRIMARY KEY) WITHOUT ROWID"},
 }};
 
 bool hasTable(SQLite::Database &db, const char *name)
@@ -171,6 +184,11 @@ enum Slot {
     SavepointBegin,
     SavepointRelease,
     SelectRowOfId,
+    SelectStoredFile,
+    ReplaceStoredFile,
+    DeleteStoredFile,
+    SelectStoredFolder,
+    ReplaceStoredFolder,
     SlotCount
 };
 
@@ -195,6 +213,18 @@ const char *slotSql(Slot slot)
         return "DELETE FROM record_fields WHERE _id = ?1";
     case SelectRowOfId:
         return "SELECT rowid FROM records WHERE _id = ?1";
+    case SelectStoredFile:
+        return "SELECT _id, _mtime, _ctime, _size, _inode FROM record_files WHERE _path = ?1";
+    case ReplaceStoredFile:
+        return "INSERT OR REPLACE INTO record_files (_path, _id, _mtime, _ctime, _size, _inode) "
+               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+    case DeleteStoredFile:
+        return "DELETE FROM record_files WHERE _path = ?1";
+    case SelectStoredFolder:
+        return "SELECT _mtime, _ctime, _inode FROM record_folders WHERE _type = ?1";
+    case ReplaceStoredFolder:
+        return "INSERT OR REPLACE INTO record_folders (_type, _mtime, _ctime, _inode) VALUES (?1, ?2, ?3, "
+               "?4)";
     case SelectById:
         return TESSARY_SELECT_RECORDS "WHERE _id = ?1";
     case SelectExists:
@@ -1613,4 +1643,160 @@ void Index::Batch::commit()
 {
     _done = true;
     _index.commitBatch();
+}
+
+namespace {
+
+void bindStamp(SQLite::Statement &q, int first, const FileStamp &stamp, bool withSize)
+{
+    q.bind(first, static_cast<int64_t>(stamp.mtimeNs));
+    q.bind(first + 1, static_cast<int64_t>(stamp.ctimeNs));
+    int next = first + 2;
+    if (withSize)
+        q.bind(next++, static_cast<int64_t>(stamp.size));
+    q.bind(next, static_cast<int64_t>(stamp.inode));
+}
+
+// A folder of prefix "type/": the paths from "type/" up to, not including,
+// "type0" ("0" follows "/").
+std::pair<std::string, std::string> folderRange(const QString &type)
+{
+    const std::string name = utf8(type);
+    return {name + '/', name + '0'};
+}
+
+} // namespace
+
+std::optional<Index::StoredFile> Index::storedFile(const QString &relativePath)
+{
+    Impl &d = open();
+    return translated([&]() -> std::optional<StoredFile> {
+        StatementUse q(d.statement(SelectStoredFile));
+        q->bind(1, utf8(relativePath));
+        if (!q->executeStep())
+            return std::nullopt;
+        StoredFile file;
+        file.id = QString::fromUtf8(q->getColumn(0).getText());
+        file.stamp.mtimeNs = q->getColumn(1).getInt64();
+        file.stamp.ctimeNs = q->getColumn(2).getInt64();
+        file.stamp.size = q->getColumn(3).getInt64();
+        file.stamp.inode = static_cast<uint64_t>(q->getColumn(4).getInt64());
+        return file;
+    });
+}
+
+void Index::setStoredFile(const QString &relativePath, const QString &id, const FileStamp &stamp)
+{
+    Impl &d = open();
+    translated([&] {
+        StatementUse q(d.statement(ReplaceStoredFile));
+        q->bind(1, utf8(relativePath));
+        q->bind(2, utf8(id));
+        bindStamp(*q, 3, stamp, true);
+        q->exec();
+    });
+}
+
+void Index::removeStoredFile(const QString &relativePath)
+{
+    Impl &d = open();
+    translated([&] {
+        StatementUse q(d.statement(DeleteStoredFile));
+        q->bind(1, utf8(relativePath));
+        q->exec();
+    });
+}
+
+std::unordered_map<QString, Index::StoredFile> Index::storedFilesIn(const QString &type)
+{
+    Impl &d = open();
+    return translated([&] {
+        std::unordered_map<QString, StoredFile> files;
+        const auto [from, to] = folderRange(type);
+        SQLite::Statement q(d.db, "SELECT _path, _id, _mtime, _ctime, _size, _inode FROM record_files "
+                                  "WHERE _path >= ?1 AND _path < ?2");
+        q.bind(1, from);
+        q.bind(2, to);
+        while (q.executeStep()) {
+            StoredFile file;
+            file.id = QString::fromUtf8(q.getColumn(1).getText());
+            file.stamp.mtimeNs = q.getColumn(2).getInt64();
+            file.stamp.ctimeNs = q.getColumn(3).getInt64();
+            file.stamp.size = q.getColumn(4).getInt64();
+            file.stamp.inode = static_cast<uint64_t>(q.getColumn(5).getInt64());
+            files.emplace(QString::fromUtf8(q.getColumn(0).getText()), std::move(file));
+        }
+        return files;
+    });
+}
+
+std::optional<FileStamp> Index::storedFolder(const QString &type)
+{
+    Impl &d = open();
+    return translated([&]() -> std::optional<FileStamp> {
+        StatementUse q(d.statement(SelectStoredFolder));
+        q->bind(1, utf8(type));
+        if (!q->executeStep())
+            return std::nullopt;
+        FileStamp stamp;
+        stamp.mtimeNs = q->getColumn(0).getInt64();
+        stamp.ctimeNs = q->getColumn(1).getInt64();
+        stamp.size = 0;
+        stamp.inode = static_cast<uint64_t>(q->getColumn(2).getInt64());
+        return stamp;
+    });
+}
+
+void Index::setStoredFolder(const QString &type, const FileStamp &stamp)
+{
+    Impl &d = open();
+    translated([&] {
+        StatementUse q(d.statement(ReplaceStoredFolder));
+        q->bind(1, utf8(type));
+        bindStamp(*q, 2, stamp, false);
+        q->exec();
+    });
+}
+
+void Index::setConflictFiles(const QString &type, const QStringList &relativePaths)
+{
+    Impl &d = open();
+    translated([&] {
+        d.write([&] {
+            const auto [from, to] = folderRange(type);
+            SQLite::Statement clear(d.db, "DELETE FROM record_conflicts WHERE _path >= ?1 AND _path < ?2");
+            clear.bind(1, from);
+            clear.bind(2, to);
+            clear.exec();
+            SQLite::Statement add(d.db, "INSERT OR REPLACE INTO record_conflicts (_path) VALUES (?1)");
+            for (const QString &path : relativePaths) {
+                add.bind(1, utf8(path));
+                add.exec();
+                add.reset();
+            }
+        });
+    });
+}
+
+void Index::setConflictFile(const QString &relativePath, bool present)
+{
+    Impl &d = open();
+    translated([&] {
+        SQLite::Statement q(d.db, present ? "INSERT OR REPLACE INTO record_conflicts (_path) VALUES (?1)"
+                                          : "DELETE FROM record_conflicts WHERE _path = ?1");
+        q.bind(1, utf8(relativePath));
+        q.exec();
+    });
+}
+
+QStringList Index::conflictFiles()
+{
+    Impl &d = open();
+    return translated([&] {
+        QStringList paths;
+        SQLite::Statement q(d.db, "SELECT _path FROM record_conflicts ORDER BY _path");
+        while (q.executeStep())
+            paths.append(QString::fromUtf8(q.getColumn(0).getText()));
+        return paths;
+    });
 }

@@ -3,6 +3,7 @@
 #include "records/index_record.h"
 #include "records/search_record.h"
 #include "store/full_text.h"
+#include "util/file_stamp.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // How the connection trades durability for speed. The index is a cache that a
@@ -204,6 +206,29 @@ public:
     // Active records among ids, each once, in no defined order. Any number of
     // ids is accepted.
     std::vector<std::shared_ptr<IndexRecord>> getRecordsByIds(const QStringList &ids);
+
+    // The version of a record file (its path below the record directory,
+    // with "/") that the index holds, and the id of the record read from it.
+    struct StoredFile
+    {
+        QString id;
+        FileStamp stamp;
+    };
+    std::optional<StoredFile> storedFile(const QString &relativePath);
+    void setStoredFile(const QString &relativePath, const QString &id, const FileStamp &stamp);
+    void removeStoredFile(const QString &relativePath);
+    // Every stored file of the type's folder, by path.
+    std::unordered_map<QString, StoredFile> storedFilesIn(const QString &type);
+    // The type folder as it was when the index last took in all its files;
+    // none before the first time. Sizes are not kept for folders.
+    std::optional<FileStamp> storedFolder(const QString &type);
+    void setStoredFolder(const QString &type, const FileStamp &stamp);
+    // The conflict files that a sync tool left in the record folders, as
+    // last seen: the type folder's list replaced whole, or one file added
+    // or removed; all of them, by path.
+    void setConflictFiles(const QString &type, const QStringList &relativePaths);
+    void setConflictFile(const QString &relativePath, bool present);
+    QStringList conflictFiles();
 
     // Makes the indexes that a new database opened for a bulk load goes
     // without while it is filled; nothing to do for any other database. Call

@@ -1,4 +1,6 @@
 #include "index_builder.h"
+#include "records/ks_record.h"
+#include "store/outside_changes.h"
 
 #include "app/app_logger.h"
 #include "records/index_record.h"
@@ -47,8 +49,8 @@ namespace {
 class RecordFileWalk
 {
 public:
-    RecordFileWalk(const QString &recordDir, QStringList *unreadable)
-        : _root(QDir::cleanPath(recordDir)), _unreadable(unreadable)
+    RecordFileWalk(const QString &recordDir, QStringList *unreadable, QStringList *conflicts = nullptr)
+        : _root(QDir::cleanPath(recordDir)), _unreadable(unreadable), _conflicts(conflicts)
     {
         const QFileInfo root(recordDir);
         _check(root);
@@ -110,7 +112,12 @@ private:
             const QFileInfo entry = it.nextFileInfo();
             if (entry.isDir())
                 folder.entries.append(entry.fileName() + QLatin1Char('/'));
-            else if (entry.fileName().endsWith(QLatin1String(".dat"), Qt::CaseInsensitive))
+            else if (OutsideChanges::isConflictFileName(entry.fileName())) {
+                // Another computer's version of a record, which a sync tool
+                // put beside the record's own file: never the record itself.
+                if (_conflicts)
+                    _conflicts->append(relative + entry.fileName());
+            } else if (entry.fileName().endsWith(QLatin1String(".dat"), Qt::CaseInsensitive))
                 folder.entries.append(entry.fileName());
         }
         std::sort(folder.entries.begin(), folder.entries.end());
@@ -120,17 +127,18 @@ private:
     QString _root;
     QString _base;
     QStringList *_unreadable;
+    QStringList *_conflicts;
     std::vector<Folder> _folders;
     QSet<QString> _visitedLinks;
 };
 
 } // namespace
 
-std::vector<IndexBuilder::RecordFile> IndexBuilder::listRecordFiles(const QString &recordDir,
-                                                                    QStringList *unreadable)
+std::vector<IndexBuilder::RecordFile>
+IndexBuilder::listRecordFiles(const QString &recordDir, QStringList *unreadable, QStringList *conflicts)
 {
     std::vector<RecordFile> files;
-    RecordFileWalk walk(recordDir, unreadable);
+    RecordFileWalk walk(recordDir, unreadable, conflicts);
     while (std::optional<RecordFile> file = walk.next())
         files.push_back(std::move(*file));
     return files;
@@ -145,6 +153,8 @@ struct ParsedFile
     QString relative;
     std::shared_ptr<IndexRecord> row;
     QString reason;
+    // The file's version, taken before it was read.
+    FileStamp stamp;
 };
 
 // Reading and parsing the files runs on threads of their own, ahead of the
@@ -346,7 +356,7 @@ private:
 ParsedFile parseRecordFile(const IndexBuilder::RecordFile &file, const AttachmentFolders &attachments)
 {
     log().info(QStringLiteral("Processing file: ") + file.relativePath);
-    ParsedFile parsed{file.relativePath, nullptr, QString()};
+    ParsedFile parsed{file.relativePath, nullptr, QString(), FileStamp::of(file.fullPath)};
     try {
         std::shared_ptr<IndexRecord> row = IndexBuilder::readIndexRow(file);
         attachments.addNames(*row);
@@ -389,8 +399,14 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
     if (readers <= 0)
         readers = readerCount();
     const AttachmentFolders attachments(recordDir);
+    // The folders as they are before the walk: a file that comes, goes or
+    // is replaced from now on makes its folder differ from this, and the
+    // next catch-up looks at it.
+    for (const QString &type : RecordType::all())
+        index.setStoredFolder(type, FileStamp::ofFolder(recordDir + QLatin1Char('/') + type));
+    QStringList conflicts;
     // Folders that became unreadable since the count are found again here.
-    RecordFileWalk walk(recordDir, &unreadable);
+    RecordFileWalk walk(recordDir, &unreadable, &conflicts);
     ParsedQueue queue(walk, readers);
     std::vector<std::thread> threads;
     // The readers are stopped and joined on every way out of here.
@@ -442,6 +458,7 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
                 }
                 if (parsed.row) {
                     index.insertRecord(*parsed.row);
+                    index.setStoredFile(parsed.relative, parsed.row->id(), parsed.stamp);
                     ++report.indexed;
                     if (++inBatch >= batchSize) {
                         index.commitBatch();
@@ -456,6 +473,15 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
                 if (progress && (done % progressEvery == 0))
                     progress(done, std::max(done, total));
             }
+        }
+        for (const QString &type : RecordType::all()) {
+            const QString prefix = type + QLatin1Char('/');
+            QStringList inFolder;
+            for (const QString &path : conflicts) {
+                if (path.startsWith(prefix) && path.indexOf(QLatin1Char('/'), prefix.size()) < 0)
+                    inFolder.append(path);
+            }
+            index.setConflictFiles(type, inFolder);
         }
         index.commitBatch();
         if (!stopped)

@@ -48,9 +48,12 @@ public:
     // Every *.dat file below recordDir (links followed), in path order: the
     // files a rebuild indexes and a check reads.
     // Folders that cannot be listed are skipped; when unreadable is given,
-    // they are added to it.
+    // they are added to it. Conflict files that a sync tool left beside
+    // record files are never among them: they are added to conflicts (paths
+    // below recordDir) when it is given.
     static std::vector<RecordFile> listRecordFiles(const QString &recordDir,
-                                                   QStringList *unreadable = nullptr);
+                                                   QStringList *unreadable = nullptr,
+                                                   QStringList *conflicts = nullptr);
 
     // The index row of one record file, with its path; throws when the file
     // cannot be read or holds no valid record.

@@ -6,6 +6,7 @@
 #include "store/full_text.h"
 #include "store/index.h"
 #include "store/index_builder.h"
+#include "store/outside_changes.h"
 #include "store/record_paths.h"
 #include "store/store_file.h"
 #include "util/atomic_file.h"
@@ -13,6 +14,7 @@
 #include "util/rethrow.h"
 #include "util/uuid.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -203,17 +205,38 @@ void Store::storeRecord(KSRecord &record)
     // written (a person without a first name) leaves no trace on disk.
     const QString json = record.toJson();
     _checkWritable(record.type(), record.id());
+    const QString path = recordFilePath(record.type(), record.id());
+    // Another program replaced the file since this record was read: its
+    // version stays, and this one is kept beside it.
+    if (const FileStamp onDisk = FileStamp::of(path);
+        record.fileStamp().exists() && onDisk.exists() && !(onDisk == record.fileStamp())) {
+        _keepBothVersions(record, json);
+        return;
+    }
+    const QString folder = recordDir() + QLatin1Char('/') + record.type();
+    const FileStamp folderBefore = FileStamp::ofFolder(folder);
     {
         // A new record's file appears only with its entry in it, so a failed
         // store leaves no empty file behind.
-        TextFileSystem file(recordFilePath(record.type(), record.id()), TextFileSystem::OpenMode::CreateOnStore);
+        TextFileSystem file(path, TextFileSystem::OpenMode::CreateOnStore);
         FileCloser closer{file};
         file.addOrUpdateEntry(recordEntry, json);
     }
+    const FileStamp written = FileStamp::of(path);
+    record.assignFileStamp(written);
     const std::shared_ptr<IndexRecord> row = IndexRecord::fromRecord(record);
     row->assignFullText(fulltext::withAttachmentNames(fulltext::bodyOfRecordJson(json),
                                                       attachmentsFolder(record.type(), record.id())));
-    _index->insertRecord(*row);
+    {
+        std::optional<Index::Batch> batch;
+        if (!_index->inBatch())
+            batch.emplace(*_index);
+        _index->insertRecord(*row);
+        _noteOwnWrite(record.type(), RecordPaths::relativeFilePath(record.type(), record.id()), record.id(),
+                      written, folderBefore);
+        if (batch)
+            batch->commit();
+    }
     if (_rebuilds > 0)
         _storedDuringRebuild[record.id()] = record.type();
     // A new record becomes the live object of its id once it is stored.
@@ -221,6 +244,80 @@ void Store::storeRecord(KSRecord &record)
         if (!liveRecord(shared->id()))
             _adopt(shared);
     }
+}
+
+void Store::_noteOwnWrite(const QString &type, const QString &relativePath, const QString &id,
+                          const FileStamp &written, const FileStamp &folderBefore)
+{
+    _index->setStoredFile(relativePath, id, written);
+    // The write renamed a file into the folder. When the index knew the
+    // folder as it was just before, nobody else changed it, and it knows it
+    // as it is now.
+    if (const std::optional<FileStamp> stored = _index->storedFolder(type); stored && *stored == folderBefore)
+        _index->setStoredFolder(type, FileStamp::ofFolder(recordDir() + QLatin1Char('/') + type));
+}
+
+void Store::_keepBothVersions(KSRecord &record, const QString &json)
+{
+    // The copy holds this edit under a new id, with links of its own ids (a
+    // link's id keys its index row) and a plain link to the original.
+    const std::shared_ptr<KSRecord> copy = KSRecord::getRecord(json, record.type());
+    if (!copy)
+        throw TypeError(QStringLiteral("Unknown record type \"%1\"").arg(record.type()));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    copy->assignId(newUuid());
+    copy->assignCreated(now);
+    copy->assignLastUpdateDate(now);
+    copy->assignFileStamp({});
+    copy->assignTitle(conflictCopyTitle(record.title(), QDateTime::fromMSecsSinceEpoch(now)));
+    std::vector<KSRecordLinkPtr> links;
+    for (const KSRecordLinkPtr &link : record.links()) {
+        auto own = std::make_shared<KSRecordLink>(*link);
+        own->setId(newUuid());
+        links.push_back(std::move(own));
+    }
+    auto original = std::make_shared<KSRecordLink>();
+    original->setRecordId(record.id());
+    original->setRecordTitle(record.title());
+    original->setRecordType(record.type());
+    original->setCreateDate(now);
+    original->addTag(LinkTag::Link);
+    links.push_back(std::move(original));
+    copy->assignLinks(std::move(links));
+    storeRecord(*copy);
+
+    // The record itself now holds the other program's version.
+    const QString relative = RecordPaths::relativeFilePath(record.type(), record.id());
+    OutsideChanges::FileChange onDisk = OutsideChanges::readFile(recordDir(), relative);
+    std::vector<OutsideChanges::FileChange> changes;
+    changes.push_back(onDisk);
+    _applyChanges(changes);
+    try {
+        std::optional<QString> text;
+        {
+            std::unique_ptr<TextFileSystem> file = loadFile(record.type(), record.id());
+            FileCloser closer{*file};
+            text = file->readEntry(recordEntry, TextFileSystem::maxRecordBytes);
+        }
+        if (!text)
+            throw FormatError("the file holds no record");
+        record.reloadFrom(*text, onDisk.stamp);
+    } catch (const std::exception &e) {
+        // The other version cannot be read; the next save writes this one
+        // over it, now that it has been seen.
+        record.assignFileStamp(onDisk.stamp);
+        log().warning(readErrorText(record.type(), record.id(), QString::fromUtf8(e.what())));
+    }
+    log().warning(
+        QStringLiteral("Another program changed %1 while it was edited; the edit was kept as \"%2\"")
+            .arg(displayFilePath(record.type(), record.id()), copy->title()));
+    if (_conflictHandler)
+        _conflictHandler(record.id(), copy->id());
+}
+
+QString Store::conflictCopyTitle(const QString &title, const QDateTime &when)
+{
+    return QStringLiteral("%1 (conflict %2)").arg(title, when.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 std::shared_ptr<KSRecord> Store::liveRecord(const QString &id) const
@@ -260,6 +357,9 @@ std::shared_ptr<KSRecord> Store::_readRecord(const QString &id, const QString &t
         return live;
     try {
         std::optional<QString> text;
+        // Taken before the reading: a file replaced meanwhile differs from
+        // it, and its version is not written over.
+        const FileStamp stamp = FileStamp::of(recordFilePath(type, id));
         {
             std::unique_ptr<TextFileSystem> file = loadFile(type, id);
             FileCloser closer{*file};
@@ -270,6 +370,7 @@ std::shared_ptr<KSRecord> Store::_readRecord(const QString &id, const QString &t
         std::shared_ptr<KSRecord> record = KSRecord::getRecord(*text, type);
         if (!record)
             throw TypeError(QStringLiteral("Unknown record type \"%1\"").arg(type));
+        record->assignFileStamp(stamp);
         _adopt(record);
         return record;
     } catch (const std::exception &e) {
@@ -429,13 +530,29 @@ void Store::storeAttachment(const QString &recordId, const QString &text)
     if (!row)
         return;
     _checkWritable(row->type(), row->id());
+    const QString path = recordFilePath(row->type(), row->id());
+    const FileStamp before = FileStamp::of(path);
+    const FileStamp folderBefore = FileStamp::ofFolder(recordDir() + QLatin1Char('/') + row->type());
     {
-        TextFileSystem file(recordFilePath(row->type(), row->id()), TextFileSystem::OpenMode::CreateOnStore);
+        TextFileSystem file(path, TextFileSystem::OpenMode::CreateOnStore);
         FileCloser closer{file};
         file.addOrUpdateEntry(imageEntry, text);
     }
+    // The picture went into the file the record was read from: the record
+    // entry in it is the same, so the live record holds the new version.
+    // Written into a file another program had replaced, it leaves the live
+    // record's older version to be kept apart at its next save.
+    const FileStamp written = FileStamp::of(path);
+    const std::shared_ptr<KSRecord> live = liveRecord(recordId);
+    if (live && live->fileStamp() == before)
+        live->assignFileStamp(written);
+    if (const std::optional<Index::StoredFile> stored =
+            _index->storedFile(RecordPaths::relativeFilePath(row->type(), row->id()));
+        stored && stored->stamp == before)
+        _noteOwnWrite(row->type(), RecordPaths::relativeFilePath(row->type(), row->id()), row->id(), written,
+                      folderBefore);
     // Every card that shows the record shows the new picture.
-    if (const std::shared_ptr<KSRecord> live = liveRecord(recordId))
+    if (live)
         live->notifyPictureChanged();
 }
 
@@ -502,16 +619,144 @@ void Store::_rebuildEnded(bool replaced)
 
 void Store::_reindexFromFile(const QString &id, const QString &type)
 {
+    const QString relative = RecordPaths::relativeFilePath(type, id);
     const QString path = recordFilePath(type, id);
-    if (!QFileInfo::exists(path)) {
+    const FileStamp stamp = FileStamp::of(path);
+    if (!stamp.exists()) {
         _index->deleteRecord(id);
+        _index->removeStoredFile(relative);
         return;
     }
-    const std::shared_ptr<IndexRecord> row =
-        IndexBuilder::readIndexRow({path, RecordPaths::relativeFilePath(type, id)});
+    const std::shared_ptr<IndexRecord> row = IndexBuilder::readIndexRow({path, relative});
     if (row->fullText())
         row->assignFullText(fulltext::withAttachmentNames(*row->fullText(), attachmentsFolder(type, id)));
     _index->insertRecord(*row);
+    _index->setStoredFile(relative, row->id(), stamp);
+}
+
+Store::TakenIn Store::catchUp()
+{
+    TakenIn taken;
+    if (_indexFill != IndexFill::None || _rebuilds > 0)
+        return taken;
+    const QString dir = recordDir();
+    for (const QString &type : RecordType::all()) {
+        const std::optional<FileStamp> stored = _index->storedFolder(type);
+        if (stored && *stored == FileStamp::ofFolder(dir + QLatin1Char('/') + type))
+            continue;
+        OutsideChanges::FolderScan scan = OutsideChanges::scanFolder(dir, type, _index->storedFilesIn(type));
+        if (!stored)
+            _adoptFolder(scan);
+        else
+            taken.add(takeInFiles(dir, scan));
+    }
+    return taken;
+}
+
+void Store::_adoptFolder(const OutsideChanges::FolderScan &scan)
+{
+    // An index made before it kept the versions of the files: it is taken
+    // to hold the files as they are, as it was before, and only later
+    // changes are taken in.
+    Index::Batch batch(*_index);
+    for (const auto &[relative, stamp] : scan.changed) {
+        QString id = relative.mid(scan.type.size() + 1);
+        id.chop(4);
+        _index->setStoredFile(relative, id, stamp);
+    }
+    _index->setConflictFiles(scan.type, scan.conflicts);
+    _index->setStoredFolder(scan.type, scan.folder);
+    batch.commit();
+}
+
+Store::TakenIn Store::takeInFiles(const QString &dir, const OutsideChanges::FolderScan &scan)
+{
+    std::vector<OutsideChanges::FileChange> changes;
+    changes.reserve(scan.changed.size() + scan.removed.size());
+    for (const auto &[relative, stamp] : scan.changed)
+        changes.push_back(OutsideChanges::readFile(dir, relative));
+    for (const QString &relative : scan.removed)
+        changes.push_back(OutsideChanges::FileChange{relative, {}, nullptr, QString()});
+    TakenIn taken = takeIn(changes);
+    _index->setConflictFiles(scan.type, scan.conflicts);
+    _index->setStoredFolder(scan.type, scan.folder);
+    return taken;
+}
+
+Store::TakenIn Store::takeIn(const std::vector<OutsideChanges::FileChange> &changes)
+{
+    TakenIn taken = _applyChanges(changes);
+    // The records that are open somewhere show the new version, unless an
+    // edit of theirs waits to be saved: that save keeps both.
+    for (const QString &id : taken.changedIds) {
+        const std::shared_ptr<KSRecord> live = liveRecord(id);
+        if (!live || live->hasPendingSave())
+            continue;
+        const QString path = recordFilePath(live->type(), live->id());
+        const FileStamp stamp = FileStamp::of(path);
+        if (stamp == live->fileStamp())
+            continue;
+        try {
+            std::optional<QString> text;
+            {
+                std::unique_ptr<TextFileSystem> file = loadFile(live->type(), live->id());
+                FileCloser closer{*file};
+                text = file->readEntry(recordEntry, TextFileSystem::maxRecordBytes);
+            }
+            if (text)
+                live->reloadFrom(*text, stamp);
+        } catch (const std::exception &e) {
+            log().warning(readErrorText(live->type(), live->id(), QString::fromUtf8(e.what())));
+        }
+    }
+    return taken;
+}
+
+Store::TakenIn Store::_applyChanges(const std::vector<OutsideChanges::FileChange> &changes)
+{
+    TakenIn taken;
+    const QString dir = recordDir();
+    std::optional<Index::Batch> batch;
+    if (!_index->inBatch())
+        batch.emplace(*_index);
+    for (const OutsideChanges::FileChange &change : changes) {
+        const std::optional<Index::StoredFile> stored = _index->storedFile(change.relativePath);
+        if (change.removed()) {
+            if (!stored)
+                continue;
+            _index->removeStoredFile(change.relativePath);
+            // A copy of the record under another name leaves the record,
+            // which stays in the index while its own file is there.
+            const QString type = change.relativePath.section(QLatin1Char('/'), 0, 0);
+            if (change.relativePath != RecordPaths::relativeFilePath(type, stored->id) &&
+                FileStamp::of(dir + QLatin1Char('/') + RecordPaths::relativeFilePath(type, stored->id))
+                    .exists())
+                continue;
+            _index->deleteRecord(stored->id);
+            taken.removedIds.append(stored->id);
+            continue;
+        }
+        if (stored && stored->stamp == change.stamp)
+            continue;
+        if (!change.row) {
+            ++taken.unreadable;
+            log().warning(QStringLiteral("Skipped file: ") + change.relativePath + QStringLiteral(": ") +
+                          change.error);
+            continue;
+        }
+        IndexRecord &row = *change.row;
+        if (row.fullText() && !row.fullText()->isEmpty())
+            row.assignFullText(
+                fulltext::withAttachmentNames(*row.fullText(), attachmentsFolder(row.type(), row.id())));
+        _index->insertRecord(row);
+        _index->setStoredFile(change.relativePath, row.id(), change.stamp);
+        taken.changedIds.append(row.id());
+        if (_rebuilds > 0)
+            _storedDuringRebuild[row.id()] = row.type();
+    }
+    if (batch)
+        batch->commit();
+    return taken;
 }
 
 QString Store::attachmentsFolder(const QString &type, const QString &id) const

@@ -4,6 +4,7 @@
 #include "records/record_sink.h"
 #include "records/search_record.h"
 #include "store/index.h"
+#include "store/outside_changes.h"
 #include "util/json.h"
 
 #include <QObject>
@@ -20,6 +21,7 @@ class Index;
 class IndexRecord;
 class TextFileSystem;
 class IndexBuildJob;
+class QDateTime;
 
 // The one entry point through which the rest of the program reads and writes
 // the records of a record set: store.json, the record files and the index.
@@ -164,6 +166,49 @@ public:
     // store held by a shared pointer, as the application's is).
     IndexBuildJob *buildIndex();
 
+    // What taking in other programs' changes to the record files did.
+    struct TakenIn
+    {
+        // Records whose rows were written anew, and records whose file went.
+        QStringList changedIds;
+        QStringList removedIds;
+        // Files that could not be read; their rows stay as they were.
+        int unreadable = 0;
+
+        bool empty() const { return changedIds.isEmpty() && removedIds.isEmpty(); }
+        void add(const TakenIn &other)
+        {
+            changedIds += other.changedIds;
+            removedIds += other.removedIds;
+            unreadable += other.unreadable;
+        }
+    };
+    // Brings the index up to date with files that other programs added,
+    // replaced or removed while this store was not watching: only the type
+    // folders that changed since the index last saw them are listed. Costs
+    // six stat calls when nothing changed. Nothing to do while the index is
+    // still to be filled or rebuilt. An index that never kept the versions
+    // of the files takes them as they are, without reading them.
+    TakenIn catchUp();
+    // Takes in the files that scan found changed: reads them and applies
+    // what they hold (takeIn), then remembers the folder as scanned.
+    TakenIn takeInFiles(const QString &recordDir, const OutsideChanges::FolderScan &scan);
+    // Applies files read by OutsideChanges::readFile: a file whose version
+    // the index already holds is passed over; others have their rows
+    // written or, for a removed file, deleted. A live record of a changed
+    // file takes the new version (KSRecord::reloadFrom) unless it has a
+    // pending edit, whose save then keeps both versions.
+    TakenIn takeIn(const std::vector<OutsideChanges::FileChange> &changes);
+
+    // Called when a record's save found its file replaced by another
+    // program: the file keeps the other version, which the record now holds,
+    // and the edit was stored as a new record, copyId, titled as
+    // conflictCopyTitle says and holding a plain link to the record.
+    using ConflictHandler = std::function<void(const QString &id, const QString &copyId)>;
+    void setConflictHandler(ConflictHandler handler) { _conflictHandler = std::move(handler); }
+    // "<title> (conflict YYYY-MM-DD HH:MM)", the local time given.
+    static QString conflictCopyTitle(const QString &title, const QDateTime &when);
+
 private:
     QString _recordDirText() const;
     void _checkWritable(const QString &type, const QString &id) const;
@@ -176,6 +221,11 @@ private:
     void _openIndex();
     void _rebuildEnded(bool replaced);
     void _reindexFromFile(const QString &id, const QString &type);
+    void _noteOwnWrite(const QString &type, const QString &relativePath, const QString &id,
+                       const FileStamp &written, const FileStamp &folderBefore);
+    void _keepBothVersions(KSRecord &record, const QString &json);
+    void _adoptFolder(const OutsideChanges::FolderScan &scan);
+    TakenIn _applyChanges(const std::vector<OutsideChanges::FileChange> &changes);
 
     QString _path;
     QString _indexDbPath;
@@ -192,4 +242,5 @@ private:
     // Rebuilds running, and the records (id to type) stored meanwhile.
     int _rebuilds = 0;
     std::unordered_map<QString, QString> _storedDuringRebuild;
+    ConflictHandler _conflictHandler;
 };
