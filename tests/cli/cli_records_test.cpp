@@ -293,8 +293,9 @@ TEST_F(CliRecordsTest, EditsChangeOnlyTheirFieldAndReachTheIndex)
 
 TEST_F(CliRecordsTest, EditsOfRecordsThatCannotBeEditedFailAndChangeNothing)
 {
-    // A person's title is its names; a file gone since it was indexed must
-    // not come back empty.
+    // A person's title is its names; a record whose file another program
+    // removed is no longer there to edit, and its file must not come back
+    // empty.
     const QString noteFile = recordFile(QStringLiteral("note"), _note);
     ASSERT_TRUE(QFile::remove(noteFile));
     struct Case
@@ -307,8 +308,8 @@ TEST_F(CliRecordsTest, EditsOfRecordsThatCannotBeEditedFailAndChangeNothing)
          "No record with the id no-such-id"},
         {{QStringLiteral("deactivate"), QStringLiteral("no-such-id")}, "No record with the id no-such-id"},
         {{QStringLiteral("title"), _person, QStringLiteral("Dr Smith")}, "is a person"},
-        {{QStringLiteral("title"), _note, QStringLiteral("x")}, "missing"},
-        {{QStringLiteral("deactivate"), _note}, "missing"},
+        {{QStringLiteral("title"), _note, QStringLiteral("x")}, "No record with the id"},
+        {{QStringLiteral("deactivate"), _note}, "No record with the id"},
     };
     const QMap<QString, QByteArray> before = snapshot(setPath(currentSetId()));
     for (const Case &c : cases) {

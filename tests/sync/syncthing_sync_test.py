@@ -270,6 +270,11 @@ class Profile:
             rows.append(tuple(fields))
         return rows
 
+    def titled(self, text):
+        """Every record whose title holds text, active or not (search lists
+        the inactive ones only with --inactive)."""
+        return self.rows("search", text) + self.rows("search", "--inactive", text)
+
     def json_list(self, *args):
         return json.loads(self.run("--json", *args).stdout)
 
@@ -336,7 +341,7 @@ def conflict_titles(profile):
 def titles_kept(profile, words):
     """Every title on this side that holds the words: records (active or not)
     and the records inside conflict files that check reports."""
-    titles = [row[2] for row in profile.rows("search", "--inactive", words)]
+    titles = [row[2] for row in profile.titled(words)]
     return titles + conflict_titles(profile)
 
 
@@ -422,7 +427,7 @@ def run_steps(cli, generator, root):
         wait_for_file(b, record_id, lambda record: record["_title"] == new_title, "has the new title")
         wait_for(f"B finds the new title {new_title!r}",
                  lambda: b.rows("search", new_title) == [(record_id, "note", new_title)])
-        if b.rows("search", "--inactive", title):
+        if b.titled(title):
             raise TestFailure(f"B still finds the old title {title!r}")
         log(f"b. new title on B after {time.monotonic() - step:.1f} s")
 
@@ -471,7 +476,7 @@ def run_steps(cli, generator, root):
             log(f"d. {profile.name} keeps {kept}; conflict files hold {conflicts}")
         # The earlier records came through the conflict untouched.
         for profile in (a, b):
-            if profile.rows("search", "--inactive", new_title) != [(record_id, "note", new_title)]:
+            if profile.titled(new_title) != [(record_id, "note", new_title)]:
                 raise TestFailure(f"{profile.name} lost the record {record_id}")
         log(f"d. both versions kept after {time.monotonic() - step:.1f} s")
 
