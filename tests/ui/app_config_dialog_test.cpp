@@ -823,7 +823,7 @@ TEST_F(SettingsDialogTest, AboutShowsPrivacyAndOneLinePerComponent)
     }
     EXPECT_EQ(components, list({"- Qt 6 (Core, Gui, Widgets, Concurrent, Network, Svg, Test)", "- SQLite",
                                 "- SQLiteCpp", "- nlohmann/json", "- Material Icons", "- GoogleTest",
-                                "- Google Benchmark", "- CMake", "- Ninja", "- help2man"}));
+                                "- Google Benchmark", "- Syncthing", "- CMake", "- Ninja", "- help2man"}));
 
     // The version is the build's own, the one --version prints.
     const auto *version = tab->findChild<QLabel *>(QStringLiteral("Version"));
