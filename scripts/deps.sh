@@ -32,6 +32,8 @@ PACKAGES=(
   help2man
   desktop-file-utils
   appstream
+  python3
+  syncthing
 )
 
 missing=()

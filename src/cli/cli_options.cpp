@@ -47,6 +47,8 @@ const CommandShape commandShapes[] = {
     {"show", 1, 1, "show ID"},
     {"links", 1, 1, "links ID"},
     {"add", 2, 3, "add TYPE TITLE | add person FIRST LAST"},
+    {"title", 2, 2, "title ID TEXT"},
+    {"deactivate", 1, 1, "deactivate ID"},
     {"rebuild-index", 0, 0, "rebuild-index"},
     {"check", 0, 0, "check"},
 };
@@ -195,6 +197,10 @@ QString usageText()
         "  links ID                  active records linked with ID, in either direction\n"
         "  add TYPE TITLE            create a record now and print its id\n"
         "  add person FIRST LAST     create a person now and print its id\n"
+        "  title ID TEXT             give the record the title TEXT and save it (not for people: their\n"
+        "                            title is their names)\n"
+        "  deactivate ID             make the record inactive and save it; it leaves the lists, and\n"
+        "                            search and find show it only with --inactive\n"
         "  rebuild-index             delete the record set's index and rebuild it from the record files;\n"
         "                            progress on standard error, skipped files with their reason\n"
         "  check                     read every record file without changing any; list each problem as\n"

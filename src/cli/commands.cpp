@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 namespace cli {
@@ -346,6 +347,61 @@ int add(const CliOptions &options, Store &store)
     return ExitOk;
 }
 
+// Changes one record and saves it at once, the way the window saves an edit:
+// through the record's own setter, then save() into the store it was read
+// from, which also stamps the time of the change.
+int editRecord(const CliOptions &options, std::unique_ptr<Store> owned,
+               const std::function<void(KSRecord &)> &change)
+{
+    // A record binds itself to the shared store it was read from and saves
+    // only into that one; the store stays in place until the save is done.
+    const std::shared_ptr<Store> store(std::move(owned));
+    struct StoreInPlace
+    {
+        explicit StoreInPlace(std::shared_ptr<Store> store)
+        {
+            AppState::instance().setStore(std::move(store));
+        }
+        ~StoreInPlace() { AppState::instance().setStore(nullptr); }
+    } inPlace(store);
+    const QString &id = options.args.first();
+    const std::shared_ptr<IndexRecord> row = store->getIndexRecord(id);
+    if (!row)
+        throw Failure(QCoreApplication::translate("Cli", "No record with the id %1").arg(id));
+    // Reading a record whose file is gone would leave an empty file behind.
+    const QString path = store->recordFilePath(row->type(), row->id());
+    if (!QFileInfo::exists(path))
+        throw Failure(QCoreApplication::translate("Cli", "The record file %1 of record %2 is missing").arg(path, id));
+    const std::shared_ptr<KSRecord> record = store->getRecord(id);
+    if (!record)
+        throw Failure(QCoreApplication::translate("Cli", "The record file %1 holds no record").arg(path));
+
+    // The save follows at once, so the setter's save timer is not wanted.
+    record->setSuppressUpdates(true);
+    change(*record);
+    record->setSuppressUpdates(false);
+    record->save();
+    return ExitOk;
+}
+
+int retitle(const CliOptions &options, std::unique_ptr<Store> store)
+{
+    const QString title = options.args[1];
+    return editRecord(options, std::move(store), [&title](KSRecord &record) {
+        // A person's title is made from the first and last name; a title of
+        // its own would be replaced by the next change of either.
+        if (qobject_cast<Person *>(&record))
+            throw Failure(
+                QCoreApplication::translate("Cli", "%1 is a person, whose title is the first and last name").arg(record.id()));
+        record.setTitle(title);
+    });
+}
+
+int deactivate(const CliOptions &options, std::unique_ptr<Store> store)
+{
+    return editRecord(options, std::move(store), [](KSRecord &record) { record.setActive(false); });
+}
+
 int rebuildIndex(const RecordSet &set)
 {
     // Validates the folder and store.json. The index itself is not opened
@@ -418,6 +474,10 @@ int runCommand(const CliOptions &options)
         return links(options, *store);
     if (command == QLatin1String("add"))
         return add(options, *store);
+    if (command == QLatin1String("title"))
+        return retitle(options, std::move(store));
+    if (command == QLatin1String("deactivate"))
+        return deactivate(options, std::move(store));
     throw UsageError(QCoreApplication::translate("Cli", "Unknown command \"%1\"").arg(command));
 }
 

@@ -156,15 +156,18 @@ QByteArray recordEntryBytes(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
+    // An update may add a second line for the entry; the last one names the
+    // newest copy.
+    QByteArray entry;
     for (const QByteArray &line : bytes.left(1024).trimmed().split('\n')) {
         const QList<QByteArray> fields = line.split(':');
         if (fields.size() == 3 && fields[0] == "record") {
             const qint64 offset = fields[1].toLongLong();
             const qint64 length = fields[2].toLongLong();
-            return bytes.mid(offset + 23, length - 23);
+            entry = bytes.mid(offset + 23, length - 23);
         }
     }
-    return {};
+    return entry;
 }
 
 void writeRecordFile(const QString &path, const QByteArray &json)

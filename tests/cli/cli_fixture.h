@@ -86,7 +86,8 @@ protected:
 // every run appends to.
 QMap<QString, QByteArray> snapshot(const QString &dir);
 
-// The bytes of a record file's "record" entry, found through its header by hand.
+// The bytes of a record file's newest "record" entry, found through its
+// header by hand.
 QByteArray recordEntryBytes(const QString &path);
 
 // A record file in the container layout written byte for byte: the header

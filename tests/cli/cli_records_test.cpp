@@ -234,4 +234,95 @@ TEST_F(CliRecordsTest, InactiveRecordsAreFoundOnlyWithInactive)
     EXPECT_EQ(rowsOf(today), (std::vector<Row>{task(), person()}));
 }
 
+// An edit rewrites the record as it was read, with only the changed field
+// and the time of the change new, and the index follows at once.
+TEST_F(CliRecordsTest, EditsChangeOnlyTheirFieldAndReachTheIndex)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList args;
+        const char *key;
+        Json value;
+    };
+    const std::vector<Case> cases = {
+        {"title",
+         {QStringLiteral("title"), _task, QStringLiteral("Ship the tea release")},
+         "_title",
+         "Ship the tea release"},
+        // The record's own setter gives an empty title its placeholder.
+        {"empty title", {QStringLiteral("title"), _task, QString()}, "_title", "Untitled"},
+        {"deactivate", {QStringLiteral("deactivate"), _task}, "_active", 0},
+    };
+    const QString path = recordFile(QStringLiteral("task"), _task);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json before = Json::parse(recordEntryBytes(path).toStdString());
+        const CliResult edited = run(c.args);
+        ASSERT_EQ(edited.exitCode, 0) << edited;
+        EXPECT_TRUE(edited.out.isEmpty()) << edited;
+        EXPECT_TRUE(edited.err.isEmpty()) << edited;
+
+        const Json after = Json::parse(recordEntryBytes(path).toStdString());
+        EXPECT_EQ(after[c.key], c.value);
+        EXPECT_GE(after["_lastUpdateDate"].get<qint64>(), before["_lastUpdateDate"].get<qint64>());
+        Json expected = before;
+        expected[c.key] = c.value;
+        expected["_lastUpdateDate"] = after["_lastUpdateDate"];
+        // Same keys, same order, same values otherwise.
+        EXPECT_EQ(after.dump(), expected.dump());
+    }
+
+    // The last edit left the task inactive under its placeholder title.
+    const Row untitled{_task, QStringLiteral("task"), QStringLiteral("Untitled")};
+    const CliResult inactive =
+        run({QStringLiteral("search"), QStringLiteral("--inactive"), QStringLiteral("Untitled")});
+    ASSERT_EQ(inactive.exitCode, 0) << inactive;
+    EXPECT_EQ(rowsOf(inactive), std::vector<Row>{untitled});
+    for (const QStringList &listing :
+         {QStringList{QStringLiteral("search"), QStringLiteral("Untitled")},
+          QStringList{QStringLiteral("type"), QStringLiteral("task")},
+          QStringList{QStringLiteral("search"), QStringLiteral("release"), QStringLiteral("--inactive")}}) {
+        const CliResult result = run(listing);
+        ASSERT_EQ(result.exitCode, 0) << result;
+        EXPECT_TRUE(result.out.isEmpty()) << result;
+    }
+    const CliResult today = run({QStringLiteral("day")});
+    EXPECT_EQ(rowsOf(today), (std::vector<Row>{person(), note()}));
+}
+
+TEST_F(CliRecordsTest, EditsOfRecordsThatCannotBeEditedFailAndChangeNothing)
+{
+    // A person's title is its names; a record whose file another program
+    // removed is no longer there to edit, and its file must not come back
+    // empty.
+    const QString noteFile = recordFile(QStringLiteral("note"), _note);
+    ASSERT_TRUE(QFile::remove(noteFile));
+    struct Case
+    {
+        QStringList args;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {{QStringLiteral("title"), QStringLiteral("no-such-id"), QStringLiteral("x")},
+         "No record with the id no-such-id"},
+        {{QStringLiteral("deactivate"), QStringLiteral("no-such-id")}, "No record with the id no-such-id"},
+        {{QStringLiteral("title"), _person, QStringLiteral("Dr Smith")}, "is a person"},
+        {{QStringLiteral("title"), _note, QStringLiteral("x")}, "No record with the id"},
+        {{QStringLiteral("deactivate"), _note}, "No record with the id"},
+    };
+    const QMap<QString, QByteArray> before = snapshot(setPath(currentSetId()));
+    for (const Case &c : cases) {
+        const CliResult result = run(c.args);
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.out.isEmpty()) << result;
+        EXPECT_TRUE(result.err.startsWith("tessary-cli: ")) << result;
+        EXPECT_TRUE(result.err.contains(c.message)) << result;
+    }
+    EXPECT_EQ(snapshot(setPath(currentSetId())), before);
+    EXPECT_FALSE(QFileInfo::exists(noteFile));
+    const CliResult people = run({QStringLiteral("type"), QStringLiteral("person")});
+    EXPECT_EQ(rowsOf(people), std::vector<Row>{person()});
+}
+
 } // namespace

@@ -20,8 +20,9 @@ TEST_F(CliUsageTest, HelpListsEveryCommandAndExitsZero)
         ASSERT_EQ(result.exitCode, 0) << result;
         const QString text = QString::fromUtf8(result.out);
         EXPECT_TRUE(text.startsWith(QStringLiteral("Usage: tessary-cli"))) << result;
-        for (const char *word : {"--profile", "--set", "--json", "--inactive", "sets", "day", "type",
-                                 "search", "show", "links", "add", "rebuild-index", "check"})
+        for (const char *word :
+             {"--profile", "--set", "--json", "--inactive", "sets", "day", "type", "search", "show", "links",
+              "add", "title", "deactivate", "rebuild-index", "check"})
             EXPECT_TRUE(text.contains(QString::fromLatin1(word))) << word;
         EXPECT_TRUE(result.err.isEmpty()) << result;
     }
@@ -83,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"AddUnquotedTitle", words({"add", "note", "two", "words"}), "quote a title"},
         UsageCase{"AddPersonOneName", words({"add", "person", "Anna"}), "first and a last name"},
         UsageCase{"AddPersonEmptyName", words({"add", "person", "", "Smith"}), "non-empty"},
+        UsageCase{"TitleWithoutText", words({"title", "id"}), "Missing arguments for title"},
+        UsageCase{"TitleUnquoted", words({"title", "id", "two", "words"}), "Too many arguments for title"},
+        UsageCase{"DeactivateWithoutId", words({"deactivate"}), "Missing arguments for deactivate"},
+        UsageCase{"DeactivateTwoIds", words({"deactivate", "a", "b"}), "Too many arguments"},
+        UsageCase{"InactiveOutsideSearchForTitle", words({"title", "a", "b", "--inactive"}), "--inactive"},
         UsageCase{"RebuildWithArgument", words({"rebuild-index", "now"}), "Too many arguments"},
         UsageCase{"CheckWithArgument", words({"check", "all"}), "Too many arguments"}),
     [](const ::testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.name); });

@@ -824,7 +824,7 @@ TEST_F(SettingsDialogTest, AboutShowsPrivacyAndOneLinePerComponent)
     EXPECT_EQ(components, list({"- Qt 6 (Core, Gui, Widgets, Concurrent, Network, Svg, Test)",
                                 "- Qt 6 Linguist tools and translations", "- SQLite", "- SQLiteCpp",
                                 "- nlohmann/json", "- Material Icons", "- GoogleTest", "- Google Benchmark",
-                                "- CMake", "- Ninja", "- help2man"}));
+                                "- Syncthing", "- CMake", "- Ninja", "- help2man"}));
 
     // The version is the build's own, the one --version prints.
     const auto *version = tab->findChild<QLabel *>(QStringLiteral("Version"));

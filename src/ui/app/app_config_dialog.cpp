@@ -584,6 +584,7 @@ QWidget *AboutTab::_buildDependenciesList()
         QStringLiteral("Material Icons"),
         QStringLiteral("GoogleTest"),
         QStringLiteral("Google Benchmark"),
+        QStringLiteral("Syncthing"),
         QStringLiteral("CMake"),
         QStringLiteral("Ninja"),
         QStringLiteral("help2man"),
