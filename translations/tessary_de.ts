@@ -209,90 +209,6 @@
         <translation>Zu viele Argumente für add; setzen Sie einen Titel mit Leerzeichen in Anführungszeichen: tessary-cli add %1 &quot;TITEL&quot;</translation>
     </message>
     <message>
-        <source>Usage: tessary-cli [--profile NAME] [--set ID_OR_NAME] [--json] COMMAND [ARGS]
-
-Reads and writes the record sets of Tessary: the same profile folder,
-config.json, index databases and record files as the application.
-
-Options:
-  --profile NAME      configuration profile (default: prod)
-  --set ID_OR_NAME    record set to use, by id or by name (default: the current one)
-  --json              print lists as a JSON array (sets, day, type, search, find, links)
-  -h, --help          print this text and exit
-  --version           print the version and exit
-  --                  take every later argument literally
-
-Commands:
-  sets                      list the record sets: id, name and path; &quot;*&quot; marks the current one
-  day [YYYY-MM-DD]          active records created on that local day (default: today), newest first
-  type TYPE                 active records of a type, oldest first
-  search TEXT [--inactive]  records whose title contains TEXT, by title; active ones unless --inactive
-  find TEXT [--inactive] [--limit N]
-                            records whose words match TEXT anywhere (title, notes, fields, tags),
-                            best first, title matches before the others: id TAB type TAB title
-                            TAB snippet; the last word is a prefix, &quot;quoted words&quot; a phrase;
-                            at most N records (default 50, 0 for all); with --json, objects
-                            with id, type, title, snippet and rank (1 for the best)
-  show ID                   the record&apos;s stored JSON, exactly as its file holds it
-  links ID                  active records linked with ID, in either direction
-  add TYPE TITLE            create a record now and print its id
-  add person FIRST LAST     create a person now and print its id
-  rebuild-index             delete the record set&apos;s index and rebuild it from the record files;
-                            progress on standard error, skipped files with their reason
-  check                     read every record file without changing any; list each problem as
-                            path TAB problem
-
-TYPE is one of: person, note, org, meeting, task, project.
-Lists print one record a line: id TAB type TAB title.
-
-Exit status: 0 on success, 1 when the command failed (or check found problems),
-2 when the command line was wrong.
-</source>
-        <translation>Aufruf: tessary-cli [--profile NAME] [--set ID_ODER_NAME] [--json] BEFEHL [ARGUMENTE]
-
-Liest und schreibt die Eintragssammlungen von Tessary: derselbe Profilordner,
-dieselbe config.json, dieselben Indexdatenbanken und Eintragsdateien wie die Anwendung.
-
-Optionen:
-  --profile NAME      Konfigurationsprofil (Standard: prod)
-  --set ID_ODER_NAME  zu verwendende Eintragssammlung, über ID oder Name (Standard: die aktuelle)
-  --json              Listen als JSON-Array ausgeben (sets, day, type, search, find, links)
-  -h, --help          diesen Text ausgeben und beenden
-  --version           die Version ausgeben und beenden
-  --                  alle folgenden Argumente wörtlich nehmen
-
-Befehle:
-  sets                      die Eintragssammlungen auflisten: ID, Name und Pfad; „*“ markiert die aktuelle
-  day [JJJJ-MM-TT]          aktive Einträge, die an diesem lokalen Tag angelegt wurden (Standard: heute),
-                            die neuesten zuerst
-  type TYP                  aktive Einträge eines Typs, die ältesten zuerst
-  search TEXT [--inactive]  Einträge, deren Titel TEXT enthält, nach Titel; nur aktive, außer mit
-                            --inactive
-  find TEXT [--inactive] [--limit N]
-                            Einträge, deren Wörter irgendwo zu TEXT passen (Titel, Notizen, Felder, Tags),
-                            die besten zuerst, Treffer im Titel vor den anderen: ID TAB Typ TAB Titel
-                            TAB Auszug; das letzte Wort ist ein Präfix, &quot;Wörter in Anführungszeichen&quot;
-                            eine Wortgruppe; höchstens N Einträge (Standard 50, 0 für alle); mit --json
-                            Objekte mit id, type, title, snippet und rank (1 für den besten)
-  show ID                   das gespeicherte JSON des Eintrags, genau wie seine Datei es enthält
-  links ID                  aktive Einträge, die mit ID verknüpft sind, in beiden Richtungen
-  add TYP TITEL             jetzt einen Eintrag anlegen und seine ID ausgeben
-  add person VORNAME NACHNAME
-                            jetzt eine Person anlegen und ihre ID ausgeben
-  rebuild-index             den Index der Eintragssammlung löschen und aus den Eintragsdateien neu
-                            aufbauen; Fortschritt auf der Standardfehlerausgabe, übersprungene Dateien
-                            mit ihrem Grund
-  check                     jede Eintragsdatei lesen, ohne eine zu ändern; jedes Problem als
-                            Pfad TAB Problem auflisten
-
-TYP ist einer von: person, note, org, meeting, task, project.
-Listen geben einen Eintrag je Zeile aus: ID TAB Typ TAB Titel.
-
-Rückgabewert: 0 bei Erfolg, 1 wenn der Befehl fehlschlug (oder check Probleme fand),
-2 wenn die Befehlszeile falsch war.
-</translation>
-    </message>
-    <message>
         <source>Several record sets are named &quot;%1&quot;; choose one by its id</source>
         <translation>Mehrere Eintragssammlungen heißen „%1“; wählen Sie eine über ihre ID</translation>
     </message>
@@ -416,6 +332,102 @@ Rückgabewert: 0 bei Erfolg, 1 wenn der Befehl fehlschlug (oder check Probleme f
     <message>
         <source>sync conflict: another computer&apos;s version of %1, kept beside it and not indexed</source>
         <translation>Sync-Konflikt: die Fassung eines anderen Computers von %1, daneben aufbewahrt und nicht indiziert</translation>
+    </message>
+    <message>
+        <source>Usage: tessary-cli [--profile NAME] [--set ID_OR_NAME] [--json] COMMAND [ARGS]
+
+Reads and writes the record sets of Tessary: the same profile folder,
+config.json, index databases and record files as the application.
+
+Options:
+  --profile NAME      configuration profile (default: prod)
+  --set ID_OR_NAME    record set to use, by id or by name (default: the current one)
+  --json              print lists as a JSON array (sets, day, type, search, find, links)
+  -h, --help          print this text and exit
+  --version           print the version and exit
+  --                  take every later argument literally
+
+Commands:
+  sets                      list the record sets: id, name and path; &quot;*&quot; marks the current one
+  day [YYYY-MM-DD]          active records created on that local day (default: today), newest first
+  type TYPE                 active records of a type, oldest first
+  search TEXT [--inactive]  records whose title contains TEXT, by title; active ones unless --inactive
+  find TEXT [--inactive] [--limit N]
+                            records whose words match TEXT anywhere (title, notes, fields, tags),
+                            best first, title matches before the others: id TAB type TAB title
+                            TAB snippet; the last word is a prefix, &quot;quoted words&quot; a phrase;
+                            at most N records (default 50, 0 for all); with --json, objects
+                            with id, type, title, snippet and rank (1 for the best)
+  show ID                   the record&apos;s stored JSON, exactly as its file holds it
+  links ID                  active records linked with ID, in either direction
+  add TYPE TITLE            create a record now and print its id
+  add person FIRST LAST     create a person now and print its id
+  title ID TEXT             give the record the title TEXT and save it (not for people: their
+                            title is their names)
+  deactivate ID             make the record inactive and save it; it leaves the lists, and
+                            search and find show it only with --inactive
+  rebuild-index             delete the record set&apos;s index and rebuild it from the record files;
+                            progress on standard error, skipped files with their reason
+  check                     read every record file without changing any; list each problem as
+                            path TAB problem
+
+TYPE is one of: person, note, org, meeting, task, project.
+Lists print one record a line: id TAB type TAB title.
+
+Exit status: 0 on success, 1 when the command failed (or check found problems),
+2 when the command line was wrong.
+</source>
+        <translation>Aufruf: tessary-cli [--profile NAME] [--set ID_ODER_NAME] [--json] BEFEHL [ARGUMENTE]
+
+Liest und schreibt die Eintragssammlungen von Tessary: derselbe Profilordner,
+dieselbe config.json, dieselben Indexdatenbanken und Eintragsdateien wie die Anwendung.
+
+Optionen:
+  --profile NAME      Konfigurationsprofil (Standard: prod)
+  --set ID_ODER_NAME  zu verwendende Eintragssammlung, über ID oder Name (Standard: die aktuelle)
+  --json              Listen als JSON-Array ausgeben (sets, day, type, search, find, links)
+  -h, --help          diesen Text ausgeben und beenden
+  --version           die Version ausgeben und beenden
+  --                  alle folgenden Argumente wörtlich nehmen
+
+Befehle:
+  sets                      die Eintragssammlungen auflisten: ID, Name und Pfad; „*“ markiert die aktuelle
+  day [JJJJ-MM-TT]          aktive Einträge, die an diesem lokalen Tag angelegt wurden (Standard: heute),
+                            die neuesten zuerst
+  type TYP                  aktive Einträge eines Typs, die ältesten zuerst
+  search TEXT [--inactive]  Einträge, deren Titel TEXT enthält, nach Titel; nur aktive, außer mit
+                            --inactive
+  find TEXT [--inactive] [--limit N]
+                            Einträge, deren Wörter irgendwo zu TEXT passen (Titel, Notizen, Felder, Tags),
+                            die besten zuerst, Treffer im Titel vor den anderen: ID TAB Typ TAB Titel
+                            TAB Auszug; das letzte Wort ist ein Präfix, &quot;Wörter in Anführungszeichen&quot;
+                            eine Wortgruppe; höchstens N Einträge (Standard 50, 0 für alle); mit --json
+                            Objekte mit id, type, title, snippet und rank (1 für den besten)
+  show ID                   das gespeicherte JSON des Eintrags, genau wie seine Datei es enthält
+  links ID                  aktive Einträge, die mit ID verknüpft sind, in beiden Richtungen
+  add TYP TITEL             jetzt einen Eintrag anlegen und seine ID ausgeben
+  add person VORNAME NACHNAME
+                            jetzt eine Person anlegen und ihre ID ausgeben
+  title ID TEXT             dem Eintrag den Titel TEXT geben und ihn speichern (nicht für Personen:
+                            ihr Titel sind ihre Namen)
+  deactivate ID             den Eintrag inaktiv machen und speichern; er verschwindet aus den Listen,
+                            und search und find zeigen ihn nur mit --inactive
+  rebuild-index             den Index der Eintragssammlung löschen und aus den Eintragsdateien neu
+                            aufbauen; Fortschritt auf der Standardfehlerausgabe, übersprungene Dateien
+                            mit ihrem Grund
+  check                     jede Eintragsdatei lesen, ohne eine zu ändern; jedes Problem als
+                            Pfad TAB Problem auflisten
+
+TYP ist einer von: person, note, org, meeting, task, project.
+Listen geben einen Eintrag je Zeile aus: ID TAB Typ TAB Titel.
+
+Rückgabewert: 0 bei Erfolg, 1 wenn der Befehl fehlschlug (oder check Probleme fand),
+2 wenn die Befehlszeile falsch war.
+</translation>
+    </message>
+    <message>
+        <source>%1 is a person, whose title is the first and last name</source>
+        <translation>%1 ist eine Person, deren Titel aus Vor- und Nachname besteht</translation>
     </message>
 </context>
 <context>

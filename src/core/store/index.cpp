@@ -497,6 +497,21 @@ struct Index::Impl
             body();
             return;
         }
+        // A savepoint makes the full-text table write out the words it
+        // holds in memory, one segment per write, which the table then
+        // spends its time merging: a batch of thousands of records that is
+        // undone whole goes without.
+        if (inBatch && wholeBatch) {
+            try {
+                body();
+            } catch (...) {
+                titlesLoaded = false;
+                if (fullText)
+                    fullText->forgetRows();
+                throw;
+            }
+            return;
+        }
         try {
             {
                 StatementUse begin(statement(SavepointBegin));
@@ -525,6 +540,9 @@ struct Index::Impl
     std::map<std::pair<ListQuery, int>, std::unique_ptr<SQLite::Statement>> listStatements;
     int listChunk = maxListChunk;
     bool inBatch = false;
+    // The open batch is undone whole on any failure: its writes need no
+    // savepoints of their own.
+    bool wholeBatch = false;
     // A database filled in one go and thrown away on any failure: a failed
     // insert needs no savepoint of its own.
     bool bulkLoad = false;
@@ -1293,13 +1311,14 @@ void Index::finishBulkLoad()
     d.indexesDeferred = false;
 }
 
-void Index::beginBatch()
+void Index::beginBatch(BatchUndo undo)
 {
     Impl &d = open();
     if (d.inBatch)
         throw StateError(QStringLiteral("An index batch is already open"));
     translated([&] { d.db.exec("BEGIN IMMEDIATE"); });
     d.inBatch = true;
+    d.wholeBatch = undo == BatchUndo::Whole;
 }
 
 void Index::commitBatch()
@@ -1622,9 +1641,9 @@ bool Index::removeDatabaseFiles(const QString &path)
     return removeJournalFiles(path) && removed;
 }
 
-Index::Batch::Batch(Index &index) : _index(index)
+Index::Batch::Batch(Index &index, BatchUndo undo) : _index(index)
 {
-    _index.beginBatch();
+    _index.beginBatch(undo);
 }
 
 Index::Batch::~Batch()

@@ -56,12 +56,19 @@ struct IndexTuning
 class Index
 {
 public:
+    // What a failed write inside a batch undoes: itself alone (each write
+    // in a savepoint of its own), or, for a batch its caller drops whole on
+    // any failure, nothing by itself: the caller rolls the batch back. The
+    // second spares the full-text table writing out its words at every
+    // record, which makes a batch of thousands several times faster.
+    enum class BatchUndo { EachWrite, Whole };
+
     // Groups many writes into one transaction, which is what makes a rebuild of
     // thousands of records fast. Rolls back on destruction unless committed.
     class Batch
     {
     public:
-        explicit Batch(Index &index);
+        explicit Batch(Index &index, BatchUndo undo = BatchUndo::EachWrite);
         ~Batch();
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
@@ -237,7 +244,7 @@ public:
 
     // Explicit form of Batch, for callers whose transaction does not follow a
     // scope. Batches do not nest (StateError).
-    void beginBatch();
+    void beginBatch(BatchUndo undo = BatchUndo::EachWrite);
     void commitBatch();
     void rollbackBatch();
     bool inBatch() const;

@@ -444,7 +444,7 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
     int done = 0;
     int inBatch = 0;
     bool stopped = false;
-    index.beginBatch();
+    index.beginBatch(Index::BatchUndo::Whole);
     try {
         std::vector<ParsedFile> ready;
         while (!stopped) {
@@ -462,7 +462,7 @@ IndexBuildReport IndexBuilder::buildIndex(const QString &recordDir, Index &index
                     ++report.indexed;
                     if (++inBatch >= batchSize) {
                         index.commitBatch();
-                        index.beginBatch();
+                        index.beginBatch(Index::BatchUndo::Whole);
                         inBatch = 0;
                     }
                 } else {

@@ -1,6 +1,8 @@
 #include "store/outside_changes.h"
 
+#include "app/app_logger.h"
 #include "records/index_record.h"
+#include "store/full_text.h"
 #include "store/index_builder.h"
 
 #include <QFile>
@@ -86,6 +88,60 @@ FileChange readFile(const QString &recordDir, const QString &relativePath)
         change.error = QString::fromUtf8(e.what());
     }
     return change;
+}
+
+} // namespace OutsideChanges
+
+namespace OutsideChanges {
+
+TakenIn apply(Index &index, const QString &recordDir, const QString &setPath,
+              const std::vector<FileChange> &changes, bool recheck)
+{
+    TakenIn taken;
+    // Any failure drops the whole batch, versions of the files included, so
+    // the next look takes all of them in again.
+    std::optional<Index::Batch> batch;
+    if (!index.inBatch())
+        batch.emplace(index, Index::BatchUndo::Whole);
+    for (const FileChange &change : changes) {
+        if (recheck && !(FileStamp::of(recordDir + QLatin1Char('/') + change.relativePath) == change.stamp))
+            continue;
+        const std::optional<Index::StoredFile> stored = index.storedFile(change.relativePath);
+        if (change.removed()) {
+            if (!stored)
+                continue;
+            index.removeStoredFile(change.relativePath);
+            // A copy of the record under another name leaves the record,
+            // which stays in the index while its own file is there.
+            const QString type = change.relativePath.section(QLatin1Char('/'), 0, 0);
+            const QString own = type + QLatin1Char('/') + stored->id + QLatin1String(".dat");
+            if (change.relativePath != own && FileStamp::of(recordDir + QLatin1Char('/') + own).exists())
+                continue;
+            index.deleteRecord(stored->id);
+            taken.removedIds.append(stored->id);
+            continue;
+        }
+        if (stored && stored->stamp == change.stamp)
+            continue;
+        if (!change.row) {
+            ++taken.unreadable;
+            getLogger(QStringLiteral("Store"))
+                .warning(QStringLiteral("Skipped file: ") + change.relativePath + QStringLiteral(": ") +
+                         change.error);
+            continue;
+        }
+        IndexRecord &row = *change.row;
+        if (row.fullText() && !row.fullText()->isEmpty())
+            row.assignFullText(
+                fulltext::withAttachmentNames(*row.fullText(), setPath + QStringLiteral("/attachments/") +
+                                                                   row.type() + QLatin1Char('/') + row.id()));
+        index.insertRecord(row);
+        index.setStoredFile(change.relativePath, row.id(), change.stamp);
+        taken.changedIds.append(row.id());
+    }
+    if (batch)
+        batch->commit();
+    return taken;
 }
 
 } // namespace OutsideChanges

@@ -61,6 +61,34 @@ struct FileChange
     bool removed() const { return !stamp.exists(); }
 };
 
+// What taking in other programs' changes to the record files did.
+struct TakenIn
+{
+    // Records whose rows were written anew, and records whose file went.
+    QStringList changedIds;
+    QStringList removedIds;
+    // Files that could not be read; their rows stay as they were.
+    int unreadable = 0;
+
+    bool empty() const { return changedIds.isEmpty() && removedIds.isEmpty(); }
+    void add(const TakenIn &other)
+    {
+        changedIds += other.changedIds;
+        removedIds += other.removedIds;
+        unreadable += other.unreadable;
+    }
+};
+
+// Writes changes into index, in the caller's batch or one of its own: a
+// file whose version the index already holds is passed over; others have
+// their rows and versions written or, for a removed file, deleted. The
+// names of a record's attached files come from the set's "attachments"
+// folder (setPath). With recheck, a file that changed again since it was
+// read is passed over too: its newer version comes with its own change.
+// Any thread may call it with its own connection.
+TakenIn apply(Index &index, const QString &recordDir, const QString &setPath,
+              const std::vector<FileChange> &changes, bool recheck);
+
 // Reads the record file at relativePath below recordDir. The stamp is taken
 // before the reading, so that a file replaced meanwhile differs from it
 // again.

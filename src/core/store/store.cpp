@@ -691,6 +691,18 @@ void Store::noteFolderScanned(const OutsideChanges::FolderScan &scan)
 Store::TakenIn Store::takeIn(const std::vector<OutsideChanges::FileChange> &changes)
 {
     TakenIn taken = _applyChanges(changes);
+    _reloadLive(taken);
+    return taken;
+}
+
+void Store::takenInElsewhere(const TakenIn &taken)
+{
+    _noteTakenDuringRebuild(taken);
+    _reloadLive(taken);
+}
+
+void Store::_reloadLive(const TakenIn &taken)
+{
     // The records that are open somewhere show the new version, unless an
     // edit of theirs waits to be saved: that save keeps both.
     for (const QString &id : taken.changedIds) {
@@ -714,54 +726,23 @@ Store::TakenIn Store::takeIn(const std::vector<OutsideChanges::FileChange> &chan
             log().warning(readErrorText(live->type(), live->id(), QString::fromUtf8(e.what())));
         }
     }
-    return taken;
 }
 
 Store::TakenIn Store::_applyChanges(const std::vector<OutsideChanges::FileChange> &changes)
 {
-    TakenIn taken;
-    const QString dir = recordDir();
-    std::optional<Index::Batch> batch;
-    if (!_index->inBatch())
-        batch.emplace(*_index);
-    for (const OutsideChanges::FileChange &change : changes) {
-        const std::optional<Index::StoredFile> stored = _index->storedFile(change.relativePath);
-        if (change.removed()) {
-            if (!stored)
-                continue;
-            _index->removeStoredFile(change.relativePath);
-            // A copy of the record under another name leaves the record,
-            // which stays in the index while its own file is there.
-            const QString type = change.relativePath.section(QLatin1Char('/'), 0, 0);
-            if (change.relativePath != RecordPaths::relativeFilePath(type, stored->id) &&
-                FileStamp::of(dir + QLatin1Char('/') + RecordPaths::relativeFilePath(type, stored->id))
-                    .exists())
-                continue;
-            _index->deleteRecord(stored->id);
-            taken.removedIds.append(stored->id);
-            continue;
-        }
-        if (stored && stored->stamp == change.stamp)
-            continue;
-        if (!change.row) {
-            ++taken.unreadable;
-            log().warning(QStringLiteral("Skipped file: ") + change.relativePath + QStringLiteral(": ") +
-                          change.error);
-            continue;
-        }
-        IndexRecord &row = *change.row;
-        if (row.fullText() && !row.fullText()->isEmpty())
-            row.assignFullText(
-                fulltext::withAttachmentNames(*row.fullText(), attachmentsFolder(row.type(), row.id())));
-        _index->insertRecord(row);
-        _index->setStoredFile(change.relativePath, row.id(), change.stamp);
-        taken.changedIds.append(row.id());
-        if (_rebuilds > 0)
-            _storedDuringRebuild[row.id()] = row.type();
-    }
-    if (batch)
-        batch->commit();
+    TakenIn taken = OutsideChanges::apply(*_index, recordDir(), _path, changes, false);
+    _noteTakenDuringRebuild(taken);
     return taken;
+}
+
+void Store::_noteTakenDuringRebuild(const TakenIn &taken)
+{
+    if (_rebuilds == 0)
+        return;
+    for (const QString &id : taken.changedIds + taken.removedIds) {
+        if (const std::shared_ptr<IndexRecord> row = _index->getRecord(id))
+            _storedDuringRebuild[id] = row->type();
+    }
 }
 
 QString Store::attachmentsFolder(const QString &type, const QString &id) const

@@ -166,23 +166,7 @@ public:
     // store held by a shared pointer, as the application's is).
     IndexBuildJob *buildIndex();
 
-    // What taking in other programs' changes to the record files did.
-    struct TakenIn
-    {
-        // Records whose rows were written anew, and records whose file went.
-        QStringList changedIds;
-        QStringList removedIds;
-        // Files that could not be read; their rows stay as they were.
-        int unreadable = 0;
-
-        bool empty() const { return changedIds.isEmpty() && removedIds.isEmpty(); }
-        void add(const TakenIn &other)
-        {
-            changedIds += other.changedIds;
-            removedIds += other.removedIds;
-            unreadable += other.unreadable;
-        }
-    };
+    using TakenIn = OutsideChanges::TakenIn;
     // Brings the index up to date with files that other programs added,
     // replaced or removed while this store was not watching: only the type
     // folders that changed since the index last saw them are listed. Costs
@@ -200,6 +184,10 @@ public:
     // Remembers the folder as scan saw it, once every change it found was
     // taken in: its conflict files, and its state before the listing.
     void noteFolderScanned(const OutsideChanges::FolderScan &scan);
+    // After changes were written into the index by another connection
+    // (OutsideChanges::apply on a worker): the live records of the changed
+    // files take their new versions, as takeIn does.
+    void takenInElsewhere(const TakenIn &taken);
     // Applies files read by OutsideChanges::readFile: a file whose version
     // the index already holds is passed over; others have their rows
     // written or, for a removed file, deleted. A live record of a changed
@@ -232,6 +220,8 @@ private:
                        const FileStamp &written, const FileStamp &folderBefore);
     void _keepBothVersions(KSRecord &record, const QString &json);
     TakenIn _applyChanges(const std::vector<OutsideChanges::FileChange> &changes);
+    void _noteTakenDuringRebuild(const TakenIn &taken);
+    void _reloadLive(const TakenIn &taken);
 
     QString _path;
     QString _indexDbPath;

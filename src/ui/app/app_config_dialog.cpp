@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -591,15 +592,20 @@ QWidget *AboutTab::_buildDependenciesList()
     };
     auto *list = new QWidget(this);
     list->setObjectName(QStringLiteral("Dependencies"));
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (const QString &name : components) {
-        auto *line = new QLabel(QStringLiteral("- ") + name, list);
+    // Two columns, read down the first and then the second, so that the
+    // list fits the tab without scrolling.
+    auto *grid = new QGridLayout(list);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setHorizontalSpacing(32);
+    const qsizetype rows = (components.size() + 1) / 2;
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        auto *line = new QLabel(QStringLiteral("- ") + components[i], list);
         line->setObjectName(QStringLiteral("Dependency"));
         line->setStyleSheet(QStringLiteral("font-size: 14px;"));
         line->setContentsMargins(0, 4, 0, 4);
-        column->addWidget(line);
+        grid->addWidget(line, static_cast<int>(i % rows), static_cast<int>(i / rows), Qt::AlignLeft);
     }
+    grid->setColumnStretch(2, 1);
     return list;
 }

@@ -23,7 +23,8 @@ constexpr uint32_t fileEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | I
 } // namespace
 
 RecordFolderWatcher::RecordFolderWatcher(std::shared_ptr<Store> store, QObject *parent)
-    : QObject(parent), _store(store), _recordDir(store->recordDir()), _dbPath(store->indexDbPath())
+    : QObject(parent), _store(store), _recordDir(store->recordDir()), _dbPath(store->indexDbPath()),
+      _setPath(store->path())
 {
     _settle = new QTimer(this);
     _settle->setSingleShot(true);
@@ -33,6 +34,7 @@ RecordFolderWatcher::RecordFolderWatcher(std::shared_ptr<Store> store, QObject *
 
 RecordFolderWatcher::~RecordFolderWatcher()
 {
+    _future.waitForFinished();
     if (_fd >= 0)
         ::close(_fd);
 }
@@ -137,93 +139,109 @@ void RecordFolderWatcher::_run()
                 watcher->deleteLater();
                 _workDone(watcher->result());
             }));
-    watcher->setFuture(
-        QtConcurrent::run(&RecordFolderWatcher::_collect, _recordDir, _dbPath, scans, force, names));
+    _future = QtConcurrent::run([this, scans, force, names] { return _collect(scans, force, names); });
+    watcher->setFuture(_future);
 }
 
-RecordFolderWatcher::Work RecordFolderWatcher::_collect(const QString &recordDir, const QString &dbPath,
-                                                        const QStringList &scanTypes, bool forceScan,
+// Runs on the worker: touches only the files, its own connection and the
+// paths, which never change.
+RecordFolderWatcher::Work RecordFolderWatcher::_collect(const QStringList &scanTypes, bool forceScan,
                                                         const QStringList &names)
 {
     Work work;
-    QSet<QString> read;
-    if (!scanTypes.isEmpty()) {
-        // The worker reads what the index holds through a connection of its
-        // own; only the window's connection writes.
+    try {
         Index index;
         IndexTuning tuning;
         tuning.mmapBytes = 0;
-        tuning.cacheSizeKiB = 4096;
-        index.init(dbPath, tuning);
+        tuning.cacheSizeKiB = 8192;
+        index.init(_dbPath, tuning);
+        std::vector<OutsideChanges::FileChange> changes;
+        int done = 0;
+        int total = 0;
+        const auto flush = [&](bool last) {
+            if (changes.empty() || (!last && changes.size() < static_cast<size_t>(batchSize)))
+                return;
+            work.taken.add(OutsideChanges::apply(index, _recordDir, _setPath, changes, true));
+            done += static_cast<int>(changes.size());
+            changes.clear();
+            if (total > batchSize)
+                Q_EMIT progress(done, total);
+        };
+        QSet<QString> read;
+        std::vector<OutsideChanges::FolderScan> scans;
         for (const QString &type : scanTypes) {
             const std::optional<FileStamp> stored = index.storedFolder(type);
-            if (!forceScan && stored && *stored == FileStamp::ofFolder(recordDir + QLatin1Char('/') + type))
+            if (!forceScan && stored && *stored == FileStamp::ofFolder(_recordDir + QLatin1Char('/') + type))
                 continue;
             OutsideChanges::FolderScan scan =
-                OutsideChanges::scanFolder(recordDir, type, index.storedFilesIn(type));
+                OutsideChanges::scanFolder(_recordDir, type, index.storedFilesIn(type));
+            work.listed = true;
             if (!stored) {
-                work.adopted.push_back(std::move(scan));
+                // An index made before it kept the files' versions takes
+                // them as they are.
+                Index::Batch batch(index);
+                for (const auto &[relative, stamp] : scan.changed) {
+                    QString id = relative.mid(type.size() + 1);
+                    id.chop(4);
+                    index.setStoredFile(relative, id, stamp);
+                }
+                index.setConflictFiles(type, scan.conflicts);
+                index.setStoredFolder(type, scan.folder);
+                batch.commit();
                 continue;
             }
+            total += static_cast<int>(scan.changed.size() + scan.removed.size());
+            scans.push_back(std::move(scan));
+        }
+        for (const QString &relative : names)
+            read.insert(relative);
+        for (const OutsideChanges::FolderScan &scan : scans) {
+            for (const auto &[relative, stamp] : scan.changed)
+                read.remove(relative);
+            for (const QString &relative : scan.removed)
+                read.remove(relative);
+        }
+        total += static_cast<int>(read.size());
+        for (const OutsideChanges::FolderScan &scan : scans) {
             for (const auto &[relative, stamp] : scan.changed) {
-                work.changes.push_back(OutsideChanges::readFile(recordDir, relative));
-                read.insert(relative);
+                changes.push_back(OutsideChanges::readFile(_recordDir, relative));
+                flush(false);
             }
             for (const QString &relative : scan.removed) {
-                work.changes.push_back(OutsideChanges::FileChange{relative, {}, nullptr, QString()});
-                read.insert(relative);
+                changes.push_back(OutsideChanges::FileChange{relative, {}, nullptr, QString()});
+                flush(false);
             }
-            work.scans.push_back(std::move(scan));
         }
-    }
-    for (const QString &relative : names) {
-        if (!read.contains(relative))
-            work.changes.push_back(OutsideChanges::readFile(recordDir, relative));
+        for (const QString &relative : std::as_const(read)) {
+            changes.push_back(OutsideChanges::readFile(_recordDir, relative));
+            flush(false);
+        }
+        flush(true);
+        // Every change a listing found is in: the folders are known as they
+        // were before their listings.
+        for (const OutsideChanges::FolderScan &scan : scans) {
+            index.setConflictFiles(scan.type, scan.conflicts);
+            index.setStoredFolder(scan.type, scan.folder);
+        }
+    } catch (const std::exception &e) {
+        work.failure = QString::fromUtf8(e.what());
     }
     return work;
 }
 
-void RecordFolderWatcher::_workDone(Work work)
+void RecordFolderWatcher::_workDone(const Work &work)
 {
-    _work = std::move(work);
-    _applied = 0;
-    _taken = {};
-    _applySlice();
-}
-
-void RecordFolderWatcher::_applySlice()
-{
-    const std::shared_ptr<Store> store = _store.lock();
-    if (!store) {
-        _working = false;
-        return;
-    }
-    const size_t total = _work.changes.size();
-    const size_t end = std::min(total, _applied + sliceSize);
-    if (_applied < end) {
-        const std::vector<OutsideChanges::FileChange> slice(
-            _work.changes.begin() + static_cast<qsizetype>(_applied),
-            _work.changes.begin() + static_cast<qsizetype>(end));
-        _taken.add(store->takeIn(slice));
-        _applied = end;
-        if (total > static_cast<size_t>(sliceSize))
-            Q_EMIT progress(static_cast<int>(_applied), static_cast<int>(total));
-    }
-    if (_applied < total) {
-        QTimer::singleShot(0, this, guard(loggerName, [this] { _applySlice(); }));
-        return;
-    }
-    for (const OutsideChanges::FolderScan &scan : _work.adopted)
-        store->adoptFolder(scan);
-    for (const OutsideChanges::FolderScan &scan : _work.scans)
-        store->noteFolderScanned(scan);
-    // Conflict files are counted again whenever a folder was listed.
-    const bool listed = !_work.scans.empty() || !_work.adopted.empty();
-    _work = {};
     _working = false;
-    if (!_taken.empty())
-        Q_EMIT takenIn(_taken);
-    if (listed)
+    const std::shared_ptr<Store> store = _store.lock();
+    if (!store)
+        return;
+    if (!work.failure.isEmpty())
+        log().error(
+            QStringLiteral("Cannot take in the files changed in %1: %2").arg(_recordDir, work.failure));
+    store->takenInElsewhere(work.taken);
+    if (!work.taken.empty())
+        Q_EMIT takenIn(work.taken);
+    if (work.listed)
         Q_EMIT conflictFilesChanged(static_cast<int>(store->index().conflictFiles().size()));
     _schedule();
 }

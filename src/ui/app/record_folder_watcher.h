@@ -3,6 +3,7 @@
 #include "store/outside_changes.h"
 #include "store/store.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -21,16 +22,18 @@ class QTimer;
 //
 // The names come from inotify. Sync tools write a temporary name and rename
 // it into place, so only a record file closed after writing or renamed into
-// place counts, never a name that is not "<name>.dat". The files are listed
-// and read on a worker thread, with a connection of its own; the rows are
-// written on this thread a slice at a time, so a burst of thousands of files
-// never holds the window for long.
+// place counts, never a name that is not "<name>.dat". The files are listed,
+// read and written into the index on a worker thread, with a connection of
+// its own, a batch at a time: a burst of thousands of files never holds the
+// window. This thread then has the live records of changed files take
+// their new versions and tells the screens.
 class RecordFolderWatcher : public QObject
 {
     Q_OBJECT
 public:
-    // Rows written per turn of the event loop.
-    static constexpr int sliceSize = 250;
+    // Rows the worker writes per transaction: a save of the window's waits
+    // at most for one of them.
+    static constexpr int batchSize = 1000;
     // How long names gather after the last event before they are read.
     static constexpr int settleMs = 100;
 
@@ -55,23 +58,22 @@ Q_SIGNALS:
 private:
     struct Work
     {
-        std::vector<OutsideChanges::FolderScan> scans;
-        std::vector<OutsideChanges::FolderScan> adopted;
-        std::vector<OutsideChanges::FileChange> changes;
+        Store::TakenIn taken;
+        bool listed = false;
+        QString failure;
     };
 
     void _readEvents();
     void _watchFolder(const QString &type);
     void _schedule();
     void _run();
-    void _workDone(Work work);
-    void _applySlice();
-    static Work _collect(const QString &recordDir, const QString &dbPath, const QStringList &scanTypes,
-                         bool forceScan, const QStringList &names);
+    void _workDone(const Work &work);
+    Work _collect(const QStringList &scanTypes, bool forceScan, const QStringList &names);
 
     std::weak_ptr<Store> _store;
     QString _recordDir;
     QString _dbPath;
+    QString _setPath;
     int _fd = -1;
     QSocketNotifier *_notifier = nullptr;
     QTimer *_settle = nullptr;
@@ -81,8 +83,7 @@ private:
     QSet<QString> _pendingScans;
     bool _forceScan = false;
     bool _working = false;
-    // The work being written, a slice at a time.
-    Work _work;
-    size_t _applied = 0;
-    Store::TakenIn _taken;
+    // The worker's run, which reads this object's paths: waited for before
+    // the object goes.
+    QFuture<Work> _future;
 };
