@@ -807,6 +807,30 @@ TEST_F(MainWindowTest, RecordFilesThatAnotherProgramAddsChangesAndRemovesShowInT
     EXPECT_EQ(store().index().getRecord(note.id()), nullptr);
 }
 
+TEST_F(MainWindowTest, ARecordThatTheCommandLineToolAddsShowsInTheOpenJournal)
+{
+    ASSERT_TRUE(waitFor([&] { return !_window->folderWatcher()->busy(); }));
+    // The command-line tool writes the record file and the index the window
+    // reads too: the index already holds the record when the window sees
+    // the file.
+    auto other = std::make_shared<Store>(store().path(), store().indexDbPath());
+    other->init();
+    auto note = std::make_shared<Note>();
+    note->assignTitle(QStringLiteral("Added by the command line"));
+    other->storeRecord(*note);
+    EXPECT_TRUE(
+        waitFor([&] { return journalTitles().contains(QStringLiteral("Added by the command line")); }, 2000))
+        << journalTitles().join(u',').toStdString();
+    // Its later change reaches a card open here.
+    const std::shared_ptr<KSRecord> here = store().getRecord(note->id());
+    ASSERT_TRUE(here);
+    ASSERT_NE(here.get(), note.get());
+    note->assignTitle(QStringLiteral("Changed by the command line"));
+    other->storeRecord(*note);
+    EXPECT_TRUE(
+        waitFor([&] { return here->title() == QStringLiteral("Changed by the command line"); }, 2000));
+}
+
 TEST_F(MainWindowTest, AnOpenRecordTakesAnOutsideChangeAndAPendingEditIsKeptApart)
 {
     const auto note = storeOn<Note>(QDate::currentDate(), QStringLiteral("Shared note"));

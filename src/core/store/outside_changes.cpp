@@ -121,8 +121,11 @@ TakenIn apply(Index &index, const QString &recordDir, const QString &setPath,
             taken.removedIds.append(stored->id);
             continue;
         }
-        if (stored && stored->stamp == change.stamp)
+        if (stored && stored->stamp == change.stamp) {
+            if (change.row)
+                taken.indexedIds.append(change.row->id());
             continue;
+        }
         if (!change.row) {
             ++taken.unreadable;
             getLogger(QStringLiteral("Store"))

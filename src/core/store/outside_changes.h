@@ -69,6 +69,10 @@ struct TakenIn
     QStringList removedIds;
     // Files that could not be read; their rows stay as they were.
     int unreadable = 0;
+    // Records whose changed file the index already held: written by a
+    // program that shares the index (the command-line tool), or by this
+    // one.
+    QStringList indexedIds;
 
     bool empty() const { return changedIds.isEmpty() && removedIds.isEmpty(); }
     void add(const TakenIn &other)
@@ -76,6 +80,7 @@ struct TakenIn
         changedIds += other.changedIds;
         removedIds += other.removedIds;
         unreadable += other.unreadable;
+        indexedIds += other.indexedIds;
     }
 };
 

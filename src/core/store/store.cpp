@@ -695,10 +695,18 @@ Store::TakenIn Store::takeIn(const std::vector<OutsideChanges::FileChange> &chan
     return taken;
 }
 
-void Store::takenInElsewhere(const TakenIn &taken)
+Store::TakenIn Store::takenInElsewhere(TakenIn taken)
 {
+    for (const QString &id : std::as_const(taken.indexedIds)) {
+        const std::shared_ptr<KSRecord> live = liveRecord(id);
+        if (live && live->fileStamp() == FileStamp::of(recordFilePath(live->type(), live->id())))
+            continue;
+        taken.changedIds.append(id);
+    }
+    taken.indexedIds.clear();
     _noteTakenDuringRebuild(taken);
     _reloadLive(taken);
+    return taken;
 }
 
 void Store::_reloadLive(const TakenIn &taken)

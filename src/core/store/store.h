@@ -186,8 +186,10 @@ public:
     void noteFolderScanned(const OutsideChanges::FolderScan &scan);
     // After changes were written into the index by another connection
     // (OutsideChanges::apply on a worker): the live records of the changed
-    // files take their new versions, as takeIn does.
-    void takenInElsewhere(const TakenIn &taken);
+    // files take their new versions, as takeIn does. A file the index
+    // already held counts as changed unless a live record holds its very
+    // version (this program wrote it). Returns what changed.
+    TakenIn takenInElsewhere(TakenIn taken);
     // Applies files read by OutsideChanges::readFile: a file whose version
     // the index already holds is passed over; others have their rows
     // written or, for a removed file, deleted. A live record of a changed

@@ -5,6 +5,7 @@
 #include "store/index.h"
 #include "util/guard.h"
 
+#include <QDir>
 #include <QFutureWatcher>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -101,6 +102,15 @@ void RecordFolderWatcher::_readEvents()
                     _watchFolder(name);
                     _pendingScans.insert(name);
                     _forceScan = true;
+                    // Files written before the watch began have no events
+                    // of their own: each is looked at by name, so that one
+                    // the index already holds (written by a program that
+                    // shares it) still reaches the screens.
+                    const QDir folder(_recordDir + QLatin1Char('/') + name);
+                    for (const QString &file : folder.entryList(QDir::Files | QDir::Hidden)) {
+                        if (OutsideChanges::isRecordFileName(file))
+                            _pendingNames.insert(name + QLatin1Char('/') + file);
+                    }
                 }
                 continue;
             }
@@ -238,9 +248,9 @@ void RecordFolderWatcher::_workDone(const Work &work)
     if (!work.failure.isEmpty())
         log().error(
             QStringLiteral("Cannot take in the files changed in %1: %2").arg(_recordDir, work.failure));
-    store->takenInElsewhere(work.taken);
-    if (!work.taken.empty())
-        Q_EMIT takenIn(work.taken);
+    const Store::TakenIn taken = store->takenInElsewhere(work.taken);
+    if (!taken.empty())
+        Q_EMIT takenIn(taken);
     if (work.listed)
         Q_EMIT conflictFilesChanged(static_cast<int>(store->index().conflictFiles().size()));
     _schedule();
