@@ -14,6 +14,7 @@
 #include "frames/search_frame.h"
 #include "frames/tasks_frame.h"
 #include "records/note.h"
+#include "records/person.h"
 #include "records/project.h"
 #include "records/task.h"
 #include "store/index.h"
@@ -805,6 +806,37 @@ TEST_F(MainWindowTest, RecordFilesThatAnotherProgramAddsChangesAndRemovesShowInT
     EXPECT_TRUE(waitFor([&] { return journalRows() == 0; }, 2000))
         << journalTitles().join(u',').toStdString();
     EXPECT_EQ(store().index().getRecord(note.id()), nullptr);
+}
+
+TEST_F(MainWindowTest, TheListScreensShowRecordsThatAnotherProgramDelivers)
+{
+    ASSERT_TRUE(waitFor([&] { return !_window->folderWatcher()->busy(); }));
+    const auto titlesOf = [](RecordListView *list) {
+        QStringList titles;
+        for (const SearchRecord &row : list->recordModel()->rows())
+            titles.append(row.title);
+        return titles;
+    };
+
+    QTest::mouseClick(screen()->railButton(2), Qt::LeftButton);
+    auto *people = qobject_cast<PeopleFrame *>(screen()->currentPage());
+    ASSERT_NE(people, nullptr);
+    Person person;
+    person.assignTitle(QStringLiteral("Adler, Ada"));
+    person.setFirstName(QStringLiteral("Ada"));
+    person.setLastName(QStringLiteral("Adler"));
+    deliverFromOutside(store(), person);
+    EXPECT_TRUE(
+        waitFor([&] { return titlesOf(people->list()).contains(QStringLiteral("Adler, Ada")); }, 2000));
+
+    QTest::mouseClick(screen()->railButton(1), Qt::LeftButton);
+    auto *search = qobject_cast<SearchFrame *>(screen()->currentPage());
+    ASSERT_NE(search, nullptr);
+    search->_performSearch(QStringLiteral("Budget"));
+    Note note;
+    note.assignTitle(QStringLiteral("Budget from elsewhere"));
+    deliverFromOutside(store(), note);
+    EXPECT_TRUE(waitFor([&] { return search->resultsModel()->rowCount() == 1; }, 2000));
 }
 
 TEST_F(MainWindowTest, ARecordThatTheCommandLineToolAddsShowsInTheOpenJournal)

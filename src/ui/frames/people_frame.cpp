@@ -110,6 +110,9 @@ LetterGroupFrame::LetterGroupFrame(const QString &type, const QString &title, ch
     connect(_addButton, &QToolButton::clicked, this, guard(loggerName, [this] { _onAdd(); }));
     _refreshIcons();
     AppState::instance().addThemeListener(guard(loggerName, [this] { _refreshIcons(); }), this);
+    // Records that another program added, changed or removed, and a rebuilt
+    // index, show in the group on screen.
+    AppState::instance().addStoreListener(guard(loggerName, [this] { _loadGroup(); }), this);
 }
 
 LetterGroupFrame::~LetterGroupFrame()

@@ -196,6 +196,14 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
                                               _textModel->refreshIcons();
                                           }),
                                           this);
+    // The results on screen follow records that another program added,
+    // changed or removed, and a rebuilt index.
+    AppState::instance().addStoreListener(guard(loggerName,
+                                                [this] {
+                                                    if (!_lastSearchText->isEmpty())
+                                                        _performSearch(*_lastSearchText);
+                                                }),
+                                          this);
 }
 
 SearchFrame::~SearchFrame()
