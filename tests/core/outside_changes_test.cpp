@@ -7,6 +7,7 @@
 #include "store/store.h"
 #include "store/store_file.h"
 #include "test_support.h"
+#include "util/uuid.h"
 
 #include <gtest/gtest.h>
 
@@ -329,4 +330,41 @@ TEST_F(OutsideChangesTest, AnIndexThatNeverKeptVersionsTakesTheFilesAsTheyAre)
     added.assignTitle(QStringLiteral("New"));
     deliver(temp.store().recordFilePath(RecordType::Task, added.id()), added);
     EXPECT_EQ(temp.store().catchUp().changedIds, QStringList{added.id()});
+}
+
+TEST(RecordReload, EveryTypeTakesTheOtherVersionWholeWithoutKeepingItsOwnLists)
+{
+    for (const QString &type : RecordType::all()) {
+        const std::shared_ptr<KSRecord> mine = KSRecord::create(type);
+        ASSERT_TRUE(mine) << type.toStdString();
+        mine->assignTitle(QStringLiteral("Mine"));
+        if (auto *person = qobject_cast<Person *>(mine.get())) {
+            person->setSuppressUpdates(true);
+            person->setFirstName(QStringLiteral("Ada"));
+            person->setLastName(QStringLiteral("Adler"));
+        }
+        auto link = std::make_shared<KSRecordLink>();
+        link->setRecordId(newUuid());
+        link->setRecordType(RecordType::Note);
+        link->addTag(LinkTag::Link);
+        mine->assignLinks({link});
+
+        const std::shared_ptr<KSRecord> theirs = KSRecord::getRecord(mine->toJson(), type);
+        theirs->assignTitle(QStringLiteral("Theirs"));
+        auto other = std::make_shared<KSRecordLink>();
+        other->setRecordId(newUuid());
+        other->setRecordType(RecordType::Task);
+        other->addTag(LinkTag::Link);
+        theirs->assignLinks({other});
+        const QString text = theirs->toJson();
+
+        QSignalSpy changed(mine.get(), &KSRecord::changed);
+        FileStamp stamp;
+        stamp.size = 42;
+        mine->reloadFrom(text, stamp);
+        EXPECT_EQ(mine->toJson(), text) << type.toStdString();
+        EXPECT_EQ(mine->links().size(), 1u) << type.toStdString();
+        EXPECT_EQ(mine->fileStamp(), stamp);
+        EXPECT_EQ(changed.count(), 1);
+    }
 }
