@@ -18,6 +18,7 @@ PACKAGES=(
   qt6-qpa-plugins
   libgl-dev
   libsqlite3-dev
+  zlib1g-dev
   libsqlitecpp-dev
   nlohmann-json3-dev
   libgtest-dev

@@ -322,6 +322,39 @@ TEST_F(FullTextTest, SnippetsHighlightTheMatchedWords)
     EXPECT_EQ(odd[0].snippet, QStringLiteral("odd"));
 }
 
+TEST_F(FullTextTest, StoredTextsOfEverySizeComeBackWhole)
+{
+    // The texts are kept compressed, one stream after the other through
+    // the same compressor; each must come back as it went in.
+    QString big;
+    QString lastLine;
+    for (int i = 0; big.size() < 300000; ++i) {
+        lastLine = QStringLiteral("line %1").arg(i * 7919 % 100003 + 200000);
+        big += lastLine + QStringLiteral(" of a long note with ünïcode, ");
+    }
+    const QString texts[] = {QStringLiteral("x"), QStringLiteral("A short note"), big,
+                             QStringLiteral("After the long one")};
+    for (int i = 0; i < 4; ++i)
+        storeNote(QStringLiteral("Size %1").arg(i), texts[i]);
+    for (int i = 0; i < 4; ++i) {
+        const QString id = _held[static_cast<size_t>(i)]->id();
+        const std::vector<FullTextHit> hits =
+            _temp.store().index().searchFullText(QStringLiteral("\"Size %1\"").arg(i), 1, 0, 10);
+        ASSERT_EQ(hits.size(), 1u) << i;
+        EXPECT_EQ(hits[0].record.id, id);
+    }
+    // Snippets come from the stored text: a word near the end of the long
+    // note is found and shown.
+    const std::vector<FullTextHit> deep =
+        _temp.store().index().searchFullText(QLatin1Char('"') + lastLine + QLatin1Char('"'), 1, 0, 10);
+    ASSERT_EQ(deep.size(), 1u);
+    EXPECT_TRUE(fulltext::plainSnippet(deep[0].snippet).contains(lastLine)) << deep[0].snippet.toStdString();
+    const std::vector<FullTextHit> after =
+        _temp.store().index().searchFullText(QStringLiteral("after"), 1, 0, 10);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(fulltext::plainSnippet(after[0].snippet), QStringLiteral("After the long one"));
+}
+
 TEST_F(FullTextTest, ARebuildFindsWhatIncrementalStoresFound)
 {
     storeNote(QStringLiteral("Call with Ana"), QStringLiteral("The budget for the Café"));

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <zlib.h>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -130,13 +132,51 @@ std::string stored(const QString &text)
 }
 
 // The body as kept in record_text: zlib's fast level, which halves the
-// typed text at a fraction of what indexing its words costs. An empty text
-// stays empty.
+// typed text at a fraction of what indexing its words costs, in qCompress's
+// layout (the length, 4 bytes big-endian, then a zlib stream) so that
+// qUncompress reads it. An empty text stays empty.
+//
+// Each thread keeps one stream with a small window and hash table: a new
+// stream for every record, as qCompress makes, clears some 200 KB of tables
+// first, which cost more than the compression of a typical record itself.
+// Any zlib reader takes a stream made with a smaller window.
 QByteArray deflated(const std::string &text)
 {
     if (text.empty())
         return {};
-    return qCompress(reinterpret_cast<const uchar *>(text.data()), static_cast<qsizetype>(text.size()), 1);
+    struct Stream
+    {
+        z_stream z{};
+        bool ready = false;
+        Stream() { ready = deflateInit2(&z, 1, Z_DEFLATED, 12, 2, Z_DEFAULT_STRATEGY) == Z_OK; }
+        ~Stream()
+        {
+            if (ready)
+                deflateEnd(&z);
+        }
+    };
+    thread_local Stream stream;
+    if (!stream.ready || text.size() > 0x7fffffffu - 64)
+        return qCompress(reinterpret_cast<const uchar *>(text.data()), static_cast<qsizetype>(text.size()),
+                         1);
+    z_stream &z = stream.z;
+    deflateReset(&z);
+    const uLong bound = deflateBound(&z, static_cast<uLong>(text.size()));
+    QByteArray out(static_cast<qsizetype>(4 + bound), Qt::Uninitialized);
+    const auto size = static_cast<quint32>(text.size());
+    out[0] = static_cast<char>((size >> 24) & 0xff);
+    out[1] = static_cast<char>((size >> 16) & 0xff);
+    out[2] = static_cast<char>((size >> 8) & 0xff);
+    out[3] = static_cast<char>(size & 0xff);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data() + 4);
+    z.avail_out = static_cast<uInt>(bound);
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        return qCompress(reinterpret_cast<const uchar *>(text.data()), static_cast<qsizetype>(text.size()),
+                         1);
+    out.resize(static_cast<qsizetype>(4 + z.total_out));
+    return out;
 }
 
 std::string inflated(const void *data, int bytes)
