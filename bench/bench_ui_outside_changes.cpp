@@ -67,7 +67,8 @@ void BM_WatcherTakesInABurst(benchmark::State &state)
             arrived += static_cast<int>(in.changedIds.size());
         });
         watcher.start();
-        QTest::qWaitFor([&] { return !watcher.busy(); }, 10000);
+        if (!QTest::qWaitFor([&] { return !watcher.busy(); }, 10000))
+            state.SkipWithError("the watcher did not settle before the burst");
 
         // A timer that runs at every turn measures the gaps between turns.
         QElapsedTimer sinceTurn;
@@ -89,12 +90,12 @@ void BM_WatcherTakesInABurst(benchmark::State &state)
             if (at % 200 == 199)
                 QCoreApplication::processEvents();
         }
-        QTest::qWaitFor([&] { return arrived >= n && !watcher.busy(); }, 120000);
+        const bool settled = QTest::qWaitFor([&] { return arrived >= n && !watcher.busy(); }, 120000);
         ticker.stop();
         seconds += clock.nsecsElapsed() / 1e9;
         slowestTurnMs = std::max(slowestTurnMs, longest);
         taken += arrived;
-        if (arrived < n)
+        if (!settled || arrived < n)
             state.SkipWithError("not every delivered record was taken in");
     }
     state.counters["records/s"] = taken / seconds;

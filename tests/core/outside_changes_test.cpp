@@ -173,8 +173,9 @@ TEST_F(OutsideChangesTest, AnUnchangedFolderIsNotListedEvenWhenAFileWasRewritten
         file.close();
     }
     if (FileStamp::ofFolder(store.recordDir() + QStringLiteral("/task")) ==
-        *store.index().storedFolder(RecordType::Task))
+        *store.index().storedFolder(RecordType::Task)) {
         EXPECT_TRUE(store.catchUp().empty());
+    }
     // Taking the file in by name finds the change.
     std::vector<OutsideChanges::FileChange> changes{OutsideChanges::readFile(
         store.recordDir(), QStringLiteral("task/") + task->id() + QStringLiteral(".dat"))};

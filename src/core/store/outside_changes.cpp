@@ -4,6 +4,7 @@
 #include "records/index_record.h"
 #include "store/full_text.h"
 #include "store/index_builder.h"
+#include "store/store.h"
 
 #include <QFile>
 
@@ -93,6 +94,33 @@ FileChange readFile(const QString &recordDir, const QString &relativePath)
 } // namespace OutsideChanges
 
 namespace OutsideChanges {
+
+FolderLook lookAtFolder(Index &index, const QString &recordDir, const QString &type)
+{
+    const std::optional<FileStamp> stored = index.storedFolder(type);
+    if (!stored)
+        return FolderLook::NeverSeen;
+    return *stored == FileStamp::ofFolder(recordDir + QLatin1Char('/') + type) ? FolderLook::Unchanged
+                                                                               : FolderLook::Changed;
+}
+
+void adopt(Index &index, const FolderScan &scan)
+{
+    Index::Batch batch(index, Index::BatchUndo::Whole);
+    for (const auto &[relative, stamp] : scan.changed) {
+        QString id = relative.mid(scan.type.size() + 1);
+        id.chop(datSuffix.size());
+        index.setStoredFile(relative, id, stamp);
+    }
+    noteScanned(index, scan);
+    batch.commit();
+}
+
+void noteScanned(Index &index, const FolderScan &scan)
+{
+    index.setConflictFiles(scan.type, scan.conflicts);
+    index.setStoredFolder(scan.type, scan.folder);
+}
 
 TakenIn apply(Index &index, const QString &recordDir, const QString &setPath,
               const std::vector<FileChange> &changes, bool recheck)

@@ -47,6 +47,24 @@ struct FolderScan
 FolderScan scanFolder(const QString &recordDir, const QString &type,
                       const std::unordered_map<QString, Index::StoredFile> &stored);
 
+// How a type folder compares with what the index last saw of it.
+enum class FolderLook {
+    // As the index last saw it: no file was added, removed or renamed into
+    // it since.
+    Unchanged,
+    Changed,
+    // Never seen whole: an index made before it kept the files' versions.
+    NeverSeen,
+};
+FolderLook lookAtFolder(Index &index, const QString &recordDir, const QString &type);
+
+// For a folder the index never saw whole: takes the files scan found as the
+// ones the index holds, without reading them, and remembers the folder.
+void adopt(Index &index, const FolderScan &scan);
+// Remembers the folder as scan saw it, once every change it found is in the
+// index: its conflict files, and its state before the listing.
+void noteScanned(Index &index, const FolderScan &scan);
+
 // One record file as it is now.
 struct FileChange
 {

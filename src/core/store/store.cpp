@@ -293,12 +293,7 @@ void Store::_keepBothVersions(KSRecord &record, const QString &json)
     changes.push_back(onDisk);
     _applyChanges(changes);
     try {
-        std::optional<QString> text;
-        {
-            std::unique_ptr<TextFileSystem> file = loadFile(record.type(), record.id());
-            FileCloser closer{*file};
-            text = file->readEntry(recordEntry, TextFileSystem::maxRecordBytes);
-        }
+        const std::optional<QString> text = _readRecordText(record.type(), record.id());
         if (!text)
             throw FormatError("the file holds no record");
         record.reloadFrom(*text, onDisk.stamp);
@@ -356,15 +351,10 @@ std::shared_ptr<KSRecord> Store::_readRecord(const QString &id, const QString &t
     if (std::shared_ptr<KSRecord> live = liveRecord(id))
         return live;
     try {
-        std::optional<QString> text;
         // Taken before the reading: a file replaced meanwhile differs from
         // it, and its version is not written over.
         const FileStamp stamp = FileStamp::of(recordFilePath(type, id));
-        {
-            std::unique_ptr<TextFileSystem> file = loadFile(type, id);
-            FileCloser closer{*file};
-            text = file->readEntry(recordEntry, TextFileSystem::maxRecordBytes);
-        }
+        const std::optional<QString> text = _readRecordText(type, id);
         if (!text)
             return nullptr;
         std::shared_ptr<KSRecord> record = KSRecord::getRecord(*text, type);
@@ -641,32 +631,19 @@ Store::TakenIn Store::catchUp()
         return taken;
     const QString dir = recordDir();
     for (const QString &type : RecordType::all()) {
-        const std::optional<FileStamp> stored = _index->storedFolder(type);
-        if (stored && *stored == FileStamp::ofFolder(dir + QLatin1Char('/') + type))
+        const OutsideChanges::FolderLook look = OutsideChanges::lookAtFolder(*_index, dir, type);
+        if (look == OutsideChanges::FolderLook::Unchanged)
             continue;
         OutsideChanges::FolderScan scan = OutsideChanges::scanFolder(dir, type, _index->storedFilesIn(type));
-        if (!stored)
-            adoptFolder(scan);
+        // An index made before it kept the versions of the files is taken
+        // to hold the files as they are, as it did before; only later
+        // changes are taken in.
+        if (look == OutsideChanges::FolderLook::NeverSeen)
+            OutsideChanges::adopt(*_index, scan);
         else
             taken.add(takeInFiles(dir, scan));
     }
     return taken;
-}
-
-void Store::adoptFolder(const OutsideChanges::FolderScan &scan)
-{
-    // An index made before it kept the versions of the files: it is taken
-    // to hold the files as they are, as it was before, and only later
-    // changes are taken in.
-    Index::Batch batch(*_index);
-    for (const auto &[relative, stamp] : scan.changed) {
-        QString id = relative.mid(scan.type.size() + 1);
-        id.chop(4);
-        _index->setStoredFile(relative, id, stamp);
-    }
-    _index->setConflictFiles(scan.type, scan.conflicts);
-    _index->setStoredFolder(scan.type, scan.folder);
-    batch.commit();
 }
 
 Store::TakenIn Store::takeInFiles(const QString &dir, const OutsideChanges::FolderScan &scan)
@@ -680,12 +657,6 @@ Store::TakenIn Store::takeInFiles(const QString &dir, const OutsideChanges::Fold
     TakenIn taken = takeIn(changes);
     noteFolderScanned(scan);
     return taken;
-}
-
-void Store::noteFolderScanned(const OutsideChanges::FolderScan &scan)
-{
-    _index->setConflictFiles(scan.type, scan.conflicts);
-    _index->setStoredFolder(scan.type, scan.folder);
 }
 
 Store::TakenIn Store::takeIn(const std::vector<OutsideChanges::FileChange> &changes)
@@ -722,13 +693,7 @@ void Store::_reloadLive(const TakenIn &taken)
         if (stamp == live->fileStamp())
             continue;
         try {
-            std::optional<QString> text;
-            {
-                std::unique_ptr<TextFileSystem> file = loadFile(live->type(), live->id());
-                FileCloser closer{*file};
-                text = file->readEntry(recordEntry, TextFileSystem::maxRecordBytes);
-            }
-            if (text)
+            if (const std::optional<QString> text = _readRecordText(live->type(), live->id()))
                 live->reloadFrom(*text, stamp);
         } catch (const std::exception &e) {
             log().warning(readErrorText(live->type(), live->id(), QString::fromUtf8(e.what())));
@@ -753,10 +718,16 @@ void Store::_noteTakenDuringRebuild(const TakenIn &taken)
     }
 }
 
-QString Store::attachmentsFolder(const QString &type, const QString &id) const
+QString Store::attachmentsFolderOf(const QString &setPath, const QString &type, const QString &id)
 {
-    // The fixed "attachments" folder of the set, whatever its record folder.
-    return _path + QStringLiteral("/attachments/") + type + QLatin1Char('/') + id;
+    return setPath + QStringLiteral("/attachments/") + type + QLatin1Char('/') + id;
+}
+
+std::optional<QString> Store::_readRecordText(const QString &type, const QString &id)
+{
+    std::unique_ptr<TextFileSystem> file = loadFile(type, id);
+    FileCloser closer{*file};
+    return file->readEntry(recordEntry, TextFileSystem::maxRecordBytes);
 }
 
 void Store::indexAttachmentNames(const QString &type, const QString &id)

@@ -100,7 +100,13 @@ public:
     void storeRecord(KSRecord &record) override;
     void attachmentsChanged(KSRecord &record) override { indexAttachmentNames(record.type(), record.id()); }
     // The folder of the record's attached files.
-    QString attachmentsFolder(const QString &type, const QString &id) const;
+    QString attachmentsFolder(const QString &type, const QString &id) const
+    {
+        return attachmentsFolderOf(_path, type, id);
+    }
+    // The same for the record set at setPath: its fixed "attachments"
+    // folder, whatever its record folder.
+    static QString attachmentsFolderOf(const QString &setPath, const QString &type, const QString &id);
     // Indexes the names of the record's attached files anew, after files
     // were added or removed; a record not in the index is left alone.
     void indexAttachmentNames(const QString &type, const QString &id);
@@ -177,13 +183,11 @@ public:
     // Takes in the files that scan found changed: reads them and applies
     // what they hold (takeIn), then remembers the folder as scanned.
     TakenIn takeInFiles(const QString &recordDir, const OutsideChanges::FolderScan &scan);
-    // For a folder the index never saw whole (an index made before it kept
-    // the versions of files): takes the files scan found as the ones the
-    // index holds, without reading them.
-    void adoptFolder(const OutsideChanges::FolderScan &scan);
-    // Remembers the folder as scan saw it, once every change it found was
-    // taken in: its conflict files, and its state before the listing.
-    void noteFolderScanned(const OutsideChanges::FolderScan &scan);
+    // Remembers the folder as scan saw it (OutsideChanges::noteScanned).
+    void noteFolderScanned(const OutsideChanges::FolderScan &scan)
+    {
+        OutsideChanges::noteScanned(*_index, scan);
+    }
     // After changes were written into the index by another connection
     // (OutsideChanges::apply on a worker): the live records of the changed
     // files take their new versions, as takeIn does. A file the index
@@ -224,6 +228,9 @@ private:
     TakenIn _applyChanges(const std::vector<OutsideChanges::FileChange> &changes);
     void _noteTakenDuringRebuild(const TakenIn &taken);
     void _reloadLive(const TakenIn &taken);
+    // The "record" entry of the record's file; none when the file holds
+    // none. Throws what reading the file throws.
+    std::optional<QString> _readRecordText(const QString &type, const QString &id);
 
     QString _path;
     QString _indexDbPath;

@@ -180,24 +180,16 @@ RecordFolderWatcher::Work RecordFolderWatcher::_collect(const QStringList &scanT
         QSet<QString> read;
         std::vector<OutsideChanges::FolderScan> scans;
         for (const QString &type : scanTypes) {
-            const std::optional<FileStamp> stored = index.storedFolder(type);
-            if (!forceScan && stored && *stored == FileStamp::ofFolder(_recordDir + QLatin1Char('/') + type))
+            const OutsideChanges::FolderLook look = OutsideChanges::lookAtFolder(index, _recordDir, type);
+            if (!forceScan && look == OutsideChanges::FolderLook::Unchanged)
                 continue;
             OutsideChanges::FolderScan scan =
                 OutsideChanges::scanFolder(_recordDir, type, index.storedFilesIn(type));
             work.listed = true;
-            if (!stored) {
-                // An index made before it kept the files' versions takes
-                // them as they are.
-                Index::Batch batch(index);
-                for (const auto &[relative, stamp] : scan.changed) {
-                    QString id = relative.mid(type.size() + 1);
-                    id.chop(4);
-                    index.setStoredFile(relative, id, stamp);
-                }
-                index.setConflictFiles(type, scan.conflicts);
-                index.setStoredFolder(type, scan.folder);
-                batch.commit();
+            // An index made before it kept the files' versions takes them
+            // as they are.
+            if (look == OutsideChanges::FolderLook::NeverSeen) {
+                OutsideChanges::adopt(index, scan);
                 continue;
             }
             total += static_cast<int>(scan.changed.size() + scan.removed.size());
@@ -229,10 +221,8 @@ RecordFolderWatcher::Work RecordFolderWatcher::_collect(const QStringList &scanT
         flush(true);
         // Every change a listing found is in: the folders are known as they
         // were before their listings.
-        for (const OutsideChanges::FolderScan &scan : scans) {
-            index.setConflictFiles(scan.type, scan.conflicts);
-            index.setStoredFolder(scan.type, scan.folder);
-        }
+        for (const OutsideChanges::FolderScan &scan : scans)
+            OutsideChanges::noteScanned(index, scan);
     } catch (const std::exception &e) {
         work.failure = QString::fromUtf8(e.what());
     }
