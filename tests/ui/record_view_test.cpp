@@ -19,6 +19,7 @@
 #include "records/task.h"
 #include "store/store.h"
 #include "test_support.h"
+#include "widgets/message_bar.h"
 #include "widgets/record_list.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +32,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QTest>
-#include <QToolButton>
+#include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -713,4 +717,132 @@ TEST_F(CardTest, ExpandButtonPointsDownToOpenAndUpToClose)
     EXPECT_EQ(inkMask(view->expandButton()->icon(), size), glyphMask(Icons::expandLess, size));
     QTest::mouseClick(view->expandButton(), Qt::LeftButton);
     EXPECT_EQ(inkMask(view->expandButton()->icon(), size), glyphMask(Icons::expandMore, size));
+}
+
+// How the user deletes a card's record.
+enum class DeleteBy { Menu, KeyOnHeader, KeyOnCard };
+
+class CardDeleteTest : public CardTest, public ::testing::WithParamInterface<DeleteBy>
+{
+};
+
+TEST_P(CardDeleteTest, DeleteMakesTheRecordInactiveAndUndoBringsItBack)
+{
+    auto note = std::make_shared<Note>();
+    note->assignTitle(QStringLiteral("Old idea"));
+    store().storeRecord(*note);
+    Host host;
+    NoteView *view = host.add(new NoteView(false, note));
+
+    switch (GetParam()) {
+    case DeleteBy::Menu: {
+        // The menu opens modally: choose its entry once it is up.
+        QTimer::singleShot(0, [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            ASSERT_EQ(menu->actions().size(), 1);
+            EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Delete"));
+            menu->setActiveAction(menu->actions().at(0));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), view->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(view->header(), &event);
+        break;
+    }
+    case DeleteBy::KeyOnHeader:
+        view->expandButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view->expandButton(), Qt::Key_Delete);
+        break;
+    case DeleteBy::KeyOnCard:
+        view->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(view, Qt::Key_Delete);
+        break;
+    }
+    EXPECT_FALSE(note->active());
+    EXPECT_TRUE(waitFor([&] {
+        std::shared_ptr<KSRecord> stored = store().getRecord(note->id());
+        return stored && !stored->active();
+    }));
+
+    MessageBar *bar = MessageBar::current(&host.window);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), QStringLiteral("Deleted: Old idea"));
+    ASSERT_TRUE(bar->actionButton());
+    EXPECT_EQ(bar->actionButton()->text(), QStringLiteral("Undo"));
+    QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+    EXPECT_TRUE(note->active());
+    EXPECT_TRUE(waitFor([&] {
+        std::shared_ptr<KSRecord> stored = store().getRecord(note->id());
+        return stored && stored->active();
+    }));
+    EXPECT_FALSE(bar->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Card, CardDeleteTest,
+                         ::testing::Values(DeleteBy::Menu, DeleteBy::KeyOnHeader, DeleteBy::KeyOnCard),
+                         [](const ::testing::TestParamInfo<DeleteBy> &info) {
+                             switch (info.param) {
+                             case DeleteBy::Menu:
+                                 return "Menu";
+                             case DeleteBy::KeyOnHeader:
+                                 return "KeyOnHeader";
+                             case DeleteBy::KeyOnCard:
+                                 return "KeyOnCard";
+                             }
+                             return "";
+                         });
+
+TEST_F(CardTest, DeleteKeyInAFieldOfTheCardEditsTheFieldAndKeepsTheRecord)
+{
+    auto note = std::make_shared<Note>();
+    note->assignTitle(QStringLiteral("Draft"));
+    store().storeRecord(*note);
+    Host host;
+    NoteView *view = host.add(new NoteView(false, note));
+    QTest::mouseClick(view->titleLabel(), Qt::LeftButton);
+    ASSERT_TRUE(view->titleField()->hasFocus());
+    view->titleField()->setCursorPosition(0);
+    QTest::keyClick(view->titleField(), Qt::Key_Delete);
+    EXPECT_EQ(view->titleField()->text(), QStringLiteral("raft"));
+    EXPECT_TRUE(note->active());
+    EXPECT_FALSE(MessageBar::current(&host.window));
+}
+
+TEST_F(CardTest, UndoKeyUndoesTheDeleteUnlessATextFieldTakesIt)
+{
+    auto note = std::make_shared<Note>();
+    note->assignTitle(QStringLiteral("Old idea"));
+    store().storeRecord(*note);
+    Host host;
+    NoteView *view = host.add(new NoteView(false, note));
+    view->expandButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->expandButton(), Qt::Key_Delete);
+    ASSERT_FALSE(note->active());
+
+    // In a text field the key is the field's own undo.
+    host.elsewhere->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(host.elsewhere, QStringLiteral("ab"));
+    QTest::keySequence(host.elsewhere, QKeySequence::Undo);
+    EXPECT_FALSE(note->active());
+
+    view->expandButton()->setFocus(Qt::TabFocusReason);
+    QTest::keySequence(view->expandButton(), QKeySequence::Undo);
+    EXPECT_TRUE(note->active());
+    // Ran once: a second press does nothing more.
+    note->setActive(false);
+    QTest::keySequence(view->expandButton(), QKeySequence::Undo);
+    EXPECT_FALSE(note->active());
+}
+
+TEST_F(CardTest, AnInactiveRecordOffersNoDelete)
+{
+    auto note = std::make_shared<Note>();
+    note->assignTitle(QStringLiteral("Gone"));
+    note->setActive(false);
+    store().storeRecord(*note);
+    Host host;
+    NoteView *view = host.add(new NoteView(false, note));
+    view->expandButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->expandButton(), Qt::Key_Delete);
+    EXPECT_FALSE(MessageBar::current(&host.window));
 }

@@ -22,13 +22,17 @@
 #include "records/task.h"
 #include "util/guard.h"
 #include "widgets/elided_label.h"
+#include "widgets/message_bar.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QTimer>
@@ -73,6 +77,9 @@ void RecordView::_buildHeader()
 {
     setObjectName(QStringLiteral("RecordCard"));
     setAttribute(Qt::WA_StyledBackground);
+    // A click on the card's free space gives it the focus, so that the
+    // Delete key can act on it.
+    setFocusPolicy(Qt::ClickFocus);
     _fitHeight();
 
     _layout = new QVBoxLayout(this);
@@ -226,6 +233,48 @@ void RecordView::toggleSecondContainer()
         _rebuildBody();
     else
         setExpanded(true);
+}
+
+void RecordView::deleteRecord()
+{
+    if (!_record || !_record->active())
+        return;
+    // Making the record inactive may take this card off its list at once:
+    // nothing below touches the card.
+    const std::shared_ptr<KSRecord> record = _record;
+    QWidget *host = window();
+    const QString title = record->title();
+    record->setActive(false);
+    MessageBar::show(
+        host, tr("Deleted: %1").arg(title), tr("Undo"), [record] { record->setActive(true); },
+        QKeySequence::Undo);
+}
+
+void RecordView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!_record || !_record->active()) {
+        QFrame::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    QAction *remove = menu.addAction(tr("Delete"));
+    remove->setShortcut(QKeySequence::Delete);
+    if (menu.exec(event->globalPos()) == remove)
+        guarded(loggerName, [this] { deleteRecord(); });
+}
+
+void RecordView::keyPressEvent(QKeyEvent *event)
+{
+    // Only while the card itself or its header has the focus: the same key
+    // in a field of the card, or a list inside it, means something else.
+    QWidget *focus = QApplication::focusWidget();
+    const bool onCard = focus == this || (focus && _header->isAncestorOf(focus) && focus != _titleField);
+    if (event->matches(QKeySequence::Delete) && onCard && _record && _record->active()) {
+        guarded(loggerName, [this] { deleteRecord(); });
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void RecordView::_startEditing()

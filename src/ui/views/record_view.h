@@ -62,6 +62,9 @@ public:
 
     void toggleExpand();
     void toggleSecondContainer();
+    // Makes the record inactive, as unticking "Active" in its info panel
+    // does, and offers to undo that for a few seconds.
+    void deleteRecord();
     void _startEditing();
     // finish: true keeps the typed text; false (Escape) restores the title.
     void _stopEditing(bool keepText = true);
@@ -87,6 +90,8 @@ protected:
     virtual void postBuild() {}
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
 

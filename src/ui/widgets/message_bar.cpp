@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,7 +29,11 @@ MessageBar::MessageBar(QWidget *host, const QString &text) : QFrame(host)
     setStyleSheet(
         QStringLiteral("QFrame#MessageBar { background-color: #323232; border: none; border-radius: 4px; }"
                        "QFrame#MessageBar QLabel { color: #FFFFFF; background: transparent;"
-                       " font-size: 14px; }"));
+                       " font-size: 14px; }"
+                       "QFrame#MessageBar QPushButton { color: #BB86FC; background: transparent;"
+                       " border: none; font-size: 14px; font-weight: bold; padding: 4px 8px; }"
+                       "QFrame#MessageBar QPushButton:focus { outline: none; border: 2px solid #BB86FC;"
+                       " border-radius: 4px; }"));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(padX, padY, padX, padY);
@@ -67,6 +73,47 @@ MessageBar *MessageBar::show(QWidget *host, const QString &text)
     return bar;
 }
 
+MessageBar *MessageBar::show(QWidget *host, const QString &text, const QString &actionText,
+                             const std::function<void()> &action, const QKeySequence &key)
+{
+    MessageBar *bar = show(host, text);
+    if (bar)
+        bar->_addAction(actionText, action, key);
+    return bar;
+}
+
+void MessageBar::_addAction(const QString &actionText, const std::function<void()> &action,
+                            const QKeySequence &key)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    _action = new QPushButton(actionText, this);
+    _action->setObjectName(QStringLiteral("MessageBarAction"));
+    _action->setCursor(Qt::PointingHandCursor);
+    // Reached by its key, not by Tab: the bar must not pull the focus away
+    // from where the user works.
+    _action->setFocusPolicy(Qt::NoFocus);
+    if (!key.isEmpty())
+        _action->setToolTip(key.toString(QKeySequence::NativeText));
+    layout()->addWidget(_action);
+    // Runs once: the bar is gone (deleted later) as soon as it ran.
+    const auto run = [this, action] {
+        if (!isVisible())
+            return;
+        hide();
+        deleteLater();
+        if (action)
+            action();
+    };
+    connect(_action, &QPushButton::clicked, this, run);
+    if (!key.isEmpty()) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, run);
+    }
+    _timer->start(actionDisplayMs);
+    _place();
+}
+
 QString MessageBar::text() const
 {
     return _label->text();
@@ -88,9 +135,11 @@ void MessageBar::_place()
     // As wide as the text on one line, within the usual snack bar widths and
     // never wider than the host; a longer text wraps.
     const int available = std::max(0, host->width() - 2 * margin);
-    const int textWidth = _label->fontMetrics().horizontalAdvance(_label->text()) + 2 * padX + 2;
+    const int actionWidth = _action ? _action->sizeHint().width() + 8 : 0;
+    const int textWidth =
+        _label->fontMetrics().horizontalAdvance(_label->text()) + 2 * padX + 2 + actionWidth;
     const int width = std::min(available, std::clamp(textWidth, minWidth, maxWidth));
-    const int labelHeight = _label->heightForWidth(width - 2 * padX);
+    const int labelHeight = _label->heightForWidth(width - 2 * padX - actionWidth);
     const int height = (labelHeight > 0 ? labelHeight : _label->sizeHint().height()) + 2 * padY;
     setGeometry((host->width() - width) / 2, host->height() - height - margin, width, height);
     raise();
