@@ -127,6 +127,14 @@
         <source>&quot;%1&quot; could not be deleted: %2.</source>
         <translation>„%1“ konnte nicht gelöscht werden: %2.</translation>
     </message>
+    <message>
+        <source>Add files…</source>
+        <translation>Dateien hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Add files</source>
+        <translation>Dateien hinzufügen</translation>
+    </message>
 </context>
 <context>
     <name>AttendeeList</name>
@@ -459,6 +467,22 @@ Rückgabewert: 0 bei Erfolg, 1 wenn der Befehl fehlschlug (oder check Probleme f
         <source>Add</source>
         <translation>Hinzufügen</translation>
     </message>
+    <message>
+        <source>No tasks of their own: a project&apos;s or a meeting&apos;s tasks are listed there. Press + to add a task.</source>
+        <translation>Keine eigenständigen Aufgaben: Die Aufgaben eines Projekts oder einer Besprechung stehen dort. Drücken Sie +, um eine Aufgabe hinzuzufügen.</translation>
+    </message>
+    <message>
+        <source>No open tasks. Press + to add one, or tick Completed to see the finished ones.</source>
+        <translation>Keine offenen Aufgaben. Drücken Sie +, um eine hinzuzufügen, oder kreuzen Sie Erledigt an, um die erledigten zu sehen.</translation>
+    </message>
+    <message>
+        <source>No projects. Press + to add one.</source>
+        <translation>Keine Projekte. Drücken Sie +, um eines hinzuzufügen.</translation>
+    </message>
+    <message>
+        <source>No open projects. Press + to add one, or tick Completed to see the finished ones.</source>
+        <translation>Keine offenen Projekte. Drücken Sie +, um eines hinzuzufügen, oder kreuzen Sie Erledigt an, um die erledigten zu sehen.</translation>
+    </message>
 </context>
 <context>
     <name>CreateRecordDialog</name>
@@ -567,6 +591,30 @@ Rückgabewert: 0 bei Erfolg, 1 wenn der Befehl fehlschlug (oder check Probleme f
     <message>
         <source>The picture %1 is empty</source>
         <translation>Das Bild %1 ist leer</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>Drop a picture file here, or press Return to choose one</source>
+        <translation>Legen Sie hier eine Bilddatei ab, oder drücken Sie die Eingabetaste, um eine auszuwählen</translation>
+    </message>
+    <message>
+        <source>Choose picture</source>
+        <translation>Bild auswählen</translation>
+    </message>
+    <message>
+        <source>Pictures (%1)</source>
+        <translation>Bilder (%1)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Choose picture…</source>
+        <translation>Bild auswählen…</translation>
     </message>
 </context>
 <context>
@@ -940,6 +988,10 @@ Strg+Klick öffnet den Link</translation>
         <source>Actions</source>
         <translation>Aktionen</translation>
     </message>
+    <message>
+        <source>Links here as %1</source>
+        <translation>Verknüpft hierher als %1</translation>
+    </message>
 </context>
 <context>
     <name>LinksView</name>
@@ -1226,6 +1278,10 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
         <source>Add an organization</source>
         <translation>Organisation hinzufügen</translation>
     </message>
+    <message>
+        <source>No organization&apos;s name starts with a letter of %1. Press + to add one.</source>
+        <translation>Kein Organisationsname beginnt mit einem Buchstaben von %1. Drücken Sie +, um eine hinzuzufügen.</translation>
+    </message>
 </context>
 <context>
     <name>PeopleFrame</name>
@@ -1236,6 +1292,10 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
     <message>
         <source>Add a person</source>
         <translation>Person hinzufügen</translation>
+    </message>
+    <message>
+        <source>No one&apos;s name starts with a letter of %1. Press + to add a person.</source>
+        <translation>Kein Name beginnt mit einem Buchstaben von %1. Drücken Sie +, um eine Person hinzuzufügen.</translation>
     </message>
 </context>
 <context>
@@ -1518,6 +1578,18 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
         <source>Expand</source>
         <translation>Ausklappen</translation>
     </message>
+    <message>
+        <source>Deleted: %1</source>
+        <translation>Gelöscht: %1</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
 </context>
 <context>
     <name>RecordViewDialog</name>
@@ -1566,6 +1638,66 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
     <message>
         <source>Select a record to view details</source>
         <translation>Wählen Sie einen Eintrag, um Details zu sehen</translation>
+    </message>
+    <message>
+        <source>Person</source>
+        <translation>Person</translation>
+    </message>
+    <message>
+        <source>Organization</source>
+        <translation>Organisation</translation>
+    </message>
+    <message>
+        <source>Meeting</source>
+        <translation>Besprechung</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Notiz</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Projekt</translation>
+    </message>
+    <message>
+        <source>Task</source>
+        <translation>Aufgabe</translation>
+    </message>
+    <message>
+        <source>There are no active records yet.</source>
+        <translation>Es gibt noch keine aktiven Datensätze.</translation>
+    </message>
+    <message>
+        <source>There are no inactive records.</source>
+        <translation>Es gibt keine inaktiven Datensätze.</translation>
+    </message>
+    <message>
+        <source>No record contains &quot;%1&quot;.</source>
+        <translation>Kein Datensatz enthält „%1“.</translation>
+    </message>
+    <message>
+        <source>No title contains &quot;%1&quot;. Tick Everywhere to look inside the records too.</source>
+        <translation>Kein Titel enthält „%1“. Kreuzen Sie Überall an, um auch in den Datensätzen zu suchen.</translation>
+    </message>
+    <message>
+        <source>Untick Active to look among the inactive records.</source>
+        <translation>Entfernen Sie das Häkchen bei Aktiv, um unter den inaktiven Datensätzen zu suchen.</translation>
+    </message>
+    <message>
+        <source>Tick Active to look among the active records.</source>
+        <translation>Kreuzen Sie Aktiv an, um unter den aktiven Datensätzen zu suchen.</translation>
+    </message>
+    <message>
+        <source>Type part of a title and press Return. Tick Everywhere to look inside the records too.</source>
+        <translation>Geben Sie einen Teil eines Titels ein und drücken Sie die Eingabetaste. Kreuzen Sie Überall an, um auch in den Datensätzen zu suchen.</translation>
+    </message>
+    <message>
+        <source>%1, created %2</source>
+        <translation>%1, erstellt am %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>

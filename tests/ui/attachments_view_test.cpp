@@ -22,10 +22,12 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -384,7 +386,19 @@ TEST_F(AttachmentsViewTest, DraggingFilesTintsTheTableUntilTheyLeaveOrDrop)
     EXPECT_FALSE(view->table()->highlighted());
 }
 
-TEST_F(AttachmentsViewTest, DeletingRemovesTheEntryAndOnlyEntriesOfTheFolder)
+// Where the log says the entry name went in the trash; empty when it says
+// nothing of it.
+QString trashedPath(const QString &log, const QString &name)
+{
+    const QString line = QStringLiteral("Moved \"%1\" to the trash: ").arg(name);
+    const qsizetype at = log.indexOf(line);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + line.size();
+    return log.mid(start, log.indexOf(QLatin1Char('\n'), start) - start);
+}
+
+TEST_F(AttachmentsViewTest, DeletingMovesTheEntryToTheTrashAndOnlyEntriesOfTheFolder)
 {
     auto note = std::make_shared<Note>();
     AttachmentsView *view = show(note);
@@ -392,28 +406,67 @@ TEST_F(AttachmentsViewTest, DeletingRemovesTheEntryAndOnlyEntriesOfTheFolder)
     testsupport::writeAll(dir + QStringLiteral("/keep.txt"), "keep");
     testsupport::writeAll(dir + QStringLiteral("/drop.txt"), "drop");
     QDir(dir).mkpath(QStringLiteral("full/inner"));
+    testsupport::writeAll(dir + QStringLiteral("/full/inner/deep.txt"), "deep");
     // Beside the folder, where a crafted name could reach.
     const QString outside = QFileInfo(dir).absolutePath() + QStringLiteral("/victim.txt");
     testsupport::writeAll(outside, "not yours");
     view->_fetchAttachments();
     ASSERT_EQ(listed(view),
               (QStringList{QStringLiteral("drop.txt"), QStringLiteral("full"), QStringLiteral("keep.txt")}));
+    LogCapture log;
 
+    // A file, and a folder with all it holds, go to the trash whole.
     clickCell(view, QStringLiteral("drop.txt"), AttachmentsModel::ActionsColumn);
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/drop.txt")));
     EXPECT_EQ(listed(view), (QStringList{QStringLiteral("full"), QStringLiteral("keep.txt")}));
-
-    // A folder that is not empty stays.
     clickCell(view, QStringLiteral("full"), AttachmentsModel::ActionsColumn);
-    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/full/inner")).isDir());
-    EXPECT_EQ(listed(view), (QStringList{QStringLiteral("full"), QStringLiteral("keep.txt")}));
-    EXPECT_EQ(view->statusLabel()->text(),
-              QStringLiteral("\"full\" could not be deleted: the folder is not empty."));
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/full")));
+    EXPECT_EQ(listed(view), QStringList{QStringLiteral("keep.txt")});
+    EXPECT_TRUE(view->statusLabel()->isHidden());
+
+    const QString droppedFile = trashedPath(log.text(), QStringLiteral("drop.txt"));
+    const QString droppedFolder = trashedPath(log.text(), QStringLiteral("full"));
+    ASSERT_FALSE(droppedFile.isEmpty()) << log.text().toStdString();
+    ASSERT_FALSE(droppedFolder.isEmpty()) << log.text().toStdString();
+    EXPECT_EQ(testsupport::readAll(droppedFile), QByteArray("drop"));
+    EXPECT_EQ(testsupport::readAll(droppedFolder + QStringLiteral("/inner/deep.txt")), QByteArray("deep"));
+    // The trash knows where each came from, so that it can be restored.
+    const QString info = QFileInfo(droppedFile).absolutePath() + QStringLiteral("/../info/") +
+                         QFileInfo(droppedFile).fileName() + QStringLiteral(".trashinfo");
+    EXPECT_TRUE(QString::fromUtf8(testsupport::readAll(info)).contains(QStringLiteral("drop.txt")));
+    QFile::remove(droppedFile);
+    QFile::remove(info);
+    QDir(droppedFolder).removeRecursively();
+    QFile::remove(QFileInfo(droppedFolder).absolutePath() + QStringLiteral("/../info/") +
+                  QFileInfo(droppedFolder).fileName() + QStringLiteral(".trashinfo"));
 
     for (const QString &name : {QStringLiteral("../victim.txt"), QStringLiteral(".."), QString()})
         EXPECT_FALSE(view->_deleteEntry(name)) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_TRUE(QFileInfo(dir).isDir());
+}
+
+// "Add files…" opens a file dialog; what is chosen there is copied in the
+// way dropped files are.
+TEST_F(AttachmentsViewTest, FilesChosenInTheDialogAreCopiedLikeDroppedOnes)
+{
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    const QStringList paths = {source(QStringLiteral("minutes.txt"), "minutes"),
+                               source(QStringLiteral("plan.txt"), "plan")};
+    EXPECT_EQ(view->addButton()->text(), QStringLiteral("Add files…"));
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    auto *dialog = view->findChild<QFileDialog *>(QStringLiteral("AddFilesDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_TRUE(dialog->isModal());
+    Q_EMIT dialog->filesSelected(paths);
+    dialog->close();
+    ASSERT_TRUE(settled(view));
+    EXPECT_EQ(listed(view), (QStringList{QStringLiteral("minutes.txt"), QStringLiteral("plan.txt")}));
+    EXPECT_EQ(testsupport::readAll(view->attachmentsDir() + QStringLiteral("/plan.txt")), QByteArray("plan"));
+    // The sources stay where they were.
+    EXPECT_TRUE(QFileInfo::exists(paths[0]));
 }
 
 // Files dropped and deleted change the words the record is found by, in

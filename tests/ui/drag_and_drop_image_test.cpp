@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -247,4 +250,56 @@ TEST_F(DragAndDropImageTest, ALaterDropWinsOverAnEarlierOneStillBeingRead)
     _field->readFile(file(QStringLiteral("second.jpg"), second));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !_field->isReading(); }));
     EXPECT_EQ(_controller.imageData(), second);
+}
+
+// A picture can be chosen in a file dialog, opened from the context menu, by
+// a double-click or from the keyboard; the file chosen is read as a dropped
+// one is.
+TEST_F(DragAndDropImageTest, APictureChosenInTheDialogIsTakenLikeADroppedOne)
+{
+    const QByteArray bytes = jpegBytes(QSize(12, 12), Qt::blue);
+    const QString picture = file(QStringLiteral("portrait.jpg"), bytes);
+    const auto dialog = [this] {
+        return _field->findChild<QFileDialog *>(QStringLiteral("ChoosePictureDialog"));
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> ways = {
+        {"double-click", [this] { QTest::mouseDClick(_field, Qt::LeftButton, {}, QPoint(50, 50)); }},
+        {"Return",
+         [this] {
+             _field->setFocus();
+             QTest::keyClick(_field, Qt::Key_Return);
+         }},
+        {"Space",
+         [this] {
+             _field->setFocus();
+             QTest::keyClick(_field, Qt::Key_Space);
+         }},
+    };
+    for (const auto &[name, open] : ways) {
+        SCOPED_TRACE(name);
+        open();
+        QFileDialog *chooser = dialog();
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_TRUE(chooser->nameFilters().first().contains(QStringLiteral("*.jpg")));
+        chooser->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(dialog());
+    }
+    EXPECT_FALSE(_controller.imageData().has_value());
+
+    // Chosen: read as a drop is, off the UI thread.
+    _field->choosePicture();
+    ASSERT_TRUE(dialog());
+    Q_EMIT dialog()->fileSelected(picture);
+    dialog()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _controller.imageData() == bytes; }));
+
+    // A file that cannot be a picture is refused there as it is on a drop.
+    QSignalSpy refused(_field, &DragAndDropImage::fileRefused);
+    _field->choosePicture();
+    Q_EMIT dialog()->fileSelected(file(QStringLiteral("empty.jpg"), QByteArray()));
+    dialog()->close();
+    ASSERT_TRUE(refused.wait(3000));
+    EXPECT_EQ(_controller.imageData(), bytes);
 }

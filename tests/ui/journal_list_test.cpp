@@ -8,6 +8,7 @@
 #include "store/store.h"
 #include "test_support.h"
 #include "views/record_view.h"
+#include "widgets/empty_list_hint.h"
 #include "widgets/record_list.h"
 
 #include <gtest/gtest.h>

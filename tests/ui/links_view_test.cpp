@@ -292,6 +292,53 @@ TEST_F(LinksViewTest, ListsLinksBothWaysAndLeavesInactiveRecordsOut)
     EXPECT_EQ(shownByTitle(view), expected);
 }
 
+// A record that links here but is not linked back leaves its Tags cell
+// empty and tells its link's tags in the row's tooltip.
+TEST_F(LinksViewTest, IncomingRowsTellTheirLinksTagsInTheTooltip)
+{
+    auto self = stored<Project>(QStringLiteral("Falcon"));
+    auto outgoing = stored<Note>(QStringLiteral("Outgoing"));
+    auto both = stored<Note>(QStringLiteral("Both ways"));
+    auto member = person(QStringLiteral("Anna"), QStringLiteral("Smith"));
+    auto meeting = stored<Meeting>(QStringLiteral("Kick-off"));
+    auto untagged = stored<Task>(QStringLiteral("Untagged"));
+    holdLinks(*self, {makeLink(*outgoing, {LinkTag::Link}), makeLink(*both, {LinkTag::Owner})});
+    holdLinks(*both, {makeLink(*self, {LinkTag::Member})});
+    holdLinks(*member, {makeLink(*self, {LinkTag::Member, LinkTag::Manager})});
+    holdLinks(*meeting, {makeLink(*self, {LinkTag::Project})});
+    holdLinks(*untagged, {makeLink(*self, {})});
+
+    LinksView *view = show(self);
+    struct Case
+    {
+        QString title;
+        QString titleTip;
+        QString tagsTip;
+    };
+    const Case cases[] = {
+        {outgoing->title(), outgoing->title(), QString()},
+        {both->title(), both->title(), QString()},
+        {member->title(), member->title() + QStringLiteral("\nLinks here as Manager, Member"),
+         QStringLiteral("Links here as Manager, Member")},
+        {meeting->title(), meeting->title() + QStringLiteral("\nLinks here as Project"),
+         QStringLiteral("Links here as Project")},
+        {untagged->title(), untagged->title(), QString()},
+    };
+    QAbstractItemModel *model = view->table()->model();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const int row = rowOf(view, c.title);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(model->index(row, LinksModel::TitleColumn).data(Qt::ToolTipRole).toString(), c.titleTip);
+        EXPECT_EQ(model->index(row, LinksModel::TagsColumn).data(Qt::ToolTipRole).toString(), c.tagsTip);
+        EXPECT_EQ(model->index(row, LinksModel::CreatedColumn).data(Qt::ToolTipRole).toString(), c.tagsTip);
+        if (!c.tagsTip.isEmpty())
+            EXPECT_EQ(model->index(row, LinksModel::TagsColumn).data().toString(), QString());
+    }
+    EXPECT_EQ(model->index(rowOf(view, both->title()), LinksModel::TagsColumn).data().toString(),
+              QStringLiteral("Owner"));
+}
+
 TEST_F(LinksViewTest, ARecordWithoutLinksShowsOnlyTheHeader)
 {
     auto self = stored<Note>(QStringLiteral("Alone"));

@@ -12,9 +12,11 @@
 #include "records/person.h"
 #include "records/project.h"
 #include "records/task.h"
+#include "store/index.h"
 #include "store/store.h"
 #include "test_support.h"
 #include "views/record_view.h"
+#include "widgets/empty_list_hint.h"
 #include "widgets/record_list.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -774,3 +777,127 @@ TEST_F(ListFramesTest, SearchShowsTheChosenCardAndFollowsItsSaves)
 }
 
 } // namespace
+
+// An empty list says in one line why it is empty and what would fill it; a
+// list with rows, or one still loading, shows no such line.
+TEST_F(ListFramesTest, EmptyListsSayWhyAndWhatWouldFillThem)
+{
+    person(QStringLiteral("Adams"));
+    titled<Task>(QStringLiteral("Done"), true);
+    titled<Note>(QStringLiteral("Budget call"));
+
+    auto *people = show(new PeopleFrame);
+    ASSERT_TRUE(waitFor([&] { return people->list()->recordModel()->rowCount() == 1; }));
+    EXPECT_TRUE(people->emptyHint()->isHidden());
+    QTest::mouseClick(people->groupButton(2), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return people->emptyHint()->isVisible(); }));
+    EXPECT_TRUE(people->emptyHint()->text().contains(QStringLiteral("GHI")));
+    EXPECT_TRUE(people->emptyHint()->text().contains(QStringLiteral("+")));
+    // The line lies over the list, which keeps its size.
+    EXPECT_EQ(people->emptyHint()->parentWidget(), people->list()->viewport());
+    EXPECT_EQ(people->emptyHint()->geometry(), people->list()->viewport()->rect());
+    QTest::mouseClick(people->groupButton(0), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return people->list()->recordModel()->rowCount() == 1; }));
+    EXPECT_TRUE(people->emptyHint()->isHidden());
+
+    // No open task: the line points to the Completed box; with it ticked the
+    // finished task is listed and the line goes.
+    auto *tasks = show(new TasksFrame);
+    tasks->fetchAll();
+    ASSERT_TRUE(waitFor([&] { return tasks->emptyHint()->isVisible(); }));
+    EXPECT_TRUE(tasks->emptyHint()->text().contains(QStringLiteral("Completed")));
+    QTest::mouseClick(tasks->completedBox(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return tasks->list()->recordModel()->rowCount() == 1; }));
+    EXPECT_TRUE(tasks->emptyHint()->isHidden());
+
+    auto *search = show(new SearchFrame);
+    struct Case
+    {
+        QString text;
+        bool everywhere;
+        bool active;
+        bool found;
+        QStringList said;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("budget"), false, true, true, {}},
+        {QStringLiteral("zebra"),
+         false,
+         true,
+         false,
+         {QStringLiteral("\"zebra\""), QStringLiteral("Everywhere")}},
+        {QStringLiteral("zebra"),
+         true,
+         true,
+         false,
+         {QStringLiteral("\"zebra\""), QStringLiteral("Untick Active")}},
+        {QStringLiteral("budget"), false, false, false, {QStringLiteral("Tick Active")}},
+        {QString(), false, false, false, {QStringLiteral("no inactive records")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + (c.everywhere ? " everywhere" : "") +
+                     (c.active ? " active" : ""));
+        search->everywhereSwitch()->setChecked(c.everywhere);
+        search->activeBox()->setChecked(c.active);
+        search->_performSearch(c.text);
+        QAbstractItemModel *model = search->resultsView()->model();
+        ASSERT_TRUE(waitFor([&] { return model->rowCount() > 0 || search->emptyHint()->isVisible(); }));
+        EXPECT_EQ(model->rowCount() > 0, c.found);
+        EXPECT_EQ(search->emptyHint()->isVisible(), !c.found);
+        for (const QString &part : c.said)
+            EXPECT_TRUE(search->emptyHint()->text().contains(part))
+                << search->emptyHint()->text().toStdString();
+    }
+}
+
+// Rows of one title are told apart by their tooltips: the type, the creation
+// day and the first organisation or project the record is linked with.
+TEST_F(ListFramesTest, SearchRowTooltipsTellTwinsApart)
+{
+    auto acme = titled<Organization>(QStringLiteral("Acme"));
+    auto first = titled<Project>(QStringLiteral("Project Falcon"));
+    _clock += 3LL * 24 * 3600 * 1000;
+    auto second = titled<Project>(QStringLiteral("Project Falcon"));
+    auto lone = titled<Note>(QStringLiteral("Project Falcon"));
+    link(*first, *acme, LinkTag::Link);
+    // A link made by the other side counts alike.
+    auto globex = titled<Organization>(QStringLiteral("Globex"));
+    link(*globex, *second, LinkTag::Link);
+    auto parent = titled<Project>(QStringLiteral("Zeppelin"));
+    link(*parent, *lone, LinkTag::Link);
+
+    const auto day = [](const KSRecord &r) {
+        return QLocale(QLocale::English, QLocale::UnitedStates)
+            .toString(QDateTime::fromMSecsSinceEpoch(r.createDate()).date(), QStringLiteral("dd MMM yyyy"));
+    };
+    Index &index = store().index();
+    EXPECT_EQ(SearchFrame::recordToolTip(index, first->id()),
+              QStringLiteral("Project Falcon\nProject, created %1\nOrganization: Acme").arg(day(*first)));
+    EXPECT_EQ(SearchFrame::recordToolTip(index, second->id()),
+              QStringLiteral("Project Falcon\nProject, created %1\nOrganization: Globex").arg(day(*second)));
+    EXPECT_EQ(SearchFrame::recordToolTip(index, lone->id()),
+              QStringLiteral("Project Falcon\nNote, created %1\nProject: Zeppelin").arg(day(*lone)));
+    EXPECT_NE(day(*first), day(*second));
+    EXPECT_EQ(SearchFrame::recordToolTip(index, acme->id()),
+              QStringLiteral("Acme\nOrganization, created %1\nProject: Project Falcon").arg(day(*acme)));
+    EXPECT_EQ(SearchFrame::recordToolTip(index, QStringLiteral("no-such-id")), QString());
+}
+
+// A selected row draws its icon in the selection's text colour rather than
+// tinting the theme's icon colour into the selection.
+TEST_F(ListFramesTest, SelectedRowIconsStayVisible)
+{
+    const ThemeData &theme = themeData(AppState::instance().themeName());
+    const QIcon icon = recordTypeIcon(RecordType::Task, 24);
+    const auto inkOf = [](const QImage &image) {
+        // The most opaque pixel is the glyph's own colour.
+        QColor best(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > best.alpha())
+                    best = image.pixelColor(x, y);
+        return best.rgb();
+    };
+    EXPECT_EQ(inkOf(icon.pixmap(24, QIcon::Selected).toImage()), theme.scheme.onPrimary.rgb());
+    EXPECT_EQ(inkOf(icon.pixmap(24, QIcon::Normal).toImage()), iconColorFor(theme).rgb());
+}

@@ -22,6 +22,7 @@
 #include "test_support.h"
 #include "util/errors.h"
 #include "views/record_view.h"
+#include "widgets/empty_list_hint.h"
 #include "widgets/message_bar.h"
 #include "widgets/record_list.h"
 

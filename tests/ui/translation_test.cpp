@@ -23,6 +23,7 @@
 #include "widgets/dialogs/search_record_dialog.h"
 #include "widgets/dialogs/search_records_dialog.h"
 #include "widgets/editor/link_sheet.h"
+#include "widgets/empty_list_hint.h"
 #include "widgets/record_list.h"
 #include "widgets/views/links_view.h"
 

@@ -19,6 +19,7 @@
 #include "views/record_view.h"
 #include "widgets/editor/simple_editor.h"
 #include "widgets/elided_label.h"
+#include "widgets/empty_list_hint.h"
 #include "widgets/record_list.h"
 #include "widgets/scrim.h"
 

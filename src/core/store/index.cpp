@@ -181,6 +181,7 @@ enum Slot {
     SelectLinked,
     SelectLinkedWithTag,
     SelectSourcesOfTarget,
+    SelectTagsOfLinksTo,
     SavepointBegin,
     SavepointRelease,
     SelectRowOfId,
@@ -260,6 +261,9 @@ const char *slotSql(Slot slot)
     case SelectSourcesOfTarget:
         return TESSARY_SELECT_RECORDS
             "WHERE _active = 1 AND _id IN (SELECT _sourceId FROM links WHERE _targetId = ?1)";
+    case SelectTagsOfLinksTo:
+        return "SELECT l._sourceId, t._tag FROM links l LEFT JOIN link_tags t ON t._linkId = l._id "
+               "WHERE l._targetId = ?1 ORDER BY l._sourceId, t._tag";
     case SavepointBegin:
         return "SAVEPOINT index_write";
     case SavepointRelease:
@@ -1216,6 +1220,26 @@ std::vector<std::shared_ptr<IndexRecord>> Index::getLinksByTargetId(const QStrin
         StatementUse q(d.statement(SelectSourcesOfTarget));
         q->bind(1, utf8(targetId));
         return readIndexRecords(*q);
+    });
+}
+
+QHash<QString, QStringList> Index::incomingLinkTags(const QString &targetId)
+{
+    Impl &d = open();
+    return translated([&] {
+        StatementUse q(d.statement(SelectTagsOfLinksTo));
+        q->bind(1, utf8(targetId));
+        QHash<QString, QStringList> tags;
+        while (q->executeStep()) {
+            QStringList &ofSource = tags[QString::fromUtf8(q->getColumn(0).getText())];
+            if (!q->getColumn(1).isNull()) {
+                const QString tag = QString::fromUtf8(q->getColumn(1).getText());
+                // Rows come by tag within a source: a repeat follows its twin.
+                if (ofSource.isEmpty() || ofSource.last() != tag)
+                    ofSource.append(tag);
+            }
+        }
+        return tags;
     });
 }
 

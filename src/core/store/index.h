@@ -5,6 +5,7 @@
 #include "store/full_text.h"
 #include "util/file_stamp.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -210,6 +211,10 @@ public:
                                                                         const QStringList &tags);
     // Active records that hold a link to targetId, whatever its tags.
     std::vector<std::shared_ptr<IndexRecord>> getLinksByTargetId(const QString &targetId);
+    // The tags of the links that point at targetId, by the id of the record
+    // holding them (inactive ones too): those of all its links to it, each
+    // once, by name. Links without tags give an empty list.
+    QHash<QString, QStringList> incomingLinkTags(const QString &targetId);
     // Active records among ids, each once, in no defined order. Any number of
     // ids is accepted.
     std::vector<std::shared_ptr<IndexRecord>> getRecordsByIds(const QStringList &ids);

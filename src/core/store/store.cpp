@@ -503,6 +503,11 @@ std::vector<std::shared_ptr<IndexRecord>> Store::getLinksBySourceAndTargetId(con
     return _index->getLinksBySourceAndTargetId(id, std::move(tag));
 }
 
+QHash<QString, QStringList> Store::incomingLinkTags(const QString &targetId)
+{
+    return _index->incomingLinkTags(targetId);
+}
+
 std::vector<std::shared_ptr<IndexRecord>> Store::getLinksByTargetIdAndTags(const QString &targetId,
                                                                           const QStringList &tags)
 {

@@ -149,6 +149,7 @@ public:
     std::vector<std::shared_ptr<IndexRecord>> getLinksByTargetIdAndTags(const QString &targetId,
                                                                         const QStringList &tags);
     std::vector<std::shared_ptr<IndexRecord>> getLinksByTargetId(const QString &targetId);
+    QHash<QString, QStringList> incomingLinkTags(const QString &targetId);
 
     // A person's picture, as Base64 text, in the "image" entry of its file.
     // The live record of that id, if any, is told (pictureChanged()).

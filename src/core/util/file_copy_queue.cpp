@@ -243,24 +243,53 @@ bool isRealFolder(const QString &base, const QString &relative)
     return openRealFolder(base, relative, false, &why).valid();
 }
 
-QString removeEntry(const QString &base, const QString &relative, const QString &name)
+namespace {
+
+// Opens base/relative, a real folder all the way, and finds the entry name
+// in it (a link as itself). Returns why it could not, or an empty text.
+QString findEntry(const QString &base, const QString &relative, const QString &name, Fd &dir, struct stat &st)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
         return QStringLiteral("it is not an entry of the folder");
     QString why;
-    const Fd dir = openRealFolder(base, relative, false, &why);
+    dir = openRealFolder(base, relative, false, &why);
     if (!dir.valid())
         return why;
-    const QByteArray entry = encoded(name);
+    if (::fstatat(dir.get(), encoded(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return OsError::describe(errno);
+    return {};
+}
+
+} // namespace
+
+QString removeEntry(const QString &base, const QString &relative, const QString &name)
+{
+    Fd dir;
     struct stat st
     {
     };
-    if (::fstatat(dir.get(), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return OsError::describe(errno);
+    if (QString why = findEntry(base, relative, name, dir, st); !why.isEmpty())
+        return why;
     // A folder goes only when empty; a link is removed, never what it points to.
-    if (::unlinkat(dir.get(), entry.constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0)
+    if (::unlinkat(dir.get(), encoded(name).constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0)
         return OsError::describe(errno == EEXIST ? ENOTEMPTY : errno);
+    return {};
+}
+
+QString trashEntry(const QString &base, const QString &relative, const QString &name, QString *inTrash)
+{
+    Fd dir;
+    struct stat st
+    {
+    };
+    if (QString why = findEntry(base, relative, name, dir, st); !why.isEmpty())
+        return why;
+    QString moved;
+    if (!QFile::moveToTrash(base + QLatin1Char('/') + relative + QLatin1Char('/') + name, &moved))
+        return QStringLiteral("the desktop's trash did not take it");
+    if (inTrash)
+        *inTrash = moved;
     return {};
 }
 

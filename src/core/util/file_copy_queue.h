@@ -64,6 +64,14 @@ bool isRealFolder(const QString &base, const QString &relative);
 // the user ("the folder is not empty"), or an empty text when it is gone.
 QString removeEntry(const QString &base, const QString &relative, const QString &name);
 
+// Moves the entry name of base/relative, a folder with all it holds too, to
+// the desktop's trash, where the user can restore it; checks as removeEntry
+// does that no folder on the way is a symbolic link, and moves a link itself,
+// never what it points to. Returns why it could not (then the entry stays as
+// it was), or an empty text; inTrash, when given, receives where it went.
+QString trashEntry(const QString &base, const QString &relative, const QString &name,
+                   QString *inTrash = nullptr);
+
 // Deletes the temporary copies that a copy stopped midway (a crash, a kill)
 // left in base/relative: those no running copy writes and older than every
 // copy running in this process. Makes nothing, and does nothing when the

@@ -10,6 +10,7 @@
 #include "util/guard.h"
 #include "views/record_view.h"
 #include "widgets/dialogs/modal_sheet.h"
+#include "widgets/empty_list_hint.h"
 #include "widgets/record_list.h"
 #include "widgets/title_bar.h"
 
@@ -80,14 +81,6 @@ QToolButton *makeIconButton(QWidget *parent, const QString &tooltip, const QStri
     button->setAccessibleName(tooltip.section(QStringLiteral(" ("), 0, 0));
     button->setAutoRaise(true);
     return button;
-}
-
-// Secondary text: the text colour laid over its background at 62 %.
-QColor toned(const QColor &background, const QColor &text)
-{
-    const auto mix = [](float under, float over) { return under + (over - under) * 0.62f; };
-    return QColor::fromRgbF(mix(background.redF(), text.redF()), mix(background.greenF(), text.greenF()),
-                            mix(background.blueF(), text.blueF()));
 }
 
 // Set by the start-up benchmark: report the first paint and quit.
@@ -272,15 +265,9 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
         return record;
     });
     bodyColumn->addWidget(_list, 1);
-    // Shown while the day has no cards: says so, and how to add one. It lies
-    // over the list rather than beside it, so that showing or hiding it never
-    // changes the list's height and scroll range.
-    _emptyLine = new QLabel(tr("Nothing recorded on this day. Press + to add a record."), _list->viewport());
+    // Shown while the day has no cards: says so, and how to add one.
+    _emptyLine = new EmptyListHint(_list, tr("Nothing recorded on this day. Press + to add a record."));
     _emptyLine->setObjectName(QStringLiteral("EmptyDayLine"));
-    _emptyLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    _emptyLine->setContentsMargins(16, 32, 16, 16);
-    _emptyLine->hide();
-    _list->viewport()->installEventFilter(this);
     column->addWidget(body, 1);
 
     const auto g = [](auto fn) { return guard(loggerName, std::move(fn)); };
@@ -332,17 +319,11 @@ void JournalFrame::_refreshIcons()
     _nextButton->setIcon(materialIcon(Icons::chevronRight, iconColorFor(theme), 28));
     _addButton->setIcon(materialIcon(Icons::add, iconColorFor(theme, IconRole::AddButton), 28));
     _calendarButton->setIcon(materialIcon(Icons::calendarToday, iconColorFor(theme), 24));
-    const CustomScaffoldBodyTheme body =
-        theme.scaffoldBody.value_or(CustomScaffoldBodyTheme{theme.screenBackground, theme.scheme.onBackground});
-    // Secondary text: the body's text colour, toned down towards its background.
-    _emptyLine->setStyleSheet(
-        QStringLiteral("QLabel#EmptyDayLine { color: %1; font-size: 16px; background: transparent; }")
-            .arg(cssColor(toned(body.backgroundColor, body.textColor))));
 }
 
 void JournalFrame::_updateEmptyLine()
 {
-    _emptyLine->setVisible(_list->recordModel()->rowCount() == 0 && !isLoading());
+    _emptyLine->setBusy(isLoading());
 }
 
 void JournalFrame::_showCalendar()
@@ -534,8 +515,6 @@ void JournalFrame::_scrollToBottom()
 
 bool JournalFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (_list && watched == _list->viewport() && event->type() == QEvent::Resize)
-        _emptyLine->setGeometry(_list->viewport()->rect());
     if (watched == _dateLabel && event->type() == QEvent::MouseButtonRelease) {
         guarded(loggerName, [this] { _resetToCurrentDate(); });
         return true;

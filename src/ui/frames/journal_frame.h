@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class EmptyListHint;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -50,7 +51,7 @@ public:
     QToolButton *addButton() const { return _addButton; }
     QToolButton *calendarButton() const { return _calendarButton; }
     // The line saying the day has no records.
-    QLabel *emptyLine() const { return _emptyLine; }
+    EmptyListHint *emptyLine() const { return _emptyLine; }
     QWidget *calendar() const { return _calendar; }
     QToolButton *previousButton() const { return _previousButton; }
     QToolButton *nextButton() const { return _nextButton; }
@@ -78,7 +79,7 @@ private:
     QToolButton *_nextButton = nullptr;
     QToolButton *_addButton = nullptr;
     QToolButton *_calendarButton = nullptr;
-    QLabel *_emptyLine = nullptr;
+    EmptyListHint *_emptyLine = nullptr;
     QPointer<QWidget> _calendar;
     RecordListView *_list = nullptr;
 };

@@ -4,14 +4,15 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
+#include "app/theme_follower.h"
 #include "frames/frame_parts.h"
 #include "records/ks_record.h"
 #include "store/store.h"
 #include "util/guard.h"
 #include "widgets/dialogs/create_record_dialog.h"
+#include "widgets/empty_list_hint.h"
 #include "widgets/record_list.h"
 #include "widgets/title_bar.h"
-#include "app/theme_follower.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -104,6 +105,7 @@ LetterGroupFrame::LetterGroupFrame(const QString &type, const QString &title, ch
     _list->setSideMargin(8);
     row->addWidget(_list, 1);
     column->addWidget(body, 1);
+    _emptyHint = new EmptyListHint(_list, QString());
 
     _groups->button(0)->setChecked(true);
     connect(_groups, &QButtonGroup::idClicked, this, guard(loggerName, [this](int id) { selectGroup(id); }));
@@ -132,6 +134,12 @@ void LetterGroupFrame::_refreshIcons()
                                           iconColorFor(theme, IconRole::RailSelected), 24);
     for (QAbstractButton *button : _groups->buttons())
         button->setIcon(icon);
+}
+
+void LetterGroupFrame::_setEmptyText(const QString &text)
+{
+    _emptyText = text;
+    _emptyHint->setHintText(_emptyText.arg(letterGroups()[_selectedGroup]));
 }
 
 void LetterGroupFrame::selectGroup(int group)
@@ -164,6 +172,7 @@ void LetterGroupFrame::_loadGroup(const std::shared_ptr<KSRecord> &newRecord)
         };
         auto walk = std::make_shared<Walk>();
         const QString letters = letterGroups()[_selectedGroup];
+        _emptyHint->setHintText(_emptyText.isEmpty() ? QString() : _emptyText.arg(letters));
         const QString type = _type;
         std::weak_ptr<Store> weakStore = store;
         _list->recordModel()->setPagedRows(
@@ -212,6 +221,7 @@ PeopleFrame::PeopleFrame(QWidget *parent)
     : LetterGroupFrame(RecordType::Person, tr("People"), Icons::person, QStringLiteral("PeopleFrame"), parent)
 {
     addButton()->setToolTip(tr("Add a person"));
+    _setEmptyText(tr("No one's name starts with a letter of %1. Press + to add a person."));
     _loadPeople();
 }
 
@@ -234,6 +244,7 @@ OrgsFrame::OrgsFrame(QWidget *parent)
                        parent)
 {
     addButton()->setToolTip(tr("Add an organization"));
+    _setEmptyText(tr("No organization's name starts with a letter of %1. Press + to add one."));
     _loadOrgs(0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class EmptyListHint;
 class KSRecord;
 class QButtonGroup;
 class QToolButton;
@@ -29,6 +30,8 @@ public:
     RecordListView *list() const { return _list; }
     QToolButton *addButton() const { return _addButton; }
     QToolButton *groupButton(int group) const;
+    // The line shown over the list while the group is empty.
+    EmptyListHint *emptyHint() const { return _emptyHint; }
 
 protected:
     LetterGroupFrame(const QString &type, const QString &title, char16_t groupIcon, const QString &objectName,
@@ -37,6 +40,8 @@ protected:
     // whether or not it is stored yet.
     void _loadGroup(const std::shared_ptr<KSRecord> &newRecord = nullptr);
     virtual void _onAdd() = 0;
+    // Why a group is empty, and what fills it: %1 stands for its letters.
+    void _setEmptyText(const QString &text);
 
 private:
     void _refreshIcons();
@@ -45,6 +50,8 @@ private:
     char16_t _groupIcon;
     int _selectedGroup = 0;
     RecordListView *_list = nullptr;
+    EmptyListHint *_emptyHint = nullptr;
+    QString _emptyText;
     QToolButton *_addButton = nullptr;
     QButtonGroup *_groups = nullptr;
 };

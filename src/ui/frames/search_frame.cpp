@@ -6,24 +6,29 @@
 #include "app/icons.h"
 #include "app/theme_follower.h"
 #include "frames/frame_parts.h"
+#include "records/index_record.h"
 #include "records/ks_record.h"
 #include "store/index.h"
 #include "store/store.h"
 #include "util/guard.h"
 #include "views/record_view.h"
+#include "widgets/empty_list_hint.h"
 #include "widgets/full_text_list.h"
 #include "widgets/record_list.h"
 #include "widgets/title_bar.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,6 +83,41 @@ void listPages(RecordListModel *model, const std::shared_ptr<Store> &store, cons
                 return {};
             }
         });
+}
+
+// The name of a record type as a row's tooltip says it.
+QString typeLabel(const QString &type)
+{
+    if (type == RecordType::Person)
+        return SearchFrame::tr("Person");
+    if (type == RecordType::Org)
+        return SearchFrame::tr("Organization");
+    if (type == RecordType::Meeting)
+        return SearchFrame::tr("Meeting");
+    if (type == RecordType::Note)
+        return SearchFrame::tr("Note");
+    if (type == RecordType::Project)
+        return SearchFrame::tr("Project");
+    if (type == RecordType::Task)
+        return SearchFrame::tr("Task");
+    return type;
+}
+
+// Why a search found nothing, and what would find more. Active ticked lists
+// active records, unticked the inactive ones.
+QString emptyResultText(const QString &text, bool everywhere, bool active)
+{
+    if (text.isEmpty())
+        return active ? SearchFrame::tr("There are no active records yet.")
+                      : SearchFrame::tr("There are no inactive records.");
+    const QString line = everywhere
+                             ? SearchFrame::tr("No record contains \"%1\".").arg(text)
+                             : SearchFrame::tr("No title contains \"%1\". Tick Everywhere to look inside "
+                                               "the records too.")
+                                   .arg(text);
+    return line + QLatin1Char(' ') +
+           (active ? SearchFrame::tr("Untick Active to look among the inactive records.")
+                   : SearchFrame::tr("Tick Active to look among the active records."));
 }
 
 } // namespace
@@ -147,9 +187,13 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
     _results->setStyleSheet(QStringLiteral("QListView#SearchResults { font-size: 16px; } "
                                            "QListView#SearchResults::item { padding: 6px 4px; }"));
     _defaultDelegate = _results->itemDelegate();
+    _results->viewport()->installEventFilter(this);
     _textModel = new FullTextListModel(this);
     _snippetDelegate = new SnippetDelegate(this);
     leftColumn->addWidget(_results, 1);
+    _emptyHint = new EmptyListHint(
+        _results,
+        tr("Type part of a title and press Return. Tick Everywhere to look inside the records too."));
     row->addWidget(left, 1);
     row->addWidget(makePaneDivider(body));
 
@@ -227,6 +271,52 @@ void SearchFrame::_refreshIcons()
     _snippetDelegate->setAccent(theme.scheme.primary);
 }
 
+QString SearchFrame::recordToolTip(Index &index, const QString &id)
+{
+    const std::shared_ptr<IndexRecord> record = index.getRecord(id);
+    if (!record)
+        return {};
+    const QDate day = QDateTime::fromMSecsSinceEpoch(record->createDate()).date();
+    QStringList lines{record->title(),
+                      tr("%1, created %2")
+                          .arg(typeLabel(record->type()), QLocale(QLocale::English, QLocale::UnitedStates)
+                                                              .toString(day, QStringLiteral("dd MMM yyyy")))};
+    // The linked records come by title; the first organisation or project
+    // is the one named.
+    std::optional<SearchRecord> context;
+    index.visitLinkedByTitle(id, [&context](const SearchRecord &row) {
+        if (!context && (row.type == RecordType::Org || row.type == RecordType::Project))
+            context = row;
+    });
+    if (context)
+        lines.append(tr("%1: %2").arg(typeLabel(context->type), context->title));
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool SearchFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _results->viewport() && event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex row = _results->indexAt(help->pos());
+        const QString id = row.data(RecordListModel::IdRole).toString();
+        QString text;
+        if (!id.isEmpty() && AppState::instance().hasStore()) {
+            try {
+                text = recordToolTip(AppState::instance().store().index(), id);
+            } catch (const std::exception &e) {
+                log().error(
+                    QStringLiteral("Could not read the record %1: %2").arg(id, QString::fromUtf8(e.what())));
+            }
+        }
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, _results->viewport(), _results->visualRect(row));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void SearchFrame::_showModel(bool fullText)
 {
     QAbstractItemModel *wanted = fullText ? static_cast<QAbstractItemModel *>(_textModel) : _model;
@@ -241,6 +331,7 @@ void SearchFrame::_showModel(bool fullText)
                                        : _defaultDelegate);
     // A snippet row fits its text to the view's width, so it never scrolls sideways.
     _results->setHorizontalScrollBarPolicy(fullText ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    _emptyHint->followModel();
 }
 
 void SearchFrame::_searchEverywhere(const QString &text, int active)
@@ -270,6 +361,7 @@ void SearchFrame::_performSearch(const QString &text)
     log().debug(QStringLiteral("Searching for ") + text);
     *_lastSearchText = text;
     const int active = _activeBox->isChecked() ? 1 : 0;
+    _emptyHint->setHintText(emptyResultText(text, _everywhereBox->isChecked(), active != 0));
     if (_everywhereBox->isChecked()) {
         _searchEverywhere(text, active);
         return;

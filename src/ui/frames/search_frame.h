@@ -13,6 +13,8 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QScrollArea;
+class EmptyListHint;
+class Index;
 class FullTextListModel;
 class RecordListModel;
 class RecordView;
@@ -40,6 +42,8 @@ public:
     QAction *searchAction() const { return _searchAction; }
     QCheckBox *activeBox() const { return _activeBox; }
     QCheckBox *everywhereSwitch() const { return _everywhereBox; }
+    // The line shown over the results while there are none.
+    EmptyListHint *emptyHint() const { return _emptyHint; }
     // The hits of the last search with "Everywhere" on.
     FullTextListModel *fullTextModel() const { return _textModel; }
     // Says that records indexed before the index kept their words are found
@@ -47,6 +51,10 @@ public:
     QLabel *pendingNote() const { return _pendingNote; }
     QListView *resultsView() const { return _results; }
     RecordListModel *resultsModel() const { return _model; }
+    // What a result row's tooltip says of the record with id: its title, its
+    // type and creation day, and the first organisation or project it is
+    // linked with, so that records of one title can be told apart.
+    static QString recordToolTip(Index &index, const QString &id);
     // The card shown, or null.
     RecordView *shownCard() const { return _card; }
     QLabel *placeholder() const { return _placeholder; }
@@ -55,6 +63,7 @@ protected:
     // The user types at once: the field takes the focus whenever the screen
     // is shown.
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _refreshIcons();
@@ -71,6 +80,7 @@ private:
     SnippetDelegate *_snippetDelegate = nullptr;
     QAbstractItemDelegate *_defaultDelegate = nullptr;
     QListView *_results = nullptr;
+    EmptyListHint *_emptyHint = nullptr;
     RecordListModel *_model = nullptr;
     QScrollArea *_pane = nullptr;
     QLabel *_placeholder = nullptr;

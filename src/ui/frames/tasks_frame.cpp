@@ -2,15 +2,16 @@
 
 #include "app/app_logger.h"
 #include "app/app_state.h"
+#include "app/theme_follower.h"
 #include "frames/frame_parts.h"
 #include "records/project.h"
 #include "records/task.h"
 #include "store/store.h"
 #include "util/guard.h"
 #include "views/record_view.h"
+#include "widgets/empty_list_hint.h"
 #include "widgets/record_list.h"
 #include "widgets/title_bar.h"
-#include "app/theme_follower.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -26,6 +27,20 @@ const QString loggerName = QStringLiteral("CompletableListFrame");
 // page (a few milliseconds of index work on a large set).
 constexpr int firstPageRows = 60;
 constexpr int nextPageRows = 80;
+
+// Why the list is empty, and what would fill it.
+QString emptyListText(const QString &type, bool showCompleted)
+{
+    if (type == RecordType::Task)
+        return showCompleted
+                   ? CompletableListFrame::tr("No tasks of their own: a project's or a meeting's tasks are "
+                                              "listed there. Press + to add a task.")
+                   : CompletableListFrame::tr("No open tasks. Press + to add one, or tick Completed to see "
+                                              "the finished ones.");
+    return showCompleted ? CompletableListFrame::tr("No projects. Press + to add one.")
+                         : CompletableListFrame::tr("No open projects. Press + to add one, or tick Completed "
+                                                    "to see the finished ones.");
+}
 
 } // namespace
 
@@ -63,6 +78,7 @@ CompletableListFrame::CompletableListFrame(const QString &type, const QString &t
     _list->setSideMargin(8);
     bodyColumn->addWidget(_list);
     column->addWidget(body, 1);
+    _emptyHint = new EmptyListHint(_list, QString());
 
     connect(_completedBox, &QCheckBox::toggled, this,
             guard(loggerName, [this](bool) { _toggleShowCompleted(); }));
@@ -90,6 +106,7 @@ void CompletableListFrame::_toggleShowCompleted()
 void CompletableListFrame::fetchAll()
 {
     _list->rememberExpanded();
+    _emptyHint->setHintText(emptyListText(_type, _showCompleted));
     if (!AppState::instance().hasStore()) {
         _list->recordModel()->clear();
         return;

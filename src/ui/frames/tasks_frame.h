@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class EmptyListHint;
 class KSRecord;
 class QCheckBox;
 class QToolButton;
@@ -28,6 +29,8 @@ public:
     RecordListView *list() const { return _list; }
     QCheckBox *completedBox() const { return _completedBox; }
     QToolButton *addButton() const { return _addButton; }
+    // The line shown over the list while it is empty.
+    EmptyListHint *emptyHint() const { return _emptyHint; }
 
 protected:
     CompletableListFrame(const QString &type, const QString &title, const QString &objectName,
@@ -41,6 +44,7 @@ private:
     bool _showCompleted = false;
     quint64 _storeListener = 0;
     RecordListView *_list = nullptr;
+    EmptyListHint *_emptyHint = nullptr;
     QCheckBox *_completedBox = nullptr;
     QToolButton *_addButton = nullptr;
 };

@@ -36,11 +36,8 @@ QVariant FullTextListModel::data(const QModelIndex &index, int role) const
         return fulltext::plainSnippet(row.snippet);
     case Qt::DecorationRole: {
         auto it = _icons.find(row.record.type);
-        if (it == _icons.end()) {
-            const QColor color = iconColorFor(themeData(AppState::instance().themeName()));
-            it = _icons.insert(row.record.type,
-                               materialIcon(recordTypeGlyph(row.record.type), color, iconSize));
-        }
+        if (it == _icons.end())
+            it = _icons.insert(row.record.type, recordTypeIcon(row.record.type, iconSize));
         return *it;
     }
     case IdRole:

@@ -93,6 +93,18 @@ char16_t recordTypeGlyph(const QString &type)
     return Icons::error;
 }
 
+QIcon recordTypeIcon(const QString &type, int size)
+{
+    const ThemeData &theme = themeData(AppState::instance().themeName());
+    const QString glyph(QChar(recordTypeGlyph(type)));
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(materialPixmap(glyph, iconColorFor(theme), size, ratio), QIcon::Normal);
+        icon.addPixmap(materialPixmap(glyph, theme.scheme.onPrimary, size, ratio), QIcon::Selected);
+    }
+    return icon;
+}
+
 // ---------------------------------------------------------------------------
 // RecordListModel
 
@@ -131,10 +143,8 @@ QVariant RecordListModel::data(const QModelIndex &index, int role) const
         if (!_showIcons)
             return {};
         auto it = _icons.find(row.type);
-        if (it == _icons.end()) {
-            const QColor color = iconColorFor(themeData(AppState::instance().themeName()));
-            it = _icons.insert(row.type, materialIcon(recordTypeGlyph(row.type), color, iconSize));
-        }
+        if (it == _icons.end())
+            it = _icons.insert(row.type, recordTypeIcon(row.type, iconSize));
         return *it;
     }
     case IdRole:

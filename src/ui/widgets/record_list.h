@@ -19,6 +19,10 @@ class QTimer;
 // The icon glyph of a record type name ("person", "task", ...): the one its
 // card shows; the error sign for a name that is not a record type.
 char16_t recordTypeGlyph(const QString &type);
+// A list row's icon of a record type in the current theme. A selected row
+// draws it in the selection's text colour: tinted like other icons, the
+// theme's icon colour would vanish into the selection.
+QIcon recordTypeIcon(const QString &type, int size);
 
 // The rows of a list of records as the index gives them: id, title and type
 // name. Holds nothing else per row, so a list of 100,000 records costs a few

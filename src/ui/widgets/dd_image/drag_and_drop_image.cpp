@@ -6,12 +6,17 @@
 #include "widgets/dd_image/picture_cache.h"
 #include "widgets/message_bar.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -88,6 +93,12 @@ DragAndDropImage::DragAndDropImage(DragAndDropImageController *controller, QWidg
     setMinimumSize(32, 32);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setToolTip(tr("Drop a picture file here"));
+    // The picture can be chosen without dragging too: from the context
+    // menu, by a double-click, or with Return or Space once focused.
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setAccessibleName(tr("Picture"));
+    setAccessibleDescription(tr("Drop a picture file here, or press Return to choose one"));
     if (_controller)
         connect(_controller, &DragAndDropImageController::changed, this,
                 guard(loggerName, [this] { _onControllerChanged(); }));
@@ -240,6 +251,55 @@ void DragAndDropImage::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     // Only the first file is used; the others are ignored.
     guarded(loggerName, [&] { readFile(files.first()); });
+}
+
+void DragAndDropImage::choosePicture()
+{
+    auto *dialog = new QFileDialog(this, tr("Choose picture"));
+    dialog->setObjectName(QStringLiteral("ChoosePictureDialog"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    dialog->setNameFilters({tr("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))), tr("All files (*)")});
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The file chosen takes the same way as a file dropped.
+    connect(dialog, &QFileDialog::fileSelected, this,
+            guard(loggerName, [this](const QString &path) { readFile(path); }));
+    dialog->open();
+}
+
+void DragAndDropImage::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(tr("Choose picture…"), this, [this] { choosePicture(); });
+    menu.exec(event->globalPos());
+}
+
+void DragAndDropImage::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        choosePicture();
+        return;
+    }
+    QFrame::mouseDoubleClickEvent(event);
+}
+
+void DragAndDropImage::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            choosePicture();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void DragAndDropImage::readFile(const QString &path)

@@ -50,6 +50,8 @@ public:
     // Reads the file and hands its bytes to the controller; a file that
     // cannot be used leaves the picture as it was and says why.
     void readFile(const QString &path);
+    // Opens a file dialog; the file chosen is read as if dropped.
+    void choosePicture();
 
 Q_SIGNALS:
     // The picture for the current bytes is drawn (or known not to decode).
@@ -62,6 +64,9 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -229,6 +231,15 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
     _table->horizontalHeader()->setSectionResizeMode(AttachmentsModel::NameColumn, QHeaderView::Stretch);
     column->addWidget(_table, 1);
 
+    // Below the table, so that the tab grows no wider than its title.
+    auto *buttonRow = new QHBoxLayout;
+    _addButton = new QPushButton(tr("Add files…"), card);
+    _addButton->setObjectName(QStringLiteral("AddFilesButton"));
+    connect(_addButton, &QPushButton::clicked, this, [this] { chooseFiles(); });
+    buttonRow->addWidget(_addButton);
+    buttonRow->addStretch(1);
+    column->addLayout(buttonRow);
+
     auto *progressRow = new QHBoxLayout;
     progressRow->setSpacing(8);
     _progressLabel = new QLabel(card);
@@ -401,18 +412,35 @@ bool AttachmentsView::_openFile(const QString &name)
 
 bool AttachmentsView::_deleteEntry(const QString &name)
 {
-    // Never through a link on the way: a deletion writes too.
-    const QString why = _attachmentsDir.isEmpty() ? QStringLiteral("this record has no attachments folder")
-                                                  : FileCopy::removeEntry(_setPath, _relativeDir, name);
+    // Never through a link on the way: a deletion writes too. The entry goes
+    // to the desktop's trash, where it can be had back.
+    QString inTrash;
+    const QString why = _attachmentsDir.isEmpty()
+                            ? QStringLiteral("this record has no attachments folder")
+                            : FileCopy::trashEntry(_setPath, _relativeDir, name, &inTrash);
     if (!why.isEmpty()) {
         getLogger(loggerName)
             .error(QStringLiteral("Cannot delete \"%1\" from %2: %3").arg(name, _attachmentsDir, why));
         _showStatus(tr("\"%1\" could not be deleted: %2.").arg(name, why));
+    } else {
+        getLogger(loggerName).info(QStringLiteral("Moved \"%1\" to the trash: %2").arg(name, inTrash));
     }
     _fetchAttachments();
     if (why.isEmpty())
         _indexNames();
     return why.isEmpty();
+}
+
+void AttachmentsView::chooseFiles()
+{
+    auto *dialog = new QFileDialog(this, tr("Add files"));
+    dialog->setObjectName(QStringLiteral("AddFilesDialog"));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The files chosen take the same way as files dropped.
+    connect(dialog, &QFileDialog::filesSelected, this,
+            guard(loggerName, [this](const QStringList &paths) { _handleFileDrop(paths); }));
+    dialog->open();
 }
 
 void AttachmentsView::_indexNames()

@@ -11,6 +11,7 @@ class FileCopyQueue;
 class KSRecord;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 
 // The entries of a record's attachments folder, in the order the file system
@@ -85,6 +86,9 @@ public:
     AttachmentsModel *model() const { return _model; }
     AttachmentsTable *table() const { return _table; }
     QLabel *titleLabel() const { return _title; }
+    // Opens a file dialog; the files chosen are copied in as if dropped.
+    QPushButton *addButton() const { return _addButton; }
+    void chooseFiles();
     // The one line saying what went wrong with the last drop or deletion.
     QLabel *statusLabel() const { return _status; }
     // Shown, with the name being copied, once a copy has run for a moment.
@@ -107,8 +111,9 @@ public:
     // Opens an entry of the folder with its application; false when it is
     // not one or nothing opened it (logged at error level).
     bool _openFile(const QString &name);
-    // Deletes an entry of the folder; a folder only when empty. Says why in
-    // the status line and the log when it cannot.
+    // Moves an entry of the folder, a folder with its contents too, to the
+    // desktop's trash. Says why in the status line and the log when it
+    // cannot; then the entry stays.
     bool _deleteEntry(const QString &name);
 
     // How long a copy runs before its progress shows.
@@ -138,6 +143,7 @@ private:
     AttachmentsModel *_model = nullptr;
     AttachmentsTable *_table = nullptr;
     QLabel *_title = nullptr;
+    QPushButton *_addButton = nullptr;
     QLabel *_status = nullptr;
     QProgressBar *_progress = nullptr;
     QLabel *_progressLabel = nullptr;

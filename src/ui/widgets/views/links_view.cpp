@@ -34,7 +34,8 @@ constexpr int rowHeight = 36;
 } // namespace
 
 std::vector<LinkRow> LinksModel::buildRows(const std::vector<std::shared_ptr<IndexRecord>> &indexRows,
-                                           const KSRecord &record)
+                                           const KSRecord &record,
+                                           const QHash<QString, QStringList> &incoming)
 {
     // The first link to each target, in link order.
     QHash<QString, const KSRecordLink *> firstLink;
@@ -54,6 +55,8 @@ std::vector<LinkRow> LinksModel::buildRows(const std::vector<std::shared_ptr<Ind
         if (const KSRecordLink *link = firstLink.value(row.id, nullptr)) {
             row.tags = link->tags();
             row.deletable = link->hasTag(LinkTag::Link);
+        } else {
+            row.incomingTags = incoming.value(row.id);
         }
         rows.push_back(std::move(row));
     }
@@ -72,6 +75,16 @@ QString LinksModel::tagLabel(const QString &tag)
             return tr(name);
     }
     return tag;
+}
+
+QString LinksModel::shownTags(const QStringList &tags)
+{
+    // The tags are stored in English; only what is shown is translated.
+    QStringList shown;
+    shown.reserve(tags.size());
+    for (const QString &tag : tags)
+        shown.append(tagLabel(tag));
+    return shown.join(QStringLiteral(", "));
 }
 
 QString LinksModel::formatDate(qint64 msSinceEpoch)
@@ -106,14 +119,8 @@ QVariant LinksModel::data(const QModelIndex &index, int role) const
         switch (index.column()) {
         case TitleColumn:
             return row.title;
-        case TagsColumn: {
-            // The tags are stored in English; only what is shown is translated.
-            QStringList shown;
-            shown.reserve(row.tags.size());
-            for (const QString &tag : row.tags)
-                shown.append(tagLabel(tag));
-            return shown.join(QStringLiteral(", "));
-        }
+        case TagsColumn:
+            return shownTags(row.tags);
         case CreatedColumn:
             // Formatted for the rows on screen only.
             return formatDate(row.createDate);
@@ -121,10 +128,14 @@ QVariant LinksModel::data(const QModelIndex &index, int role) const
             return {};
         }
     case Qt::ToolTipRole:
+        if (index.column() == ActionsColumn)
+            return row.deletable ? tr("Delete link") : QVariant();
+        if (!row.incomingTags.isEmpty()) {
+            const QString linkedAs = tr("Links here as %1").arg(shownTags(row.incomingTags));
+            return index.column() == TitleColumn ? row.title + QLatin1Char('\n') + linkedAs : linkedAs;
+        }
         if (index.column() == TitleColumn)
             return row.title;
-        if (index.column() == ActionsColumn && row.deletable)
-            return tr("Delete link");
         return {};
     case Qt::ForegroundRole:
         if (index.column() == TitleColumn)
@@ -244,8 +255,9 @@ void LinksView::_fetchLinks()
 {
     if (!_record)
         return;
-    const auto indexRows = AppState::instance().store().getLinksBySourceAndTargetId(_record->id());
-    _model->setRows(LinksModel::buildRows(indexRows, *_record));
+    Store &store = AppState::instance().store();
+    const auto indexRows = store.getLinksBySourceAndTargetId(_record->id());
+    _model->setRows(LinksModel::buildRows(indexRows, *_record, store.incomingLinkTags(_record->id())));
 }
 
 void LinksView::_fetchLogged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -24,6 +25,9 @@ struct LinkRow
     QString type;
     qint64 createDate = 0;
     QStringList tags;
+    // For a record that links here and is not linked back: the tags of its
+    // link, told in the tooltip while the Tags cell stays empty.
+    QStringList incomingTags;
     // The found link is a plain link, which this tab may delete.
     bool deletable = false;
 };
@@ -40,11 +44,15 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // One row per index row, in the order given, with the tags of the first
-    // of record's links that targets it.
+    // of record's links that targets it. A row that record does not link to
+    // takes its incoming tags from incoming (by source id).
     static std::vector<LinkRow> buildRows(const std::vector<std::shared_ptr<IndexRecord>> &indexRows,
-                                          const KSRecord &record);
+                                          const KSRecord &record,
+                                          const QHash<QString, QStringList> &incoming = {});
     // A stored tag as the user's language names it; unknown tags as they are.
     static QString tagLabel(const QString &tag);
+    // Tags as the Tags cell and tooltips show them: translated, comma-separated.
+    static QString shownTags(const QStringList &tags);
     // "MM/dd/yyyy" in local time.
     static QString formatDate(qint64 msSinceEpoch);
 
