@@ -12,6 +12,7 @@
 #include "util/guard.h"
 #include "views/record_view.h"
 #include "widgets/full_text_list.h"
+#include "widgets/item_activation.h"
 #include "widgets/record_list.h"
 #include "widgets/title_bar.h"
 
@@ -183,12 +184,9 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
                 if (!_field->text().isEmpty())
                     _performSearch(_field->text());
             }));
-    connect(_results, &QListView::clicked, this, g([this](const QModelIndex &index) {
-                _selectRecordView(index.data(RecordListModel::IdRole).toString());
-            }));
-    connect(_results, &QListView::activated, this, g([this](const QModelIndex &index) {
-                _selectRecordView(index.data(RecordListModel::IdRole).toString());
-            }));
+    ItemActivation::install(_results, loggerName, [this](const QModelIndex &index, auto) {
+        _selectRecordView(index.data(RecordListModel::IdRole).toString());
+    });
     _refreshIcons();
     AppState::instance().addThemeListener(g([this] {
                                               _refreshIcons();

@@ -13,6 +13,7 @@
 #include "views/linked_records_dialog.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
+#include "widgets/item_activation.h"
 #include "widgets/record_list.h"
 
 #include <QFrame>
@@ -308,8 +309,8 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
             }));
     connect(_parentSearch, &QToolButton::clicked, this, guard(loggerName, [this] { _chooseParent(); }));
     connect(_parentClear, &QToolButton::clicked, this, guard(loggerName, [this] { _clearParent(); }));
-    connect(_children, &QListWidget::itemClicked, this,
-            guard(loggerName, [this](QListWidgetItem *item) { _openChild(_children->row(item)); }));
+    ItemActivation::install(_children, loggerName,
+                            [this](const QModelIndex &index, auto) { _openChild(index.row()); });
     recolourIconsWithTheme(this);
 }
 

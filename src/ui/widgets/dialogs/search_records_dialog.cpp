@@ -8,6 +8,7 @@
 #include "util/guard.h"
 #include "widgets/dialogs/search_field.h"
 #include "widgets/dialogs/search_record_dialog.h"
+#include "widgets/item_activation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,8 +55,10 @@ SearchRecordsDialog::SearchRecordsDialog(Done done, QWidget *host)
     _resultsList->setUniformItemSizes(true);
     _resultsList->setCursor(Qt::PointingHandCursor);
     contentLayout()->addWidget(_resultsList);
-    connect(_resultsList, &QListWidget::itemClicked, this,
-            guard(loggerName(), [this](QListWidgetItem *item) { _toggle(_resultsList->row(item)); }));
+    // A click, or Return or Space on the current row, adds it to the
+    // selection or takes it out again.
+    ItemActivation::install(_resultsList, loggerName(),
+                            [this](const QModelIndex &index, auto) { _toggle(index.row()); });
 
     _selectionLabel = new QLabel(tr("Selected Records:"), this);
     _selectionLabel->setObjectName(QStringLiteral("SelectionLabel"));
