@@ -104,6 +104,10 @@
 <context>
     <name>AttachmentsView</name>
     <message>
+        <source>Attachments</source>
+        <translation>Anhänge</translation>
+    </message>
+    <message>
         <source>Attachments (Drag and Drop)</source>
         <translation>Anhänge (per Drag &amp; Drop)</translation>
     </message>
@@ -1503,6 +1507,18 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
 <context>
     <name>RecordView</name>
     <message>
+        <source>Record Info %1</source>
+        <translation>Eintragsinfo %1</translation>
+    </message>
+    <message>
+        <source>Collapse %1</source>
+        <translation>%1 einklappen</translation>
+    </message>
+    <message>
+        <source>Expand %1</source>
+        <translation>%1 ausklappen</translation>
+    </message>
+    <message>
         <source>Record Info</source>
         <translation>Eintragsinfo</translation>
     </message>
@@ -1544,6 +1560,10 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
 <context>
     <name>SearchFrame</name>
     <message>
+        <source>Search results</source>
+        <translation>Suchergebnisse</translation>
+    </message>
+    <message>
         <source>Search</source>
         <translation>Suche</translation>
     </message>
@@ -1571,6 +1591,10 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
 <context>
     <name>SearchRecordDialog</name>
     <message>
+        <source>Search results</source>
+        <translation>Suchergebnisse</translation>
+    </message>
+    <message>
         <source>Search Record</source>
         <translation>Eintrag suchen</translation>
     </message>
@@ -1581,6 +1605,10 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
 </context>
 <context>
     <name>SearchRecordsDialog</name>
+    <message>
+        <source>Search results</source>
+        <translation>Suchergebnisse</translation>
+    </message>
     <message>
         <source>Search Records</source>
         <translation>Einträge suchen</translation>

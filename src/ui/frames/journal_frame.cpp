@@ -234,8 +234,9 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     _previousButton->setAccessibleName(tr("Previous day"));
     _nextButton->setAccessibleName(tr("Next day"));
     _calendarButton->setAccessibleName(tr("Go to a date"));
-    _dateLabel->setAccessibleName(tr("Day shown"));
-    _dateLabel->setAccessibleDescription(tr("Click to show today"));
+    // The label's name is the day it shows (set with its text); what the
+    // label is and does is its description.
+    _dateLabel->setAccessibleDescription(tr("Day shown") + QStringLiteral(". ") + tr("Click to show today"));
 
     _addButton = new QToolButton(bar);
     _addButton->setObjectName(QStringLiteral("AddButton"));
@@ -390,6 +391,7 @@ void JournalFrame::goToDate(QDate day)
 void JournalFrame::_updateDateLabel()
 {
     _dateLabel->setText(QLocale(QLocale::English, QLocale::UnitedStates).toString(_currentDate, QStringLiteral("dd MMM yyyy")));
+    _dateLabel->setAccessibleName(_dateLabel->text());
 }
 
 void JournalFrame::getRecordsForCurrentDate()
@@ -513,6 +515,7 @@ RecordView *JournalFrame::addRecord(const QString &type)
     }
     _updateEmptyLine();
     _scrollToBottom();
+    card->focusFirstField();
     return card;
 }
 

@@ -1,5 +1,7 @@
 #include "frames/people_frame.h"
 
+#include "views/record_view.h"
+
 #include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/app_themes.h"
@@ -203,7 +205,8 @@ void LetterGroupFrame::_loadGroup(const std::shared_ptr<KSRecord> &newRecord)
     if (newRecord) {
         _list->recordModel()->insertRecordRow(
             0, SearchRecord{newRecord->id(), newRecord->title(), newRecord->type()}, newRecord);
-        _list->openCard(0, true);
+        if (RecordView *card = _list->openCard(0, true))
+            card->focusFirstField();
     }
     _list->scrollToTop();
 }
@@ -212,6 +215,7 @@ PeopleFrame::PeopleFrame(QWidget *parent)
     : LetterGroupFrame(RecordType::Person, tr("People"), Icons::person, QStringLiteral("PeopleFrame"), parent)
 {
     addButton()->setToolTip(tr("Add a person"));
+    addButton()->setAccessibleName(addButton()->toolTip());
     _loadPeople();
 }
 
@@ -234,6 +238,7 @@ OrgsFrame::OrgsFrame(QWidget *parent)
                        parent)
 {
     addButton()->setToolTip(tr("Add an organization"));
+    addButton()->setAccessibleName(addButton()->toolTip());
     _loadOrgs(0);
 }
 

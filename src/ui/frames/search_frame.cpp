@@ -114,6 +114,8 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
     _searchAction = _field->addAction(QIcon(), QLineEdit::TrailingPosition);
     _searchAction->setObjectName(QStringLiteral("SearchButton"));
     _searchAction->setToolTip(tr("Search"));
+    _searchAction->setText(_searchAction->toolTip());
+    _field->setAccessibleName(tr("Search"));
     auto *fieldRow = new QHBoxLayout();
     fieldRow->setSpacing(8);
     fieldRow->addWidget(_field, 1);
@@ -139,6 +141,7 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
     _model->setShowIcons(true);
     _results = new QListView(left);
     _results->setObjectName(QStringLiteral("SearchResults"));
+    _results->setAccessibleName(tr("Search results"));
     _results->setModel(_model);
     // Every row is one line high: the view lays out 100,000 rows at once.
     _results->setUniformItemSizes(true);

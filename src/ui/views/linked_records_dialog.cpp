@@ -25,6 +25,7 @@ LinkedRecordsDialog::LinkedRecordsDialog(const QString &title, QStringList ids, 
     _model->setTargets(std::move(ids));
     _list = new QListView(this);
     _list->setObjectName(QStringLiteral("LinkedRecords"));
+    _list->setAccessibleName(title);
     // Fixed row heights: the view measures one row, not every row.
     _list->setUniformItemSizes(true);
     _list->setSelectionMode(QAbstractItemView::NoSelection);

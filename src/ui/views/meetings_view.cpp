@@ -134,6 +134,7 @@ MeetingsView::MeetingsView(std::shared_ptr<Person> person, QWidget *parent)
     _model = new MeetingsModel(this);
     _table = new QTableView(_stack);
     _table->setObjectName(QStringLiteral("MeetingsTable"));
+    _table->setAccessibleName(tr("Meetings"));
     _table->setModel(_model);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -72,6 +72,7 @@ QToolButton *iconButton(char16_t glyph, const QString &tip, const QString &objec
     auto *button = new QToolButton;
     button->setObjectName(objectName);
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     button->setAutoRaise(true);
     button->setIconSize(QSize(20, 20));
     button->setCursor(Qt::PointingHandCursor);

@@ -112,6 +112,7 @@ ProjectMeetingsTab::ProjectMeetingsTab(std::shared_ptr<Project> project, QWidget
 
     _list = new QListView(card);
     _list->setObjectName(QStringLiteral("MeetingsList"));
+    _list->setAccessibleName(tr("Meetings"));
     _list->setFrameShape(QFrame::NoFrame);
     _list->setUniformItemSizes(true);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);

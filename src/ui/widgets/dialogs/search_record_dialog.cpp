@@ -41,6 +41,7 @@ SearchRecordDialog::SearchRecordDialog(std::optional<QString> type, Done done, Q
 
     _resultsList = new QListWidget(this);
     _resultsList->setObjectName(QStringLiteral("SearchResults"));
+    _resultsList->setAccessibleName(tr("Search results"));
     _resultsList->setFixedHeight(resultsHeight);
     _resultsList->setSelectionMode(QAbstractItemView::NoSelection);
     _resultsList->setIconSize(QSize(24, 24));

@@ -52,6 +52,7 @@ SearchRecordsDialog::SearchRecordsDialog(Done done, QWidget *host)
             guard(loggerName(), [this] { _performSearch(); }));
 
     _resultsList = makeList(this, QStringLiteral("SearchResults"), resultsHeight);
+    _resultsList->setAccessibleName(tr("Search results"));
     _resultsList->setUniformItemSizes(true);
     _resultsList->setCursor(Qt::PointingHandCursor);
     contentLayout()->addWidget(_resultsList);
@@ -65,6 +66,8 @@ SearchRecordsDialog::SearchRecordsDialog(Done done, QWidget *host)
     contentLayout()->addSpacing(8);
     contentLayout()->addWidget(_selectionLabel);
     _selectionList = makeList(this, QStringLiteral("SelectedRecords"), selectionHeight);
+    _selectionLabel->setBuddy(_selectionList);
+    _selectionList->setAccessibleName(_selectionLabel->text());
     contentLayout()->addWidget(_selectionList);
     contentLayout()->addStretch(1);
 
@@ -198,6 +201,7 @@ void SearchRecordsDialog::_fillSelection()
         remove->setIcon(materialIcon(Icons::close, iconColor));
         remove->setIconSize(QSize(20, 20));
         remove->setToolTip(tr("Remove"));
+        remove->setAccessibleName(tr("Remove"));
         remove->setCursor(Qt::PointingHandCursor);
         line->addWidget(icon);
         line->addWidget(title, 1);

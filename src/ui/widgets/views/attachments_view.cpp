@@ -224,6 +224,7 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
     _model = new AttachmentsModel(this);
     _table = new AttachmentsTable(card);
     _table->setObjectName(QStringLiteral("AttachmentsTable"));
+    _table->setAccessibleName(tr("Attachments"));
     _table->setModel(_model);
     RowActionDelegate *actions =
         RowActionDelegate::setUpTable(_table, AttachmentsModel::ActionsColumn, rowHeight);

@@ -200,6 +200,7 @@ LinksView::LinksView(std::shared_ptr<KSRecord> record, QWidget *parent)
     _model = new LinksModel(this);
     _table = new QTableView(card);
     _table->setObjectName(QStringLiteral("LinksTable"));
+    _table->setAccessibleName(tr("Links"));
     _table->setModel(_model);
     RowActionDelegate *actions = RowActionDelegate::setUpTable(_table, LinksModel::ActionsColumn, rowHeight);
     _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
