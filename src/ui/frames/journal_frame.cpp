@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+
+#include "widgets/date_picker.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -349,36 +351,20 @@ void JournalFrame::_updateEmptyLine()
 void JournalFrame::_showCalendar()
 {
     if (_calendar) {
-        _calendar->close();
+        _calendar->window()->close();
         return;
     }
-    // Qt's own calendar, as a popup under the date; the journal jumps to
-    // the day picked, at the time of day it holds.
-    auto *calendar = new QCalendarWidget(this);
-    calendar->setWindowFlags(Qt::Popup);
-    calendar->setAttribute(Qt::WA_DeleteOnClose);
-    calendar->setObjectName(QStringLiteral("JournalCalendar"));
-    calendar->setAccessibleName(tr("Go to a date"));
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    // A popup window does not inherit the locale: the window's language names
-    // the months and days.
-    calendar->setLocale(locale());
-    calendar->setSelectedDate(_currentDate.date());
-    connect(calendar, &QCalendarWidget::activated, this, guard(loggerName, [this, calendar](QDate day) {
-                calendar->close();
-                goToDate(day);
-            }));
-    connect(calendar, &QCalendarWidget::clicked, this, guard(loggerName, [this, calendar](QDate day) {
-                calendar->close();
-                goToDate(day);
-            }));
-    calendar->adjustSize();
-    const QPoint below = _dateLabel->mapToGlobal(QPoint(0, _dateLabel->height()));
-    calendar->move(below);
-    _calendar = calendar;
-    calendar->show();
-    calendar->setFocus(Qt::PopupFocusReason);
+    // The one date picker, under the date; the journal jumps to the day
+    // picked, at the time of day it holds.
+    DatePicker *picker =
+        DatePicker::open(_dateLabel, _currentDate.date(), QDate(1900, 1, 1), QDate(2200, 12, 31),
+                         guard(loggerName, [this](std::optional<QDate> day) {
+                             if (day)
+                                 goToDate(*day);
+                         }));
+    picker->setObjectName(QStringLiteral("JournalCalendar"));
+    picker->calendar()->setAccessibleName(tr("Go to a date"));
+    _calendar = picker->calendar();
 }
 
 void JournalFrame::goToDate(QDate day)
