@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en_US">
 <context>
+    <name>DatePicker</name>
+    <message>
+        <source>Previous month</source>
+        <translation>Vorheriger Monat</translation>
+    </message>
+    <message>
+        <source>Next month</source>
+        <translation>Nächster Monat</translation>
+    </message>
+</context>
+<context>
     <name>AboutTab</name>
     <message>
         <source>About This App</source>
@@ -103,6 +114,10 @@
 </context>
 <context>
     <name>AttachmentsView</name>
+    <message>
+        <source>Attachments</source>
+        <translation>Anhänge</translation>
+    </message>
     <message>
         <source>Attachments (Drag and Drop)</source>
         <translation>Anhänge (per Drag &amp; Drop)</translation>
@@ -1563,6 +1578,18 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
 <context>
     <name>RecordView</name>
     <message>
+        <source>Record Info %1</source>
+        <translation>Eintragsinfo %1</translation>
+    </message>
+    <message>
+        <source>Collapse %1</source>
+        <translation>%1 einklappen</translation>
+    </message>
+    <message>
+        <source>Expand %1</source>
+        <translation>%1 ausklappen</translation>
+    </message>
+    <message>
         <source>Record Info</source>
         <translation>Eintragsinfo</translation>
     </message>
@@ -1615,6 +1642,10 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
 </context>
 <context>
     <name>SearchFrame</name>
+    <message>
+        <source>Search results</source>
+        <translation>Suchergebnisse</translation>
+    </message>
     <message>
         <source>Search</source>
         <translation>Suche</translation>
@@ -1703,6 +1734,10 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
 <context>
     <name>SearchRecordDialog</name>
     <message>
+        <source>Search results</source>
+        <translation>Suchergebnisse</translation>
+    </message>
+    <message>
         <source>Search Record</source>
         <translation>Eintrag suchen</translation>
     </message>
@@ -1713,6 +1748,10 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
 </context>
 <context>
     <name>SearchRecordsDialog</name>
+    <message>
+        <source>Search results</source>
+        <translation>Suchergebnisse</translation>
+    </message>
     <message>
         <source>Search Records</source>
         <translation>Einträge suchen</translation>

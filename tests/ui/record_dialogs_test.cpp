@@ -1174,3 +1174,65 @@ TEST_F(RecordDialogsTest, Shots)
     shoot(QStringLiteral("search_many"));
     ModalSheet::current()->dismiss();
 }
+
+// The keyboard reaches the results from the search field with Tab, moves with
+// the arrows and chooses with Return, Enter or Space, as a click does.
+TEST_F(RecordDialogsTest, ResultsAreChosenFromTheKeyboard)
+{
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        int calls = 0;
+        std::optional<SearchRecord> picked;
+        SearchRecordDialog::show(QStringLiteral("person"), [&](std::optional<SearchRecord> row) {
+            ++calls;
+            picked = row;
+        });
+        auto *dialog = openSheet<SearchRecordDialog>();
+        ASSERT_NE(dialog, nullptr);
+        QPointer<ModalSheet> sheet(dialog);
+        search(dialog->searchField(), QString());
+        ASSERT_EQ(dialog->resultsList()->count(), 3);
+        // What the window system does with a new window; the offscreen
+        // platform leaves the previous window active.
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        dialog->searchField()->lineEdit()->setFocus();
+        for (int tab = 0; tab < 6 && QApplication::focusWidget() != dialog->resultsList(); ++tab)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), dialog->resultsList());
+        QTest::keyClick(dialog->resultsList(), Qt::Key_Down);
+        ASSERT_EQ(dialog->resultsList()->currentRow(), 1);
+        QTest::keyClick(dialog->resultsList(), key);
+        EXPECT_EQ(calls, 1);
+        ASSERT_TRUE(picked.has_value());
+        EXPECT_EQ(picked->id, brown->id());
+        EXPECT_TRUE(deleted(sheet));
+    }
+}
+
+TEST_F(RecordDialogsTest, KeysAndADoubleClickToggleAResultOnce)
+{
+    SearchRecordsDialog::show([](std::optional<std::vector<SearchRecord>>) {});
+    auto *dialog = openSheet<SearchRecordsDialog>();
+    ASSERT_NE(dialog, nullptr);
+    search(dialog->searchField(), QString());
+    QListWidget *results = dialog->resultsList();
+    ASSERT_EQ(results->count(), 3);
+    results->setFocus();
+    results->setCurrentRow(2);
+    QTest::keyClick(results, Qt::Key_Space);
+    EXPECT_TRUE(dialog->isSelected(2));
+    QTest::keyClick(results, Qt::Key_Return);
+    EXPECT_FALSE(dialog->isSelected(2));
+
+    // A double click is one choice, not one for each click and one more for
+    // the activation.
+    const QPoint at = results->visualItemRect(results->item(0)).center();
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, at);
+    QTest::mousePress(results->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(results->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(dialog->isSelected(0));
+    EXPECT_EQ(selectionTitles(dialog), QStringList{results->item(0)->text()});
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+}

@@ -304,6 +304,14 @@ QString styleSheetFor(const ThemeData &theme)
              .arg(cssColor(addButton)));
     rule(QStringLiteral("QToolButton#AddButton:hover"),
          QStringLiteral("background-color: %1;").arg(cssColor(addButtonHover)));
+    // A style sheet's border hides the style's own focus frame: the buttons
+    // it draws show the keyboard focus with a ring of their own, in a colour
+    // that stands out from what is under them, the padding giving way so
+    // that nothing moves.
+    rule(QStringLiteral("QToolButton[railItem=\"true\"]:focus"),
+         QStringLiteral("border: 2px solid %1; padding: 2px 6px;").arg(cssColor(theme.railSelected)));
+    rule(QStringLiteral("QToolButton#AddButton:focus"),
+         QStringLiteral("border: 2px solid %1;").arg(cssColor(iconColorFor(theme, IconRole::AddButton))));
 
     rule(QStringLiteral("QWidget#ScaffoldBody"), QStringLiteral("background-color: %1; color: %2;")
                                                      .arg(cssColor(body.backgroundColor), cssColor(body.textColor)));
@@ -356,6 +364,9 @@ QString styleSheetFor(const ThemeData &theme)
         for (const auto &shade : shades) {
             rule(headerButtons.arg(shade.selector + QStringLiteral(":hover")),
                  QStringLiteral("background-color: %1;").arg(cssColor(blend(shade.background, textOn(shade.background), 0.12))));
+            rule(headerButtons.arg(shade.selector + QStringLiteral(":focus")),
+                 QStringLiteral("border: 2px solid %1; padding: 1px;")
+                     .arg(cssColor(textOn(shade.background))));
             rule(headerButtons.arg(shade.selector + QStringLiteral(":pressed")),
                  QStringLiteral("background-color: %1;").arg(cssColor(blend(shade.background, textOn(shade.background), 0.2))));
         }
@@ -370,6 +381,8 @@ QString styleSheetFor(const ThemeData &theme)
     rule(QStringLiteral("QPushButton[fab=\"true\"]:hover"),
          QStringLiteral("background-color: %1;")
              .arg(cssColor(blend(theme.fabBackground, theme.fabForeground, 0.08))));
+    rule(QStringLiteral("QPushButton[fab=\"true\"]:focus"),
+         QStringLiteral("border: 2px solid %1; padding: 14px;").arg(cssColor(theme.fabForeground)));
     rule(QStringLiteral("QPushButton[fab=\"true\"]:pressed"),
          QStringLiteral("background-color: %1;")
              .arg(cssColor(blend(theme.fabBackground, theme.fabForeground, 0.12))));

@@ -17,6 +17,7 @@ QToolButton *addFrameAddButton(QWidget *bar, QHBoxLayout *barRow, const QString 
     button->setIconSize(QSize(28, 28));
     button->setFixedSize(44, 44);
     button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
     barRow->addSpacing(8);
     barRow->addWidget(button);
     const auto refresh = [button] {

@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+
+#include "widgets/date_picker.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -227,8 +229,9 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     _previousButton->setAccessibleName(tr("Previous day"));
     _nextButton->setAccessibleName(tr("Next day"));
     _calendarButton->setAccessibleName(tr("Go to a date"));
-    _dateLabel->setAccessibleName(tr("Day shown"));
-    _dateLabel->setAccessibleDescription(tr("Click to show today"));
+    // The label's name is the day it shows (set with its text); what the
+    // label is and does is its description.
+    _dateLabel->setAccessibleDescription(tr("Day shown") + QStringLiteral(". ") + tr("Click to show today"));
 
     _addButton = new QToolButton(bar);
     _addButton->setObjectName(QStringLiteral("AddButton"));
@@ -329,36 +332,20 @@ void JournalFrame::_updateEmptyLine()
 void JournalFrame::_showCalendar()
 {
     if (_calendar) {
-        _calendar->close();
+        _calendar->window()->close();
         return;
     }
-    // Qt's own calendar, as a popup under the date; the journal jumps to
-    // the day picked, at the time of day it holds.
-    auto *calendar = new QCalendarWidget(this);
-    calendar->setWindowFlags(Qt::Popup);
-    calendar->setAttribute(Qt::WA_DeleteOnClose);
-    calendar->setObjectName(QStringLiteral("JournalCalendar"));
-    calendar->setAccessibleName(tr("Go to a date"));
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    // A popup window does not inherit the locale: the window's language names
-    // the months and days.
-    calendar->setLocale(locale());
-    calendar->setSelectedDate(_currentDate.date());
-    connect(calendar, &QCalendarWidget::activated, this, guard(loggerName, [this, calendar](QDate day) {
-                calendar->close();
-                goToDate(day);
-            }));
-    connect(calendar, &QCalendarWidget::clicked, this, guard(loggerName, [this, calendar](QDate day) {
-                calendar->close();
-                goToDate(day);
-            }));
-    calendar->adjustSize();
-    const QPoint below = _dateLabel->mapToGlobal(QPoint(0, _dateLabel->height()));
-    calendar->move(below);
-    _calendar = calendar;
-    calendar->show();
-    calendar->setFocus(Qt::PopupFocusReason);
+    // The one date picker, under the date; the journal jumps to the day
+    // picked, at the time of day it holds.
+    DatePicker *picker =
+        DatePicker::open(_dateLabel, _currentDate.date(), QDate(1900, 1, 1), QDate(2200, 12, 31),
+                         guard(loggerName, [this](std::optional<QDate> day) {
+                             if (day)
+                                 goToDate(*day);
+                         }));
+    picker->setObjectName(QStringLiteral("JournalCalendar"));
+    picker->calendar()->setAccessibleName(tr("Go to a date"));
+    _calendar = picker->calendar();
 }
 
 void JournalFrame::goToDate(QDate day)
@@ -371,6 +358,7 @@ void JournalFrame::goToDate(QDate day)
 void JournalFrame::_updateDateLabel()
 {
     _dateLabel->setText(QLocale(QLocale::English, QLocale::UnitedStates).toString(_currentDate, QStringLiteral("dd MMM yyyy")));
+    _dateLabel->setAccessibleName(_dateLabel->text());
 }
 
 void JournalFrame::getRecordsForCurrentDate()
@@ -494,6 +482,7 @@ RecordView *JournalFrame::addRecord(const QString &type)
     }
     _updateEmptyLine();
     _scrollToBottom();
+    card->focusFirstField();
     return card;
 }
 

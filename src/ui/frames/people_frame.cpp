@@ -1,5 +1,7 @@
 #include "frames/people_frame.h"
 
+#include "views/record_view.h"
+
 #include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/app_themes.h"
@@ -212,7 +214,8 @@ void LetterGroupFrame::_loadGroup(const std::shared_ptr<KSRecord> &newRecord)
     if (newRecord) {
         _list->recordModel()->insertRecordRow(
             0, SearchRecord{newRecord->id(), newRecord->title(), newRecord->type()}, newRecord);
-        _list->openCard(0, true);
+        if (RecordView *card = _list->openCard(0, true))
+            card->focusFirstField();
     }
     _list->scrollToTop();
 }
@@ -222,6 +225,7 @@ PeopleFrame::PeopleFrame(QWidget *parent)
 {
     addButton()->setToolTip(tr("Add a person"));
     _setEmptyText(tr("No one's name starts with a letter of %1. Press + to add a person."));
+    addButton()->setAccessibleName(addButton()->toolTip());
     _loadPeople();
 }
 
@@ -245,6 +249,7 @@ OrgsFrame::OrgsFrame(QWidget *parent)
 {
     addButton()->setToolTip(tr("Add an organization"));
     _setEmptyText(tr("No organization's name starts with a letter of %1. Press + to add one."));
+    addButton()->setAccessibleName(addButton()->toolTip());
     _loadOrgs(0);
 }
 

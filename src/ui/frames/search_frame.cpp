@@ -14,6 +14,7 @@
 #include "views/record_view.h"
 #include "widgets/empty_list_hint.h"
 #include "widgets/full_text_list.h"
+#include "widgets/item_activation.h"
 #include "widgets/record_list.h"
 #include "widgets/title_bar.h"
 
@@ -153,6 +154,8 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
     _searchAction = _field->addAction(QIcon(), QLineEdit::TrailingPosition);
     _searchAction->setObjectName(QStringLiteral("SearchButton"));
     _searchAction->setToolTip(tr("Search"));
+    _searchAction->setText(_searchAction->toolTip());
+    _field->setAccessibleName(tr("Search"));
     auto *fieldRow = new QHBoxLayout();
     fieldRow->setSpacing(8);
     fieldRow->addWidget(_field, 1);
@@ -178,6 +181,7 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
     _model->setShowIcons(true);
     _results = new QListView(left);
     _results->setObjectName(QStringLiteral("SearchResults"));
+    _results->setAccessibleName(tr("Search results"));
     _results->setModel(_model);
     // Every row is one line high: the view lays out 100,000 rows at once.
     _results->setUniformItemSizes(true);
@@ -227,12 +231,9 @@ SearchFrame::SearchFrame(std::shared_ptr<QString> lastSearchText, QWidget *paren
                 if (!_field->text().isEmpty())
                     _performSearch(_field->text());
             }));
-    connect(_results, &QListView::clicked, this, g([this](const QModelIndex &index) {
-                _selectRecordView(index.data(RecordListModel::IdRole).toString());
-            }));
-    connect(_results, &QListView::activated, this, g([this](const QModelIndex &index) {
-                _selectRecordView(index.data(RecordListModel::IdRole).toString());
-            }));
+    ItemActivation::install(_results, loggerName, [this](const QModelIndex &index, auto) {
+        _selectRecordView(index.data(RecordListModel::IdRole).toString());
+    });
     _refreshIcons();
     AppState::instance().addThemeListener(g([this] {
                                               _refreshIcons();

@@ -148,7 +148,9 @@ RecordView *CompletableListFrame::_appendNew(const std::shared_ptr<KSRecord> &re
     model->appendRecordRow(SearchRecord{record->id(), record->title(), record->type()}, record);
     const int row = model->rowCount() - 1;
     RecordView *card = _list->openCard(row, true);
-    _list->scrollTo(model->index(row));
+    _list->revealRow(row);
+    if (card)
+        card->focusFirstField();
     return card;
 }
 
@@ -156,6 +158,7 @@ TasksFrame::TasksFrame(QWidget *parent)
     : CompletableListFrame(RecordType::Task, tr("Tasks"), QStringLiteral("TasksFrame"), parent)
 {
     addButton()->setToolTip(tr("Add a task"));
+    addButton()->setAccessibleName(addButton()->toolTip());
     // The first load follows the first drawing of the screen.
     QTimer::singleShot(0, this, guard(loggerName, [this] { _fetchAllTasks(); }));
 }
@@ -172,6 +175,7 @@ ProjectFrame::ProjectFrame(QWidget *parent)
     : CompletableListFrame(RecordType::Project, tr("Projects"), QStringLiteral("ProjectFrame"), parent)
 {
     addButton()->setToolTip(tr("Add a project"));
+    addButton()->setAccessibleName(addButton()->toolTip());
     _fetchAllProjects();
 }
 

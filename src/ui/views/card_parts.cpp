@@ -67,7 +67,20 @@ QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent, QLabe
     label->setObjectName(QStringLiteral("FieldLabel"));
     // The palette's placeholder grey reads well on the card in every theme.
     label->setForegroundRole(QPalette::PlaceholderText);
-    label->setBuddy(field);
+    // The caption names the field for the keyboard (a mnemonic) and for a
+    // screen reader; a row of a field and its buttons is named by its field.
+    QWidget *named = field;
+    if (field->focusPolicy() == Qt::NoFocus) {
+        for (QWidget *child : field->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->focusPolicy() & Qt::TabFocus) {
+                named = child;
+                break;
+            }
+        }
+    }
+    label->setBuddy(named);
+    if (named->accessibleName().isEmpty())
+        named->setAccessibleName(caption);
     field->setParent(box);
     column->addWidget(label);
     column->addWidget(field);
@@ -102,6 +115,7 @@ QFrame *descriptionCard(QWidget *parent, const QString &text, std::function<void
     column->addWidget(heading(QCoreApplication::translate("CardParts", "Description"), card));
     auto *edit = new QPlainTextEdit(card);
     edit->setObjectName(QStringLiteral("DescriptionField"));
+    edit->setAccessibleName(QCoreApplication::translate("CardParts", "Description"));
     edit->setFrameShape(QFrame::NoFrame);
     edit->setPlainText(text);
     edit->setPlaceholderText(descriptionPlaceholder());
@@ -166,6 +180,8 @@ QToolButton *iconButton(const QString &ligature, const QString &toolTip, QWidget
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setToolTip(toolTip);
+    // The icon says nothing to a screen reader: the tooltip names it.
+    button->setAccessibleName(toolTip);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(20, 20));
     followTheme(button, [button, ligature] { button->setIcon(materialIcon(ligature, iconColour(), 20)); });

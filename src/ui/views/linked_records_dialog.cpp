@@ -3,6 +3,7 @@
 #include "util/guard.h"
 #include "views/link_target_model.h"
 #include "widgets/dialogs/record_view_dialog.h"
+#include "widgets/item_activation.h"
 
 #include <QListView>
 #include <QPushButton>
@@ -24,21 +25,21 @@ LinkedRecordsDialog::LinkedRecordsDialog(const QString &title, QStringList ids, 
     _model->setTargets(std::move(ids));
     _list = new QListView(this);
     _list->setObjectName(QStringLiteral("LinkedRecords"));
+    _list->setAccessibleName(title);
     // Fixed row heights: the view measures one row, not every row.
     _list->setUniformItemSizes(true);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _list->setFocusPolicy(Qt::NoFocus);
     _list->setCursor(Qt::PointingHandCursor);
     _list->setStyleSheet(
         QStringLiteral("QListView { background: transparent; border: none; font-size: 15px; }"
                        "QListView::item { padding: 8px 4px; }"));
     _list->setModel(_model);
     contentLayout()->addWidget(_list, 1);
-    connect(_list, &QListView::clicked, this, guard(loggerName(), [this](const QModelIndex &index) {
-                if (index.data(LinkTargetModel::FoundRole).toBool())
-                    RecordViewDialog::show(_model->targetId(index.row()));
-            }));
+    ItemActivation::install(_list, loggerName(), [this](const QModelIndex &index, auto) {
+        if (index.data(LinkTargetModel::FoundRole).toBool())
+            RecordViewDialog::show(_model->targetId(index.row()));
+    });
 
     _closeButton = addButton(tr("Close"));
     connect(_closeButton, &QPushButton::clicked, this, guard(loggerName(), [this] { finish({}); }));

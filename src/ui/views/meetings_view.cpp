@@ -9,6 +9,7 @@
 #include "util/guard.h"
 #include "views/card_parts.h"
 #include "widgets/dialogs/record_view_dialog.h"
+#include "widgets/item_activation.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -133,6 +134,7 @@ MeetingsView::MeetingsView(std::shared_ptr<Person> person, QWidget *parent)
     _model = new MeetingsModel(this);
     _table = new QTableView(_stack);
     _table->setObjectName(QStringLiteral("MeetingsTable"));
+    _table->setAccessibleName(tr("Meetings"));
     _table->setModel(_model);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -155,10 +157,13 @@ MeetingsView::MeetingsView(std::shared_ptr<Person> person, QWidget *parent)
     column->addWidget(_stack, 1);
     outer->addWidget(card, 1);
 
-    connect(_table, &QTableView::clicked, this, guard(loggerName, [this](const QModelIndex &index) {
-                if (index.column() == MeetingsModel::TitleColumn)
-                    _open(index.row());
-            }));
+    // A click on the title, or Return or Space on any cell of the row,
+    // opens the meeting.
+    ItemActivation::install(
+        _table, loggerName, [this](const QModelIndex &index, ItemActivation::Trigger how) {
+            if (how == ItemActivation::Trigger::Key || index.column() == MeetingsModel::TitleColumn)
+                _open(index.row());
+        });
     followTheme(this, [this] { _applyTheme(); });
 }
 

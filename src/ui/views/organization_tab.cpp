@@ -13,6 +13,7 @@
 #include "views/linked_records_dialog.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
+#include "widgets/item_activation.h"
 #include "widgets/record_list.h"
 
 #include <QFrame>
@@ -44,6 +45,7 @@ QToolButton *iconButton(char16_t glyph, const QString &tip, const QString &objec
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     button->setAutoRaise(true);
     button->setIconSize(QSize(20, 20));
     button->setCursor(Qt::PointingHandCursor);
@@ -236,6 +238,7 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
     leftColumn->addWidget(heading(tr("Description"), left));
     _description = new QPlainTextEdit(left);
     _description->setObjectName(QStringLiteral("Description"));
+    _description->setAccessibleName(tr("Description"));
     _description->setFrameShape(QFrame::NoFrame);
     const int lineHeight = _description->fontMetrics().lineSpacing();
     // Grows to 17 lines, then scrolls.
@@ -274,6 +277,7 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
     parentColumn->addWidget(heading(tr("Child Organizations"), parentCard));
     _children = new QListWidget(parentCard);
     _children->setObjectName(QStringLiteral("ChildOrganizations"));
+    _children->setAccessibleName(tr("Child Organizations"));
     _children->setFixedHeight(100);
     _children->setSelectionMode(QAbstractItemView::NoSelection);
     _children->setFocusPolicy(Qt::NoFocus);
@@ -308,8 +312,8 @@ OrganizationTab::OrganizationTab(std::shared_ptr<Organization> org, QWidget *par
             }));
     connect(_parentSearch, &QToolButton::clicked, this, guard(loggerName, [this] { _chooseParent(); }));
     connect(_parentClear, &QToolButton::clicked, this, guard(loggerName, [this] { _clearParent(); }));
-    connect(_children, &QListWidget::itemClicked, this,
-            guard(loggerName, [this](QListWidgetItem *item) { _openChild(_children->row(item)); }));
+    ItemActivation::install(_children, loggerName,
+                            [this](const QModelIndex &index, auto) { _openChild(index.row()); });
     recolourIconsWithTheme(this);
 }
 

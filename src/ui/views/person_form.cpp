@@ -21,6 +21,8 @@
 #include "widgets/message_bar.h"
 
 #include <QCalendarWidget>
+
+#include "widgets/date_picker.h"
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -72,6 +74,7 @@ QToolButton *iconButton(char16_t glyph, const QString &tip, const QString &objec
     auto *button = new QToolButton;
     button->setObjectName(objectName);
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     button->setAutoRaise(true);
     button->setIconSize(QSize(20, 20));
     button->setCursor(Qt::PointingHandCursor);
@@ -251,7 +254,7 @@ PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidge
 PersonForm::~PersonForm()
 {
     if (_picker)
-        delete _picker;
+        delete _picker->window();
 }
 
 QCalendarWidget *PersonForm::birthdayPicker() const
@@ -626,27 +629,17 @@ void PersonForm::_openWebsite()
 void PersonForm::_pickBirthday()
 {
     if (_picker)
-        _picker->close();
-    auto *picker = new QCalendarWidget(this);
-    picker->setObjectName(QStringLiteral("BirthdayPicker"));
-    picker->setWindowFlags(Qt::Popup);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setMinimumDate(QDate(1900, 1, 1));
-    picker->setMaximumDate(QDate(2100, 1, 1));
+        _picker->window()->close();
     // The birthday already set, else today.
     const QDate current = QDate::fromString(_birthday->text(), birthdayFormat);
-    picker->setSelectedDate(current.isValid() ? current : QDate::currentDate());
-    picker->installEventFilter(this);
-    const auto pick = guard(loggerName, [this, picker](QDate date) {
-        _birthday->setText(date.toString(birthdayFormat));
-        picker->close();
-    });
-    connect(picker, &QCalendarWidget::clicked, this, pick);
-    connect(picker, &QCalendarWidget::activated, this, pick);
-    picker->adjustSize();
-    picker->move(_birthdayButton->mapToGlobal(QPoint(0, _birthdayButton->height())));
-    _picker = picker;
-    picker->show();
+    DatePicker *picker = DatePicker::open(_birthdayButton, current.isValid() ? current : QDate::currentDate(),
+                                          QDate(1900, 1, 1), QDate(2100, 1, 1),
+                                          guard(loggerName, [this](std::optional<QDate> date) {
+                                              if (date)
+                                                  _birthday->setText(date->toString(birthdayFormat));
+                                          }));
+    picker->calendar()->setObjectName(QStringLiteral("BirthdayPicker"));
+    _picker = picker->calendar();
 }
 
 bool PersonForm::eventFilter(QObject *watched, QEvent *event)
@@ -654,10 +647,6 @@ bool PersonForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == _manager && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         guarded(loggerName, [this] { _openManager(); });
-    } else if (watched == _picker.data() && event->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        _picker->close();
-        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include "widgets/views/notes_view.h"
 #include "widgets/views/record_tabs.h"
 
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTabWidget>
 
@@ -16,6 +17,12 @@ PersonView::PersonView(bool expanded, std::shared_ptr<Person> person, QWidget *p
     setRecord(_person);
     // A person's title is made from the names, not typed.
     setTitleEditable(false);
+}
+
+QWidget *PersonView::firstField() const
+{
+    QWidget *content = body();
+    return content ? content->findChild<QLineEdit *>(QStringLiteral("FirstName")) : nullptr;
 }
 
 QWidget *PersonView::buildContent()

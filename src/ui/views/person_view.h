@@ -19,6 +19,8 @@ public:
 
 protected:
     QWidget *buildContent() override;
+    // The first name: a person's title is made from the names.
+    QWidget *firstField() const override;
 
 private:
     std::shared_ptr<Person> _person;

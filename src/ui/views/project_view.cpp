@@ -9,6 +9,7 @@
 #include "store/store.h"
 #include "util/guard.h"
 #include "widgets/dialogs/record_view_dialog.h"
+#include "widgets/item_activation.h"
 #include "widgets/views/notes_view.h"
 #include "widgets/views/record_tabs.h"
 
@@ -111,6 +112,7 @@ ProjectMeetingsTab::ProjectMeetingsTab(std::shared_ptr<Project> project, QWidget
 
     _list = new QListView(card);
     _list->setObjectName(QStringLiteral("MeetingsList"));
+    _list->setAccessibleName(tr("Meetings"));
     _list->setFrameShape(QFrame::NoFrame);
     _list->setUniformItemSizes(true);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -121,9 +123,9 @@ ProjectMeetingsTab::ProjectMeetingsTab(std::shared_ptr<Project> project, QWidget
         QStringLiteral("QListView { background: transparent; border: none; font-size: 15px; }"));
     _list->hide();
     column->addWidget(_list, 1);
-    connect(_list, &QListView::clicked, this, guard(loggerName, [](const QModelIndex &index) {
-                RecordViewDialog::show(index.data(Qt::UserRole).toString());
-            }));
+    ItemActivation::install(_list, loggerName, [](const QModelIndex &index, auto) {
+        RecordViewDialog::show(index.data(Qt::UserRole).toString());
+    });
 
     _query();
 }

@@ -96,7 +96,6 @@ void RecordView::_buildHeader()
     _iconButton = new QToolButton(_header);
     _iconButton->setObjectName(QStringLiteral("CardIconButton"));
     _iconButton->setToolTip(tr("Record Info"));
-    _iconButton->setAccessibleName(tr("Record Info"));
     _iconButton->setAutoRaise(true);
     _iconButton->setIconSize(QSize(iconSize, iconSize));
     _iconButton->setCursor(Qt::PointingHandCursor);
@@ -141,6 +140,7 @@ void RecordView::_buildHeader()
     _layout->addWidget(_header);
 
     _updateTitleWidgets();
+    _updateNames();
     // A card scrolled out of its list catches up with a theme change when it
     // comes back into view.
     followTheme(this, [this] { _updateHeader(); });
@@ -174,6 +174,7 @@ void RecordView::setTitle(const QString &title)
         return;
     _title = shown;
     _titleLabel->setFullText(_title);
+    _updateNames();
     Q_EMIT titleChanged(_title);
 }
 
@@ -219,6 +220,21 @@ void RecordView::setTitleEditable(bool editable)
 {
     _titleEditable = editable;
     _updateTitleWidgets();
+}
+
+void RecordView::focusFirstField()
+{
+    if (!_shown) {
+        _focusWhenShown = true;
+        return;
+    }
+    _focusWhenShown = false;
+    if (QWidget *field = _expanded && !_showInfo ? firstField() : nullptr)
+        field->setFocus(Qt::OtherFocusReason);
+    else if (_titleEditable)
+        _startEditing();
+    else
+        _expandButton->setFocus(Qt::OtherFocusReason);
 }
 
 void RecordView::toggleExpand()
@@ -299,7 +315,10 @@ void RecordView::_stopEditing(bool keepText)
     _isEditing = false;
     const QString text = _titleField->text();
     _updateTitleWidgets();
-    if (keepText)
+    // An edit that changed nothing (a new card's title field left empty)
+    // leaves the record as it is.
+    const QString started = _title == _typeLabel ? QString() : _title;
+    if (keepText && text != started)
         setTitle(text);
     else
         _titleField->setText(_title);
@@ -349,7 +368,19 @@ void RecordView::_updateHeader()
     _iconButton->setIcon(_iconGlyph ? materialIcon(_iconGlyph, iconColor, iconSize) : _icon);
     _expandButton->setIcon(materialIcon(expandGlyph(_expanded), iconColor, iconSize));
     _expandButton->setToolTip(_expanded ? tr("Collapse") : tr("Expand"));
-    _expandButton->setAccessibleName(_expandButton->toolTip());
+    _updateNames();
+}
+
+void RecordView::_updateNames()
+{
+    // A screen reader says which card a button belongs to: "Expand Call
+    // with Ana", not "Expand" once for every card of the list.
+    // A record without a title yet (a person before the names) is named by
+    // its type.
+    const QString name = _title.isEmpty() ? _typeLabel : _title;
+    setAccessibleName(name);
+    _iconButton->setAccessibleName(tr("Record Info %1").arg(name));
+    _expandButton->setAccessibleName((_expanded ? tr("Collapse %1") : tr("Expand %1")).arg(name));
 }
 
 void RecordView::_rebuildBody()
@@ -427,6 +458,8 @@ void RecordView::showEvent(QShowEvent *event)
         return;
     _shown = true;
     _rebuildBody();
+    if (_focusWhenShown)
+        QTimer::singleShot(0, this, guard(loggerName, [this] { focusFirstField(); }));
     QTimer::singleShot(0, this, guard(loggerName, [this] {
                            if (_postBuildDone)
                                return;

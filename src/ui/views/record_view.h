@@ -60,6 +60,10 @@ public:
     bool showInfo() const { return _showInfo; }
     bool isEditing() const { return _isEditing; }
 
+    // Puts the keyboard on the card's first field, as soon as the card is
+    // on screen: the title (in edit), or what the type asks first.
+    void focusFirstField();
+
     void toggleExpand();
     void toggleSecondContainer();
     // Makes the record inactive, as unticking "Active" in its info panel
@@ -88,6 +92,9 @@ protected:
     virtual QWidget *buildContent();
     // Called once, after the card has first been shown.
     virtual void postBuild() {}
+    // The field a new record is filled in from; null starts editing the
+    // title instead.
+    virtual QWidget *firstField() const { return nullptr; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -101,6 +108,8 @@ private:
     void _fitHeight();
     void _rebuildBody();
     void _updateHeader();
+    // The accessible names that carry the title.
+    void _updateNames();
     void _updateTitleWidgets();
 
     std::shared_ptr<KSRecord> _record;
@@ -117,6 +126,7 @@ private:
     bool _isEditing = false;
     bool _shown = false;
     bool _postBuildDone = false;
+    bool _focusWhenShown = false;
 
     QWidget *_header = nullptr;
     QToolButton *_iconButton = nullptr;

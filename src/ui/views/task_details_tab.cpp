@@ -62,6 +62,7 @@ QToolButton *iconButton(const QString &name, const QString &tip, QWidget *parent
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     button->setAutoRaise(true);
     button->setIconSize(QSize(iconSize, iconSize));
     button->setCursor(Qt::PointingHandCursor);
@@ -165,6 +166,8 @@ void DetailsTab::_buildDetailsCard()
     _dueDateAction = _dueDateField->addAction(QIcon(), QLineEdit::TrailingPosition);
     _dueDateAction->setObjectName(QStringLiteral("DueDateAction"));
     _dueDateAction->setToolTip(tr("Choose a date"));
+    // The action's text names its icon button for a screen reader.
+    _dueDateAction->setText(_dueDateAction->toolTip());
     column->addWidget(labelled(tr("Due Date"), _dueDateField, _detailsCard));
 
     _durationField = new QLineEdit;
@@ -208,6 +211,7 @@ void DetailsTab::_buildDescriptionCard()
     _descriptionCard->setObjectName(QStringLiteral("DescriptionCard"));
     _descriptionField = new QPlainTextEdit(_descriptionCard);
     _descriptionField->setObjectName(QStringLiteral("DescriptionField"));
+    _descriptionField->setAccessibleName(tr("Description"));
     _descriptionField->setFrameShape(QFrame::NoFrame);
     _descriptionField->setPlaceholderText(tr("Add a description"));
     _descriptionField->setTabChangesFocus(true);

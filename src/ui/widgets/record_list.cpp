@@ -588,6 +588,9 @@ RecordView *RecordListView::openCard(int row, bool expanded)
                     _closeCard(r);
                 else
                     _syncHeight(r);
+                // A card opened near the bottom shows what it opened.
+                if (open)
+                    revealRow(r);
             }));
     connect(card, &RecordView::titleChanged, this, guard(loggerName, [this, card](const QString &title) {
                 const int r = _rowOf(card);
@@ -638,8 +641,27 @@ void RecordListView::setRowExpanded(int row, bool expanded)
     AppState::instance().setExpandedStatus(_model->recordRow(row).id, expanded);
     if (RecordView *card = cardAt(row))
         card->setExpanded(expanded);
-    else if (expanded)
-        openCard(row, true);
+    else if (expanded && openCard(row, true))
+        revealRow(row);
+}
+
+void RecordListView::revealRow(int row)
+{
+    if (row < 0 || row >= _model->rowCount())
+        return;
+    const QPersistentModelIndex index(_model->index(row));
+    QTimer::singleShot(0, this, [this, index] {
+        if (!index.isValid())
+            return;
+        // The card's new height first, so that the rows below it move.
+        doItemsLayout();
+        const QRect rect = visualRect(index);
+        const int room = viewport()->height();
+        if (rect.top() < 0 || rect.height() > room)
+            scrollTo(index, PositionAtTop);
+        else if (rect.bottom() >= room)
+            scrollTo(index, PositionAtBottom);
+    });
 }
 
 bool RecordListView::isRowExpanded(int row) const

@@ -181,6 +181,9 @@ public:
     bool isRowExpanded(int row) const;
     // Writes every real card's expansion to the application state.
     void rememberExpanded();
+    // Scrolls the row's card into view once its height is known: all of it
+    // when it fits, else its top.
+    void revealRow(int row);
     // Builds the cards of expanded rows that are on screen now instead of
     // on the next turn of the event loop.
     void ensureCards();

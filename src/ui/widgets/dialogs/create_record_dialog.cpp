@@ -41,6 +41,9 @@ void CreateRecordDialog::show(const QString &type, Done done, QWidget *over)
     QWidget *host = over ? over->window() : defaultHost();
     auto *dialog = new CreateRecordDialog(type, std::move(done), host);
     dialog->present(QSize(760, 760));
+    // The new record is filled in from its first field.
+    if (dialog->_recordView)
+        dialog->_recordView->focusFirstField();
 }
 
 std::shared_ptr<KSRecord> CreateRecordDialog::_createEmptyRecord(const QString &type)

@@ -38,6 +38,8 @@ SearchField::SearchField(QWidget *parent) : QWidget(parent)
     _searchAction = _edit->addAction(QIcon(), QLineEdit::TrailingPosition);
     _searchAction->setObjectName(QStringLiteral("SearchAction"));
     _searchAction->setToolTip(tr("Search"));
+    // The action's text names its icon button for a screen reader.
+    _searchAction->setText(_searchAction->toolTip());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

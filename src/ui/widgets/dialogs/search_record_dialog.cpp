@@ -6,6 +6,7 @@
 #include "store/store.h"
 #include "util/guard.h"
 #include "widgets/dialogs/search_field.h"
+#include "widgets/item_activation.h"
 #include "widgets/record_list.h"
 
 #include <QLineEdit>
@@ -40,17 +41,19 @@ SearchRecordDialog::SearchRecordDialog(std::optional<QString> type, Done done, Q
 
     _resultsList = new QListWidget(this);
     _resultsList->setObjectName(QStringLiteral("SearchResults"));
+    _resultsList->setAccessibleName(tr("Search results"));
     _resultsList->setFixedHeight(resultsHeight);
     _resultsList->setSelectionMode(QAbstractItemView::NoSelection);
     _resultsList->setIconSize(QSize(24, 24));
     _resultsList->setUniformItemSizes(true);
     _resultsList->setCursor(Qt::PointingHandCursor);
     contentLayout()->addWidget(_resultsList);
-    connect(_resultsList, &QListWidget::itemClicked, this, guard(loggerName(), [this](QListWidgetItem *item) {
-                const int row = _resultsList->row(item);
-                if (row >= 0 && row < static_cast<int>(_results.size()))
-                    _complete(_results[static_cast<size_t>(row)]);
-            }));
+    // A click, or Return or Space on the current row, chooses it.
+    ItemActivation::install(_resultsList, loggerName(), [this](const QModelIndex &index, auto) {
+        const int row = index.row();
+        if (row >= 0 && row < static_cast<int>(_results.size()))
+            _complete(_results[static_cast<size_t>(row)]);
+    });
     contentLayout()->addStretch(1);
 
     _cancelButton = addButton(tr("Cancel"));

@@ -8,6 +8,7 @@
 #include "util/guard.h"
 #include "widgets/dialogs/search_field.h"
 #include "widgets/dialogs/search_record_dialog.h"
+#include "widgets/item_activation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,17 +52,22 @@ SearchRecordsDialog::SearchRecordsDialog(Done done, QWidget *host)
             guard(loggerName(), [this] { _performSearch(); }));
 
     _resultsList = makeList(this, QStringLiteral("SearchResults"), resultsHeight);
+    _resultsList->setAccessibleName(tr("Search results"));
     _resultsList->setUniformItemSizes(true);
     _resultsList->setCursor(Qt::PointingHandCursor);
     contentLayout()->addWidget(_resultsList);
-    connect(_resultsList, &QListWidget::itemClicked, this,
-            guard(loggerName(), [this](QListWidgetItem *item) { _toggle(_resultsList->row(item)); }));
+    // A click, or Return or Space on the current row, adds it to the
+    // selection or takes it out again.
+    ItemActivation::install(_resultsList, loggerName(),
+                            [this](const QModelIndex &index, auto) { _toggle(index.row()); });
 
     _selectionLabel = new QLabel(tr("Selected Records:"), this);
     _selectionLabel->setObjectName(QStringLiteral("SelectionLabel"));
     contentLayout()->addSpacing(8);
     contentLayout()->addWidget(_selectionLabel);
     _selectionList = makeList(this, QStringLiteral("SelectedRecords"), selectionHeight);
+    _selectionLabel->setBuddy(_selectionList);
+    _selectionList->setAccessibleName(_selectionLabel->text());
     contentLayout()->addWidget(_selectionList);
     contentLayout()->addStretch(1);
 
@@ -195,6 +201,7 @@ void SearchRecordsDialog::_fillSelection()
         remove->setIcon(materialIcon(Icons::close, iconColor));
         remove->setIconSize(QSize(20, 20));
         remove->setToolTip(tr("Remove"));
+        remove->setAccessibleName(tr("Remove"));
         remove->setCursor(Qt::PointingHandCursor);
         line->addWidget(icon);
         line->addWidget(title, 1);

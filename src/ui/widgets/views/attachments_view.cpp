@@ -4,13 +4,14 @@
 #include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/app_themes.h"
+#include "app/theme_follower.h"
 #include "records/ks_record.h"
 #include "store/record_paths.h"
 #include "util/errors.h"
 #include "util/file_copy_queue.h"
 #include "util/guard.h"
+#include "widgets/item_activation.h"
 #include "widgets/views/row_action_delegate.h"
-#include "app/theme_follower.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -225,6 +226,7 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
     _model = new AttachmentsModel(this);
     _table = new AttachmentsTable(card);
     _table->setObjectName(QStringLiteral("AttachmentsTable"));
+    _table->setAccessibleName(tr("Attachments"));
     _table->setModel(_model);
     RowActionDelegate *actions =
         RowActionDelegate::setUpTable(_table, AttachmentsModel::ActionsColumn, rowHeight);
@@ -275,8 +277,19 @@ AttachmentsView::AttachmentsView(std::shared_ptr<KSRecord> record, QWidget *pare
 
     connect(_table, &AttachmentsTable::filesDropped, this,
             guard(loggerName, [this](const QStringList &paths) { _handleFileDrop(paths); }));
-    connect(_table, &QTableView::clicked, this,
-            guard(loggerName, [this](const QModelIndex &index) { _onClicked(index); }));
+    ItemActivation::install(
+        _table, loggerName, [this](const QModelIndex &index, ItemActivation::Trigger how) {
+            // From the keyboard, the row's delete button is its last cell and
+            // the name opens the file.
+            if (how == ItemActivation::Trigger::Key && index.column() == AttachmentsModel::ActionsColumn) {
+                if (index.data(RowActionDelegate::ActionRole).toBool())
+                    _deleteEntry(index.data(AttachmentsModel::NameRole).toString());
+            } else if (how == ItemActivation::Trigger::Key) {
+                _onClicked(index.siblingAtColumn(AttachmentsModel::NameColumn));
+            } else {
+                _onClicked(index);
+            }
+        });
     connect(actions, &RowActionDelegate::buttonClicked, this,
             guard(loggerName, [this](const QModelIndex &index) {
                 _deleteEntry(index.data(AttachmentsModel::NameRole).toString());

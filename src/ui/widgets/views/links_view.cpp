@@ -3,6 +3,7 @@
 #include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/app_themes.h"
+#include "app/theme_follower.h"
 #include "records/index_record.h"
 #include "records/ks_record.h"
 #include "records/person.h"
@@ -11,8 +12,8 @@
 #include "util/guard.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
+#include "widgets/item_activation.h"
 #include "widgets/views/row_action_delegate.h"
-#include "app/theme_follower.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -210,6 +211,7 @@ LinksView::LinksView(std::shared_ptr<KSRecord> record, QWidget *parent)
     _model = new LinksModel(this);
     _table = new QTableView(card);
     _table->setObjectName(QStringLiteral("LinksTable"));
+    _table->setAccessibleName(tr("Links"));
     _table->setModel(_model);
     RowActionDelegate *actions = RowActionDelegate::setUpTable(_table, LinksModel::ActionsColumn, rowHeight);
     _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -231,8 +233,19 @@ LinksView::LinksView(std::shared_ptr<KSRecord> record, QWidget *parent)
     outer->addWidget(card, 1);
 
     connect(_addButton, &QPushButton::clicked, this, guard(loggerName, [this] { _onAdd(); }));
-    connect(_table, &QTableView::clicked, this,
-            guard(loggerName, [this](const QModelIndex &index) { _onClicked(index); }));
+    ItemActivation::install(
+        _table, loggerName, [this](const QModelIndex &index, ItemActivation::Trigger how) {
+            // From the keyboard, the row's delete button is its last cell and
+            // every other cell opens the linked record.
+            if (how == ItemActivation::Trigger::Key && index.column() == LinksModel::ActionsColumn) {
+                if (index.data(RowActionDelegate::ActionRole).toBool())
+                    _deleteLink(index.data(LinksModel::IdRole).toString());
+            } else if (how == ItemActivation::Trigger::Key) {
+                _onClicked(index.siblingAtColumn(LinksModel::TitleColumn));
+            } else {
+                _onClicked(index);
+            }
+        });
     connect(actions, &RowActionDelegate::buttonClicked, this,
             guard(loggerName, [this](const QModelIndex &index) {
                 _deleteLink(index.data(LinksModel::IdRole).toString());

@@ -1,0 +1,346 @@
+// Every control the keyboard can reach has a name a screen reader can say:
+// the accessible tree of the main window on each page, of each card type
+// expanded on each of its tabs, and of each dialog, is walked, and any
+// focusable control without a name is reported by its path of object names.
+
+#include "app/app_config_dialog.h"
+#include "app/app_state.h"
+#include "app/main_screen.h"
+#include "app/record_set_dialog.h"
+#include "app/tessary.h"
+#include "frames/journal_frame.h"
+#include "records/ks_record.h"
+#include "records/note.h"
+#include "records/person.h"
+#include "records/task.h"
+#include "store/store.h"
+#include "test_support.h"
+#include "views/linked_records_dialog.h"
+#include "views/record_view.h"
+#include "widgets/dialogs/create_record_dialog.h"
+#include "widgets/dialogs/modal_sheet.h"
+#include "widgets/dialogs/record_view_dialog.h"
+#include "widgets/dialogs/search_record_dialog.h"
+#include "widgets/dialogs/search_records_dialog.h"
+#include "widgets/record_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &predicate, int ms = 3000)
+{
+    return QTest::qWaitFor(predicate, ms);
+}
+
+QString pathOf(const QObject *object)
+{
+    QStringList parts;
+    for (const QObject *o = object; o; o = o->parent()) {
+        const QString name = o->objectName();
+        parts.prepend(name.isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : name);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+void collectUnnamed(QAccessibleInterface *iface, QStringList &unnamed, int depth = 0)
+{
+    if (!iface || !iface->isValid() || depth > 60)
+        return;
+    const QAccessible::State state = iface->state();
+    if (state.invisible || state.offscreen)
+        return;
+    // A plain container (a scroll area, the page of a tab) takes the focus
+    // only to pass it on; what it holds is checked below.
+    const bool container = iface->role() == QAccessible::Client;
+    if (state.focusable && !container && iface->text(QAccessible::Name).trimmed().isEmpty()) {
+        unnamed.append(QStringLiteral("%1 (%2)").arg(pathOf(iface->object()),
+                                                     QString::number(static_cast<int>(iface->role()), 16)));
+    }
+    // The rows and cells of a list are its data, named by what they show.
+    if (qobject_cast<QAbstractItemView *>(iface->object()))
+        return;
+    for (int i = 0; i < iface->childCount(); ++i)
+        collectUnnamed(iface->child(i), unnamed, depth + 1);
+}
+
+QStringList unnamedControls(QWidget *root)
+{
+    QStringList unnamed;
+    collectUnnamed(QAccessible::queryAccessibleInterface(root), unnamed);
+    return unnamed;
+}
+
+class AccessibleTreeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _previousDelay = KSRecord::saveDelayMs();
+        KSRecord::setSaveDelayMs(30);
+        _window.reset(Tessary::create());
+        _window->resize(1400, 1000);
+        _window->show();
+        QApplication::setActiveWindow(_window.get());
+        ASSERT_TRUE(waitFor([&] { return journal() && !journal()->isLoading(); }));
+    }
+
+    void TearDown() override
+    {
+        while (ModalSheet *sheet = ModalSheet::current())
+            delete sheet;
+        _window.reset();
+        KSRecord::setSaveDelayMs(_previousDelay);
+    }
+
+    MainScreen *screen() { return _window->mainScreen(); }
+    JournalFrame *journal() { return qobject_cast<JournalFrame *>(screen()->currentPage()); }
+
+    void expectAllNamed(QWidget *root, const QString &where)
+    {
+        QTest::qWait(0);
+        const QStringList unnamed = unnamedControls(root);
+        EXPECT_TRUE(unnamed.isEmpty()) << where.toStdString() << ": focusable controls without a name:\n  "
+                                       << unnamed.join(QStringLiteral("\n  ")).toStdString();
+    }
+
+    testsupport::TempProfile _profile;
+    std::unique_ptr<Tessary> _window;
+    int _previousDelay = 2000;
+};
+
+} // namespace
+
+TEST_F(AccessibleTreeTest, EveryPageOfTheMainWindow)
+{
+    for (int i = 0; screen()->railButton(i); ++i) {
+        screen()->railButton(i)->click();
+        QTest::qWait(20);
+        expectAllNamed(_window.get(),
+                       QStringLiteral("page %1").arg(screen()->railButton(i)->accessibleName()));
+    }
+}
+
+TEST_F(AccessibleTreeTest, EveryCardTypeOnEachTabAndItsInfo)
+{
+    for (const QString &type : RecordType::all()) {
+        SCOPED_TRACE(type.toStdString());
+        RecordView *card = journal()->addRecord(type);
+        ASSERT_NE(card, nullptr);
+        card->setTitle(QStringLiteral("Call with Ana"));
+        QTest::qWait(20);
+        if (auto *tabs = qobject_cast<QTabWidget *>(card->body())) {
+            for (int t = 0; t < tabs->count(); ++t) {
+                tabs->setCurrentIndex(t);
+                QTest::qWait(20);
+                expectAllNamed(card, QStringLiteral("%1 card, tab %2").arg(type, tabs->tabText(t)));
+            }
+        } else {
+            expectAllNamed(card, QStringLiteral("%1 card").arg(type));
+        }
+        card->toggleSecondContainer();
+        QTest::qWait(20);
+        expectAllNamed(card, QStringLiteral("%1 card, record info").arg(type));
+        card->setExpanded(false);
+    }
+}
+
+TEST_F(AccessibleTreeTest, EveryDialog)
+{
+    auto task = std::make_shared<Task>();
+    task->assignTitle(QStringLiteral("Call with Ana"));
+    AppState::instance().store().storeRecord(*task);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"Search Record", [] { SearchRecordDialog::show(std::nullopt, [](auto) {}); }},
+        {"Search Records", [] { SearchRecordsDialog::show([](auto) {}); }},
+        {"Create Person", [] { CreateRecordDialog::show(RecordType::Person, [](auto) {}); }},
+        {"Create Task", [] { CreateRecordDialog::show(RecordType::Task, [](auto) {}); }},
+        {"Record View", [&] { RecordViewDialog::show(task->id()); }},
+        {"Linked Records", [&] { LinkedRecordsDialog::show(QStringLiteral("Links"), {task->id()}); }},
+    };
+    for (const Case &c : cases) {
+        c.open();
+        ModalSheet *sheet = ModalSheet::current();
+        ASSERT_NE(sheet, nullptr) << c.name;
+        QTest::qWait(20);
+        expectAllNamed(sheet, QString::fromLatin1(c.name));
+        delete sheet;
+    }
+
+    for (QDialog *dialog : {static_cast<QDialog *>(new AppConfigDialog(_window.get())),
+                            static_cast<QDialog *>(new RecordSetDialog(_window.get()))}) {
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        QTest::qWait(20);
+        expectAllNamed(dialog, QString::fromLatin1(dialog->metaObject()->className()));
+        dialog->close();
+    }
+
+    journal()->addButton()->click();
+    QTest::qWait(20);
+    auto *addSheet = journal()->findChild<AddRecordSheet *>();
+    ASSERT_NE(addSheet, nullptr);
+    expectAllNamed(addSheet, QStringLiteral("Add a record"));
+    addSheet->close();
+}
+
+TEST_F(AccessibleTreeTest, CardButtonsNameTheirCardAndFollowItsTitle)
+{
+    RecordView *card = journal()->addRecord(RecordType::Task);
+    ASSERT_NE(card, nullptr);
+    card->setTitle(QStringLiteral("Call with Ana"));
+    const auto name = [](QWidget *widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(name(card), QStringLiteral("Call with Ana"));
+    EXPECT_EQ(name(card->expandButton()), QStringLiteral("Collapse Call with Ana"));
+    EXPECT_EQ(name(card->iconButton()), QStringLiteral("Record Info Call with Ana"));
+    card->setExpanded(false);
+    EXPECT_EQ(name(card->expandButton()), QStringLiteral("Expand Call with Ana"));
+    card->record()->setTitle(QStringLiteral("Call with Bo"));
+    EXPECT_TRUE(waitFor([&] { return name(card->expandButton()) == QStringLiteral("Expand Call with Bo"); }))
+        << name(card->expandButton()).toStdString();
+    EXPECT_EQ(name(card->iconButton()), QStringLiteral("Record Info Call with Bo"));
+    // The tooltip stays the short word.
+    EXPECT_EQ(card->expandButton()->toolTip(), QStringLiteral("Expand"));
+}
+
+TEST_F(AccessibleTreeTest, FieldsAreNamedByTheirCaptionNotTheirValue)
+{
+    RecordView *task = journal()->addRecord(RecordType::Task);
+    ASSERT_NE(task, nullptr);
+    QTest::qWait(20);
+    auto *priority = task->findChild<QWidget *>(QStringLiteral("PriorityBox"));
+    ASSERT_NE(priority, nullptr);
+    // On Linux a combo box speaks its value as its name and its caption
+    // through the label relation; elsewhere the name is the caption.
+    EXPECT_EQ(priority->accessibleName(), QStringLiteral("Priority"));
+    QStringList labels;
+    for (const auto &[label, relation] :
+         QAccessible::queryAccessibleInterface(priority)->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Priority")});
+    auto *description = task->findChild<QWidget *>(QStringLiteral("DescriptionField"));
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(description)->text(QAccessible::Name),
+              QStringLiteral("Description"));
+    task->setExpanded(false);
+
+    RecordView *person = journal()->addRecord(RecordType::Person);
+    ASSERT_NE(person, nullptr);
+    QTest::qWait(20);
+    const struct
+    {
+        const char *field;
+        const char *name;
+    } fields[] = {{"FirstName", "First Name"},
+                  {"LastName", "Last Name"},
+                  {"Manager", "Manager"},
+                  {"ManagerSearch", "Choose the manager"},
+                  {"ManagerClear", "Remove the manager"},
+                  {"Website", "Website"},
+                  {"OpenWebsite", "Open in the browser"},
+                  {"Birthday", "Birthday"},
+                  {"PickBirthday", "Pick the birthday"}};
+    for (const auto &f : fields) {
+        auto *widget = person->findChild<QWidget *>(QString::fromLatin1(f.field));
+        ASSERT_NE(widget, nullptr) << f.field;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name),
+                  QString::fromLatin1(f.name))
+            << f.field;
+    }
+}
+
+TEST_F(AccessibleTreeTest, TheJournalDateIsNamedByTheDayItShows)
+{
+    QLabel *label = journal()->dateLabel();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
+    EXPECT_EQ(iface->text(QAccessible::Name), label->text());
+    EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("Day shown. Click to show today"));
+    journal()->goToDate(QDate(2026, 12, 17));
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("17 Dec 2026"));
+}
+
+TEST_F(AccessibleTreeTest, ANewCardTakesTheKeyboardOnItsFirstField)
+{
+    struct Case
+    {
+        QString type;
+        const char *field;
+    };
+    const Case cases[] = {{RecordType::Task, "CardTitleField"},
+                          {RecordType::Note, "CardTitleField"},
+                          {RecordType::Person, "FirstName"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        RecordView *card = journal()->addRecord(c.type);
+        ASSERT_NE(card, nullptr);
+        auto *field = card->findChild<QWidget *>(QString::fromLatin1(c.field));
+        ASSERT_TRUE(waitFor([&] {
+            field = card->findChild<QWidget *>(QString::fromLatin1(c.field));
+            return field && QApplication::focusWidget() == field;
+        })) << "focus on "
+            << (QApplication::focusWidget() ? pathOf(QApplication::focusWidget()).toStdString() : "nothing");
+        card->setExpanded(false);
+    }
+}
+
+TEST_F(AccessibleTreeTest, AnExpandedCardNearTheBottomIsScrolledIntoView)
+{
+    for (int i = 0; i < 30; ++i) {
+        auto note = std::make_shared<Note>();
+        note->assignTitle(QStringLiteral("Note %1").arg(i));
+        AppState::instance().store().storeRecord(*note);
+    }
+    journal()->getRecordsForCurrentDate();
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    RecordListView *list = journal()->list();
+    const int rows = list->recordModel()->rowCount();
+    ASSERT_GE(rows, 30);
+    const int room = list->viewport()->height();
+    // The last row whose top is on screen: its card opens below the fold.
+    int row = 0;
+    while (row + 1 < rows && list->visualRect(list->recordModel()->index(row + 1)).top() < room)
+        ++row;
+    ASSERT_GT(list->visualRect(list->recordModel()->index(row)).bottom() + RecordView::expandedHeight -
+                  RecordView::collapsedHeight,
+              room);
+    list->setRowExpanded(row, true);
+    EXPECT_TRUE(waitFor([&] {
+        const QRect rect = list->visualRect(list->recordModel()->index(row));
+        return rect.top() >= 0 && rect.bottom() < room && rect.height() > RecordView::collapsedHeight;
+    })) << "card at "
+        << list->visualRect(list->recordModel()->index(row)).top();
+
+    // Collapsed again and opened from its own expand button.
+    RecordView *card = list->cardAt(row);
+    ASSERT_NE(card, nullptr);
+    card->setExpanded(false);
+    list->scrollToTop();
+    QTest::qWait(20);
+    ASSERT_LT(list->visualRect(list->recordModel()->index(row)).top(), room);
+    if (RecordView *again = list->openCard(row, false)) {
+        again->expandButton()->click();
+        EXPECT_TRUE(waitFor([&] {
+            const QRect rect = list->visualRect(list->recordModel()->index(row));
+            return rect.top() >= 0 && rect.bottom() < room;
+        }));
+    }
+}
