@@ -218,16 +218,27 @@ TEST_F(ExporterTest, AMissingRecordFileIsSkippedAndTheRestWritten)
 
 TEST_F(ExporterTest, CancellingLeavesNoHalfFile)
 {
+    // Progress comes every few dozen records: enough tasks for one report
+    // before the end.
+    for (int i = 0; i < 100; ++i) {
+        auto task = std::make_shared<Task>();
+        task->setTitle(QStringLiteral("Task %1").arg(i));
+        store(task, 2024, 5, 5);
+    }
     Exporter exporter(_temp.store().index(), _temp.dir(), _temp.store().recordDir());
     const QString target = _out.path() + QStringLiteral("/calendar.ics");
     testsupport::writeAll(target, "old");
     ExportOptions options;
     options.format = ExportFormat::ICalendar;
-    // Progress comes every few dozen records; the last report comes only
-    // when the export ends, so a small set is cancelled there.
-    const ExportReport report = exporter.run(options, target, [](qint64, qint64) { return false; });
-    EXPECT_EQ(testsupport::readAll(target),
-              report.cancelled ? QByteArray("old") : testsupport::readAll(target));
+    qint64 reportedTotal = 0;
+    const ExportReport report = exporter.run(options, target, [&](qint64, qint64 total) {
+        reportedTotal = total;
+        return false;
+    });
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(reportedTotal, 102);
+    EXPECT_LT(report.exported, 102);
+    EXPECT_EQ(testsupport::readAll(target), QByteArray("old"));
 }
 
 TEST_F(ExporterTest, VCardReadsBackWithVobject)
