@@ -34,6 +34,12 @@ PACKAGES=(
   desktop-file-utils
   appstream
   python3
+  # Independent readers that the export tests check Markdown, vCard and
+  # iCalendar output with.
+  python3-markdown
+  python3-vobject
+  python3-icalendar
+  python3-yaml
   syncthing
 )
 

@@ -51,6 +51,8 @@ const CommandShape commandShapes[] = {
     {"deactivate", 1, 1, "deactivate ID"},
     {"rebuild-index", 0, 0, "rebuild-index"},
     {"check", 0, 0, "check"},
+    {"export", 1, 1,
+     "export --format md|vcf|ics [--type TYPE] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--inactive] OUT"},
 };
 
 const CommandShape *findShape(const QString &command)
@@ -67,6 +69,53 @@ void requireKnownType(const QString &type)
     if (!RecordType::isKnown(type))
         throw UsageError(QCoreApplication::translate("Cli", "Unknown record type \"%1\"; use one of: %2")
                              .arg(type, RecordType::all().join(QStringLiteral(", "))));
+}
+
+// Exactly four, two and two digits: QDate alone would also take forms such as
+// "2024-3-5" or a trailing "T10:00".
+void requireDate(const QString &text)
+{
+    static const QRegularExpression shapeOfDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!shapeOfDate.match(text).hasMatch() || !QDate::fromString(text, Qt::ISODate).isValid())
+        throw UsageError(
+            QCoreApplication::translate("Cli", "\"%1\" is not a date of the form YYYY-MM-DD").arg(text));
+}
+
+void validateExport(const CliOptions &options)
+{
+    const bool exports = options.command == QLatin1String("export");
+    if (!exports) {
+        if (options.exportFormat || options.exportType || options.exportFrom || options.exportTo)
+            throw UsageError(
+                QCoreApplication::translate("Cli", "--format, --type, --from and --to only apply to export"));
+        return;
+    }
+    if (!options.exportFormat)
+        throw UsageError(QCoreApplication::translate("Cli", "export needs --format md, vcf or ics"));
+    const QString &format = *options.exportFormat;
+    static const QStringList formats = {QStringLiteral("md"), QStringLiteral("vcf"), QStringLiteral("ics")};
+    if (!formats.contains(format))
+        throw UsageError(
+            QCoreApplication::translate("Cli", "Unknown export format \"%1\"; use md, vcf or ics")
+                .arg(format));
+    if (options.exportType) {
+        requireKnownType(*options.exportType);
+        const QString &type = *options.exportType;
+        if ((format == QLatin1String("vcf") && type != RecordType::Person) ||
+            (format == QLatin1String("ics") && type != RecordType::Task && type != RecordType::Meeting))
+            throw UsageError(QCoreApplication::translate("Cli", "The %1 format takes %2, not %3")
+                                 .arg(format,
+                                      format == QLatin1String("vcf") ? QStringLiteral("person")
+                                                                     : QStringLiteral("task and meeting"),
+                                      type));
+    }
+    if (options.exportFrom)
+        requireDate(*options.exportFrom);
+    if (options.exportTo)
+        requireDate(*options.exportTo);
+    if (options.exportFrom && options.exportTo && *options.exportFrom > *options.exportTo)
+        throw UsageError(QCoreApplication::translate("Cli", "--from %1 is after --to %2")
+                             .arg(*options.exportFrom, *options.exportTo));
 }
 
 } // namespace
@@ -92,6 +141,11 @@ CliOptions parseArguments(const QStringList &arguments)
             options.inactive = true;
         } else if (takeValue(arguments, i, QStringLiteral("--profile"), options.profile) ||
                    takeValue(arguments, i, QStringLiteral("--set"), options.set)) {
+            continue;
+        } else if (takeValue(arguments, i, QStringLiteral("--format"), options.exportFormat) ||
+                   takeValue(arguments, i, QStringLiteral("--type"), options.exportType) ||
+                   takeValue(arguments, i, QStringLiteral("--from"), options.exportFrom) ||
+                   takeValue(arguments, i, QStringLiteral("--to"), options.exportTo)) {
             continue;
         } else if (std::optional<QString> limit; takeValue(arguments, i, QStringLiteral("--limit"), limit)) {
             bool ok = false;
@@ -128,7 +182,9 @@ void validateCommand(const CliOptions &options)
                  : QCoreApplication::translate("Cli", "Too many arguments for %1; usage: tessary-cli %2"))
                 .arg(options.command, QString::fromLatin1(shape->synopsis)));
     const bool finds = options.command == QLatin1String("find");
-    if (options.inactive && options.command != QLatin1String("search") && !finds)
+    validateExport(options);
+    if (options.inactive && options.command != QLatin1String("search") && !finds &&
+        options.command != QLatin1String("export"))
         throw UsageError(QCoreApplication::translate("Cli", "--inactive only applies to search and find"));
     if (options.limit && !finds)
         throw UsageError(QCoreApplication::translate("Cli", "--limit only applies to find"));
@@ -166,51 +222,73 @@ void validateCommand(const CliOptions &options)
 QString usageText()
 {
     return QCoreApplication::translate(
-        "Cli",
-        "Usage: tessary-cli [--profile NAME] [--set ID_OR_NAME] [--json] COMMAND [ARGS]\n"
-        "\n"
-        "Reads and writes the record sets of Tessary: the same profile folder,\n"
-        "config.json, index databases and record files as the application.\n"
-        "\n"
-        "Options:\n"
-        "  --profile NAME      configuration profile (default: prod)\n"
-        "  --set ID_OR_NAME    record set to use, by id or by name (default: the current one)\n"
-        "  --json              print lists as a JSON array (sets, day, type, search, find, links)\n"
-        "  -h, --help          print this text and exit\n"
-        "  --version           print the version and exit\n"
-        "  --                  take every later argument literally\n"
-        "\n"
-        "Commands:\n"
-        "  sets                      list the record sets: id, name and path; \"*\" marks the current one\n"
-        "  day [YYYY-MM-DD]          active records created on that local day (default: today), newest "
-        "first\n"
-        "  type TYPE                 active records of a type, oldest first\n"
-        "  search TEXT [--inactive]  records whose title contains TEXT, by title; active ones unless "
-        "--inactive\n"
-        "  find TEXT [--inactive] [--limit N]\n"
-        "                            records whose words match TEXT anywhere (title, notes, fields, tags),\n"
-        "                            best first, title matches before the others: id TAB type TAB title\n"
-        "                            TAB snippet; the last word is a prefix, \"quoted words\" a phrase;\n"
-        "                            at most N records (default 50, 0 for all); with --json, objects\n"
-        "                            with id, type, title, snippet and rank (1 for the best)\n"
-        "  show ID                   the record's stored JSON, exactly as its file holds it\n"
-        "  links ID                  active records linked with ID, in either direction\n"
-        "  add TYPE TITLE            create a record now and print its id\n"
-        "  add person FIRST LAST     create a person now and print its id\n"
-        "  title ID TEXT             give the record the title TEXT and save it (not for people: their\n"
-        "                            title is their names)\n"
-        "  deactivate ID             make the record inactive and save it; it leaves the lists, and\n"
-        "                            search and find show it only with --inactive\n"
-        "  rebuild-index             delete the record set's index and rebuild it from the record files;\n"
-        "                            progress on standard error, skipped files with their reason\n"
-        "  check                     read every record file without changing any; list each problem as\n"
-        "                            path TAB problem\n"
-        "\n"
-        "TYPE is one of: person, note, org, meeting, task, project.\n"
-        "Lists print one record a line: id TAB type TAB title.\n"
-        "\n"
-        "Exit status: 0 on success, 1 when the command failed (or check found problems),\n"
-        "2 when the command line was wrong.\n");
+               "Cli",
+               "Usage: tessary-cli [--profile NAME] [--set ID_OR_NAME] [--json] COMMAND [ARGS]\n"
+               "\n"
+               "Reads and writes the record sets of Tessary: the same profile folder,\n"
+               "config.json, index databases and record files as the application.\n"
+               "\n"
+               "Options:\n"
+               "  --profile NAME      configuration profile (default: prod)\n"
+               "  --set ID_OR_NAME    record set to use, by id or by name (default: the current one)\n"
+               "  --json              print lists as a JSON array (sets, day, type, search, find, links)\n"
+               "  -h, --help          print this text and exit\n"
+               "  --version           print the version and exit\n"
+               "  --                  take every later argument literally\n"
+               "\n"
+               "Commands:\n"
+               "  sets                      list the record sets: id, name and path; \"*\" marks the current "
+               "one\n"
+               "  day [YYYY-MM-DD]          active records created on that local day (default: today), "
+               "newest "
+               "first\n"
+               "  type TYPE                 active records of a type, oldest first\n"
+               "  search TEXT [--inactive]  records whose title contains TEXT, by title; active ones unless "
+               "--inactive\n"
+               "  find TEXT [--inactive] [--limit N]\n"
+               "                            records whose words match TEXT anywhere (title, notes, fields, "
+               "tags),\n"
+               "                            best first, title matches before the others: id TAB type TAB "
+               "title\n"
+               "                            TAB snippet; the last word is a prefix, \"quoted words\" a "
+               "phrase;\n"
+               "                            at most N records (default 50, 0 for all); with --json, objects\n"
+               "                            with id, type, title, snippet and rank (1 for the best)\n"
+               "  show ID                   the record's stored JSON, exactly as its file holds it\n"
+               "  links ID                  active records linked with ID, in either direction\n"
+               "  add TYPE TITLE            create a record now and print its id\n"
+               "  add person FIRST LAST     create a person now and print its id\n"
+               "  title ID TEXT             give the record the title TEXT and save it (not for people: "
+               "their\n"
+               "                            title is their names)\n"
+               "  deactivate ID             make the record inactive and save it; it leaves the lists, and\n"
+               "                            search and find show it only with --inactive\n"
+               "  rebuild-index             delete the record set's index and rebuild it from the record "
+               "files;\n"
+               "                            progress on standard error, skipped files with their reason\n"
+               "  check                     read every record file without changing any; list each problem "
+               "as\n"
+               "                            path TAB problem\n"
+               "\n"
+               "TYPE is one of: person, note, org, meeting, task, project.\n"
+               "Lists print one record a line: id TAB type TAB title.\n"
+               "\n"
+               "Exit status: 0 on success, 1 when the command failed (or check found problems),\n"
+               "2 when the command line was wrong.\n") +
+           QCoreApplication::translate(
+               "Cli",
+               "\n"
+               "Export:\n"
+               "  export --format md|vcf|ics [--type TYPE] [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
+               "[--inactive] OUT\n"
+               "                            write the active records (all with --inactive) created in the\n"
+               "                            days given: md, one Markdown file a record in OUT/TYPE beside "
+               "its\n"
+               "                            attached files; vcf, the people as vCard 4.0 in OUT/people.vcf;\n"
+               "                            ics, the tasks and meetings as iCalendar in OUT/calendar.ics "
+               "(OUT\n"
+               "                            may name the .vcf or .ics file itself); progress on standard "
+               "error\n");
 }
 
 } // namespace cli

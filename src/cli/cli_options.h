@@ -35,6 +35,12 @@ struct CliOptions
     bool inactive = false;
     // find: at most this many records; 0 for all.
     std::optional<int> limit;
+    // export: the format, one record type, and the first and last creation
+    // day, as given.
+    std::optional<QString> exportFormat;
+    std::optional<QString> exportType;
+    std::optional<QString> exportFrom;
+    std::optional<QString> exportTo;
     QString command;
     QStringList args;
 };

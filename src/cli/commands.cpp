@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "export_command.h"
 #include "output.h"
 #include "progress_bar.h"
 #include "record_check.h"
@@ -478,6 +479,8 @@ int runCommand(const CliOptions &options)
         return retitle(options, std::move(store));
     if (command == QLatin1String("deactivate"))
         return deactivate(options, std::move(store));
+    if (command == QLatin1String("export"))
+        return exportRecords(options, *store);
     throw UsageError(QCoreApplication::translate("Cli", "Unknown command \"%1\"").arg(command));
 }
 

@@ -10,7 +10,8 @@ namespace cli {
 class ProgressBar
 {
 public:
-    explicit ProgressBar(std::FILE *stream);
+    // The plain lines read "<what>: <done>/<total> <unit> (<percent>%)".
+    explicit ProgressBar(std::FILE *stream, const char *what = "Indexing", const char *unit = "files");
     ProgressBar(const ProgressBar &) = delete;
     ProgressBar &operator=(const ProgressBar &) = delete;
 
@@ -22,6 +23,8 @@ private:
     static constexpr int _width = 30;
 
     std::FILE *_stream;
+    const char *_what;
+    const char *_unit;
     bool _terminal;
     int _lastPercent = -1;
     bool _drawn = false;

@@ -1843,3 +1843,51 @@ QStringList Index::conflictFiles()
         return paths;
     });
 }
+
+namespace {
+
+// The WHERE clause of a selection, its parameters numbered from 1 to 4.
+constexpr const char *selectionWhere =
+    "WHERE (?1 = '' OR _type = ?1) AND (?2 = 1 OR _active = 1) "
+    "AND _createYear * 10000 + _createMonth * 100 + _createDay BETWEEN ?3 AND ?4 ";
+
+void bindSelection(SQLite::Statement &q, const Index::RecordSelection &selection)
+{
+    q.bind(1, utf8(selection.type));
+    q.bind(2, selection.includeInactive ? 1 : 0);
+    q.bind(3, selection.fromDay);
+    q.bind(4, selection.toDay);
+}
+
+} // namespace
+
+qint64 Index::countSelected(const RecordSelection &selection)
+{
+    Impl &d = open();
+    return translated([&] {
+        SQLite::Statement q(d.db, std::string("SELECT COUNT(*) FROM records ") + selectionWhere);
+        bindSelection(q, selection);
+        q.executeStep();
+        return q.getColumn(0).getInt64();
+    });
+}
+
+std::vector<Index::SelectedRecord> Index::selectedPage(const RecordSelection &selection, qint64 afterRow,
+                                                       int limit)
+{
+    Impl &d = open();
+    return translated([&] {
+        // Walking the table by rowid needs no sort and no index: every page
+        // starts where the last one ended.
+        SQLite::Statement q(d.db, std::string("SELECT _id, _type, rowid FROM records ") + selectionWhere +
+                                      "AND rowid > ?5 ORDER BY rowid LIMIT ?6");
+        bindSelection(q, selection);
+        q.bind(5, static_cast<int64_t>(afterRow));
+        q.bind(6, limit);
+        std::vector<SelectedRecord> rows;
+        while (q.executeStep())
+            rows.push_back(
+                {columnText(q.getColumn(0)), columnText(q.getColumn(1)), q.getColumn(2).getInt64()});
+        return rows;
+    });
+}

@@ -219,6 +219,30 @@ public:
     // ids is accepted.
     std::vector<std::shared_ptr<IndexRecord>> getRecordsByIds(const QStringList &ids);
 
+    // The records an export takes: one type or every type (empty), local
+    // creation days from fromDay to toDay (year * 10000 + month * 100 + day),
+    // and the inactive ones too or not.
+    struct RecordSelection
+    {
+        QString type;
+        int fromDay = 0;
+        int toDay = 99999999;
+        bool includeInactive = false;
+    };
+    struct SelectedRecord
+    {
+        QString id;
+        QString type;
+        // Where the next page begins: the row's place in the table.
+        qint64 row = 0;
+    };
+    // How many records the selection holds.
+    qint64 countSelected(const RecordSelection &selection);
+    // At most limit selected records in table order, after the row given (0:
+    // from the start). Each page costs its own rows only, whatever the size
+    // of the set, so a walk over every record holds one page at a time.
+    std::vector<SelectedRecord> selectedPage(const RecordSelection &selection, qint64 afterRow, int limit);
+
     // The version of a record file (its path below the record directory,
     // with "/") that the index holds, and the id of the record read from it.
     struct StoredFile

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/app_version.h"
+#include "app/export_panel.h"
 #include "app/icons.h"
 #include "app/index_rebuild.h"
 #include "app/record_set_folder.h"
@@ -70,6 +71,14 @@ QLabel *bodyText(const QString &text, QWidget *parent)
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("font-size: 14px;"));
     return label;
+}
+
+// The export button with its progress, below the index: writing the record
+// set out is, like the index, work on the whole set.
+void addExportRow(QVBoxLayout *column, QWidget *parent)
+{
+    column->addSpacing(32);
+    column->addWidget(new ExportPanel(parent), 0, Qt::AlignLeft);
 }
 
 QString themeLabel(const QString &name)
@@ -245,6 +254,7 @@ GeneralTab::GeneralTab(QWidget *parent) : QWidget(parent)
     _progress->setFormat(QStringLiteral("%v / %m"));
     _progress->hide();
     column->addWidget(_progress, 0, Qt::AlignLeft);
+    addExportRow(column, this);
     column->addStretch(1);
 
     if (IndexBuildJob *job = IndexRebuild::running())
