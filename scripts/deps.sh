@@ -35,6 +35,8 @@ PACKAGES=(
   appstream
   python3
   syncthing
+  python3-vobject
+  python3-icalendar
 )
 
 missing=()
