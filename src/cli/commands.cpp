@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "import_command.h"
+
 #include "output.h"
 #include "progress_bar.h"
 #include "record_check.h"
@@ -478,6 +480,8 @@ int runCommand(const CliOptions &options)
         return retitle(options, std::move(store));
     if (command == QLatin1String("deactivate"))
         return deactivate(options, std::move(store));
+    if (command == QLatin1String("import"))
+        return importFile(options, std::move(store));
     throw UsageError(QCoreApplication::translate("Cli", "Unknown command \"%1\"").arg(command));
 }
 

@@ -6,7 +6,10 @@
 
 namespace cli {
 
-ProgressBar::ProgressBar(std::FILE *stream) : _stream(stream), _terminal(::isatty(::fileno(stream)) == 1) {}
+ProgressBar::ProgressBar(std::FILE *stream, const char *lineFormat)
+    : _stream(stream), _lineFormat(lineFormat), _terminal(::isatty(::fileno(stream)) == 1)
+{
+}
 
 void ProgressBar::update(int done, int total)
 {
@@ -24,7 +27,7 @@ void ProgressBar::update(int done, int total)
         const int step = percent / 10;
         if (_lastPercent >= 0 && step == _lastPercent / 10)
             return;
-        std::fprintf(_stream, "Indexing: %d/%d files (%d%%)\n", done, total, percent);
+        std::fprintf(_stream, _lineFormat, done, total, percent);
     }
     _lastPercent = percent;
 }

@@ -10,7 +10,9 @@ namespace cli {
 class ProgressBar
 {
 public:
-    explicit ProgressBar(std::FILE *stream);
+    // lineFormat: the plain line written where the stream is not a
+    // terminal, given done, total and the percentage.
+    explicit ProgressBar(std::FILE *stream, const char *lineFormat = "Indexing: %d/%d files (%d%%)\n");
     ProgressBar(const ProgressBar &) = delete;
     ProgressBar &operator=(const ProgressBar &) = delete;
 
@@ -22,6 +24,7 @@ private:
     static constexpr int _width = 30;
 
     std::FILE *_stream;
+    const char *_lineFormat;
     bool _terminal;
     int _lastPercent = -1;
     bool _drawn = false;
