@@ -188,6 +188,27 @@ TEST(Importer, AttendeesLinkToThePersonWithTheirAddressOrToANewPerson)
     EXPECT_EQ(temp.store().getLinksBySourceAndTargetId(carl->id(), LinkTag::Attendee).size(), 2u);
 }
 
+TEST(Importer, AnAttendeeNamedByIdIsThatPersonOrANewOneWithThatId)
+{
+    TempStore temp;
+    importVCards(temp, annaCard);
+    const QString annaId = exchange::recordIdForUid(u"card-anna"_qs);
+    const QString erikId = QStringLiteral("3b0c6a52-8f0e-4d4e-9a4b-1f2e3d4c5b6a");
+    const ImportReport report =
+        importCalendar(temp, calendarOf(QStringLiteral("BEGIN:VEVENT\r\nUID:m\r\nSUMMARY:By id\r\n"
+                                                       "ATTENDEE;CN=Whoever:urn:uuid:") +
+                                        annaId + QStringLiteral("\r\nATTENDEE;CN=Erik Eng:urn:uuid:") +
+                                        erikId + QStringLiteral("\r\nEND:VEVENT\r\n")));
+    ASSERT_TRUE(report.errors.isEmpty()) << report.errors.join(u'\n').toStdString();
+    const auto meeting = temp.store().getRecord(exchange::recordIdForUid(u"m"_qs));
+    ASSERT_TRUE(meeting);
+    EXPECT_EQ(attendeeIds(*meeting), (QStringList{annaId, erikId}));
+    const auto erik = std::dynamic_pointer_cast<Person>(temp.store().getRecord(erikId));
+    ASSERT_TRUE(erik);
+    EXPECT_EQ(erik->title(), QStringLiteral("Eng, Erik"));
+    EXPECT_EQ(countOf(temp.store(), RecordType::Person), 2u);
+}
+
 TEST(Importer, ABadItemIsReportedWithItsLineAndTheOthersAreImported)
 {
     TempStore temp;

@@ -63,7 +63,9 @@ public:
             QString address = contentline::unescapeText(line.value).trimmed();
             if (address.startsWith(u"mailto:", Qt::CaseInsensitive))
                 address = address.mid(7);
-            if (address.contains(u'@'))
+            if (address.startsWith(u"urn:uuid:", Qt::CaseInsensitive))
+                attendee.uid = address.mid(9);
+            else if (address.contains(u'@'))
                 attendee.email = address.toLower();
             attendee.name = line.parameter(QStringLiteral("CN")).value_or(QString()).trimmed();
             if (attendee.email.isEmpty() && attendee.name.isEmpty())

@@ -41,6 +41,8 @@ struct AttendeeItem
     QString email;
     // The CN parameter.
     QString name;
+    // An attendee named as "urn:uuid:<id>" instead of by address.
+    QString uid;
 };
 
 // A meeting (VEVENT) or a task (VTODO).

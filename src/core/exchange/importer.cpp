@@ -249,6 +249,8 @@ bool Importer::_importCalendarItem(int lineNumber, const CalendarItem &item)
         std::shared_ptr<Person> person;
         Names names;
         QString email;
+        // The id of a person to make; a new one when empty.
+        QString id;
     };
     std::vector<Attendee> attendees;
     if (meeting) {
@@ -257,6 +259,12 @@ bool Importer::_importCalendarItem(int lineNumber, const CalendarItem &item)
             settled.email = attendee.email;
             if (!attendee.email.isEmpty())
                 settled.person = _personByEmail(attendee.email);
+            if (!settled.person && !attendee.uid.isEmpty()) {
+                // A person named by id is that person, or one made with that id.
+                settled.id = recordIdForUid(attendee.uid);
+                settled.person = std::dynamic_pointer_cast<Person>(
+                    _existing(attendee.lineNumber, settled.id, RecordType::Person));
+            }
             if (!settled.person) {
                 settled.names = namesOfAttendee(attendee);
                 if (settled.names.first.isEmpty() || settled.names.last.isEmpty())
@@ -291,7 +299,7 @@ bool Importer::_importCalendarItem(int lineNumber, const CalendarItem &item)
         std::vector<KSRecordLinkPtr> links = record->links();
         for (Attendee &attendee : attendees) {
             if (!attendee.person) {
-                attendee.person = _newRecord<Person>(QString());
+                attendee.person = _newRecord<Person>(attendee.id);
                 attendee.person->setFirstName(attendee.names.first);
                 attendee.person->setLastName(attendee.names.last);
                 if (!attendee.email.isEmpty())
