@@ -24,7 +24,9 @@ constexpr int itemCount = 10000;
 
 QString writeFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = bench::scratchDir(QStringLiteral("import-files")) + QLatin1Char('/') + name;
+    // One folder for both files, made once.
+    static const QString dir = bench::scratchDir(QStringLiteral("import-files"));
+    const QString path = dir + QLatin1Char('/') + name;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
