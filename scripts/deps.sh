@@ -41,6 +41,8 @@ PACKAGES=(
   python3-icalendar
   python3-yaml
   syncthing
+  python3-vobject
+  python3-icalendar
 )
 
 missing=()

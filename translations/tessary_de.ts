@@ -825,12 +825,42 @@ Strg+Klick öffnet den Link</translation>
         <translation>Farbschema wählen</translation>
     </message>
     <message>
+        <source>Import…</source>
+        <translation>Importieren…</translation>
+    </message>
+    <message>
+        <source>Import people from a vCard file, meetings and tasks from an iCalendar file</source>
+        <translation>Personen aus einer vCard-Datei, Besprechungen und Aufgaben aus einer iCalendar-Datei importieren</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importieren</translation>
+    </message>
+    <message>
+        <source>vCard and iCalendar files (*.vcf *.vcard *.ics *.ical);;All files (*)</source>
+        <translation>vCard- und iCalendar-Dateien (*.vcf *.vcard *.ics *.ical);;Alle Dateien (*)</translation>
+    </message>
+    <message>
         <source>Build Index</source>
         <translation>Index aufbauen</translation>
     </message>
     <message>
         <source>Index building started!</source>
         <translation>Indexaufbau gestartet!</translation>
+    </message>
+</context>
+<context>
+    <name>ImportJob</name>
+    <message>
+        <source>Imported %1: %2 records created, %3 updated</source>
+        <translation>%1 importiert: %2 Einträge angelegt, %3 aktualisiert</translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n items failed</source>
+        <translation>
+            <numerusform>; %n Element fehlgeschlagen</numerusform>
+            <numerusform>; %n Elemente fehlgeschlagen</numerusform>
+        </translation>
     </message>
 </context>
 <context>

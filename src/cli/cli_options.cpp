@@ -53,6 +53,7 @@ const CommandShape commandShapes[] = {
     {"check", 0, 0, "check"},
     {"export", 1, 1,
      "export --format md|vcf|ics [--type TYPE] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--inactive] OUT"},
+    {"import", 1, 1, "import FILE"},
 };
 
 const CommandShape *findShape(const QString &command)
@@ -288,7 +289,15 @@ QString usageText()
                "                            ics, the tasks and meetings as iCalendar in OUT/calendar.ics "
                "(OUT\n"
                "                            may name the .vcf or .ics file itself); progress on standard "
-               "error\n");
+               "error\n"
+               "\n"
+               "Importing:\n"
+               "  import FILE               read people from a vCard file (.vcf, versions 3.0 and 4.0) or\n"
+               "                            meetings and tasks from an iCalendar file (.ics) into the "
+               "record\n"
+               "                            set; an item imported before (the same UID) is updated, not\n"
+               "                            repeated; each item that fails is named with its line, and the\n"
+               "                            exit status is then 1\n");
 }
 
 } // namespace cli

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "export_command.h"
+#include "import_command.h"
 #include "output.h"
 #include "progress_bar.h"
 #include "record_check.h"
@@ -481,6 +482,8 @@ int runCommand(const CliOptions &options)
         return deactivate(options, std::move(store));
     if (command == QLatin1String("export"))
         return exportRecords(options, *store);
+    if (command == QLatin1String("import"))
+        return importFile(options, std::move(store));
     throw UsageError(QCoreApplication::translate("Cli", "Unknown command \"%1\"").arg(command));
 }
 

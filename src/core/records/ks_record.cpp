@@ -594,6 +594,14 @@ void KSRecord::saveGuarded()
     }
 }
 
+void KSRecord::saveNow()
+{
+    if (_saveTimer)
+        _saveTimer->stop();
+    pendingRecords().erase(this);
+    save();
+}
+
 void KSRecord::flushPendingSave()
 {
     if (!hasPendingSave())

@@ -187,6 +187,10 @@ public:
     bool hasPendingSave() const;
     // Runs a pending timer save now; nothing happens when none is pending.
     void flushPendingSave();
+    // Stores the record now, in place of any pending timer save, for a
+    // caller that changed several fields at once and wants a failure
+    // reported to it. Throws what the store throws.
+    void saveNow();
     // Runs the pending saves of every record in the process, each into its
     // own store: before a record set is closed and before the program ends.
     static void flushAllPendingSaves();

@@ -7,6 +7,7 @@
 #include "app/app_version.h"
 #include "app/export_panel.h"
 #include "app/icons.h"
+#include "app/import_job.h"
 #include "app/index_rebuild.h"
 #include "app/record_set_folder.h"
 #include "app/theme_follower.h"
@@ -255,6 +256,7 @@ GeneralTab::GeneralTab(QWidget *parent) : QWidget(parent)
     _progress->hide();
     column->addWidget(_progress, 0, Qt::AlignLeft);
     addExportRow(column, this);
+    _addImport(column);
     column->addStretch(1);
 
     if (IndexBuildJob *job = IndexRebuild::running())
@@ -310,6 +312,74 @@ void GeneralTab::_onBuildFinished()
 {
     _progress->hide();
     _buildButton->setEnabled(true);
+}
+
+std::function<std::optional<QString>()> GeneralTab::importFilePickerForTesting;
+
+void GeneralTab::_addImport(QVBoxLayout *column)
+{
+    column->addSpacing(32);
+    _importButton = raisedButton(tr("Import…"), QStringLiteral("ImportButton"), this);
+    _importButton->setToolTip(
+        tr("Import people from a vCard file, meetings and tasks from an iCalendar file"));
+    connect(_importButton, &QPushButton::clicked, this, guard(loggerName(), [this](bool) { _onImport(); }));
+    column->addWidget(_importButton, 0, Qt::AlignLeft);
+    column->addSpacing(16);
+    _importProgress = new QProgressBar(this);
+    _importProgress->setObjectName(QStringLiteral("ImportProgress"));
+    _importProgress->setFixedWidth(320);
+    _importProgress->setFormat(QStringLiteral("%v / %m"));
+    _importProgress->hide();
+    column->addWidget(_importProgress, 0, Qt::AlignLeft);
+}
+
+void GeneralTab::_onImport()
+{
+    if (importFilePickerForTesting) {
+        if (const std::optional<QString> path = importFilePickerForTesting())
+            _startImport(*path);
+        return;
+    }
+    auto *picker =
+        new QFileDialog(this, tr("Import"), QDir::homePath(),
+                        tr("vCard and iCalendar files (*.vcf *.vcard *.ics *.ical);;All files (*)"));
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setFileMode(QFileDialog::ExistingFile);
+    picker->setAcceptMode(QFileDialog::AcceptOpen);
+    connect(picker, &QFileDialog::fileSelected, this,
+            guard(loggerName(), [this](const QString &path) { _startImport(path); }));
+    picker->open();
+}
+
+void GeneralTab::_startImport(const QString &path)
+{
+    std::shared_ptr<Store> store = AppState::instance().storePtr();
+    if (!store || path.isEmpty())
+        return;
+    QWidget *dialog = window();
+    QPointer<QWidget> behind = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    QPointer<QWidget> dialogWatch = dialog;
+    ImportJob *job = ImportJob::start(path, std::move(store));
+    _importButton->setEnabled(false);
+    _importProgress->setRange(0, 0);
+    _importProgress->show();
+    connect(job, &ImportJob::progress, this, [this](int done, int total) {
+        _importProgress->setRange(0, total);
+        _importProgress->setValue(done);
+    });
+    connect(job, &ImportJob::finished, this, [this] {
+        _importProgress->hide();
+        _importButton->setEnabled(true);
+    });
+    // The end is told where the user looks then: this dialog, or the window
+    // behind it once the dialog is closed.
+    connect(
+        job, &ImportJob::finished, qApp,
+        [dialogWatch, behind, fileName = QFileInfo(path).fileName()](const exchange::ImportReport &report) {
+            QWidget *host = dialogWatch && dialogWatch->isVisible() ? dialogWatch.data() : behind.data();
+            if (host)
+                MessageBar::show(host, ImportJob::finishedMessage(fileName, report));
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 
 // The settings dialog: the theme and the index rebuild, the record sets of the
 // configuration, and the about page. Opened with open(); it closes with
@@ -60,7 +61,18 @@ public:
     void _onThemeChanged(const QString &name);
     void _onBuildIndex();
 
+    // When set, _onImport asks this instead of showing a file picker;
+    // nothing stands for a cancelled choice.
+    static std::function<std::optional<QString>()> importFilePickerForTesting;
+    QPushButton *importButton() const { return _importButton; }
+    QProgressBar *importProgress() const { return _importProgress; }
+    // Asks for a vCard or iCalendar file and imports it.
+    void _onImport();
+    void _startImport(const QString &path);
+
 private:
+    void _addImport(QVBoxLayout *column);
+
     // Follows a rebuild, whether this tab started it or an earlier dialog did.
     void _follow(IndexBuildJob *job);
     void _onBuildProgress(int done, int total);
@@ -70,6 +82,8 @@ private:
     QComboBox *_themeSelector = nullptr;
     QPushButton *_buildButton = nullptr;
     QProgressBar *_progress = nullptr;
+    QPushButton *_importButton = nullptr;
+    QProgressBar *_importProgress = nullptr;
 };
 
 // Lists, edits, creates and deletes the record sets of the configuration.
