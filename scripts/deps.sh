@@ -34,15 +34,13 @@ PACKAGES=(
   desktop-file-utils
   appstream
   python3
-  # Independent readers that the export tests check Markdown, vCard and
-  # iCalendar output with.
+  # Independent readers and writers of Markdown, vCard and iCalendar that
+  # the export and import tests check against.
   python3-markdown
   python3-vobject
   python3-icalendar
   python3-yaml
   syncthing
-  python3-vobject
-  python3-icalendar
 )
 
 missing=()

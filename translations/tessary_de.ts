@@ -2,17 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en_US">
 <context>
-    <name>DatePicker</name>
-    <message>
-        <source>Previous month</source>
-        <translation>Vorheriger Monat</translation>
-    </message>
-    <message>
-        <source>Next month</source>
-        <translation>Nächster Monat</translation>
-    </message>
-</context>
-<context>
     <name>AboutTab</name>
     <message>
         <source>About This App</source>
@@ -452,6 +441,69 @@ Rückgabewert: 0 bei Erfolg, 1 wenn der Befehl fehlschlug (oder check Probleme f
         <source>%1 is a person, whose title is the first and last name</source>
         <translation>%1 ist eine Person, deren Titel aus Vor- und Nachname besteht</translation>
     </message>
+    <message>
+        <source>--format, --type, --from and --to only apply to export</source>
+        <translation>--format, --type, --from und --to gelten nur für export</translation>
+    </message>
+    <message>
+        <source>export needs --format md, vcf or ics</source>
+        <translation>export braucht --format md, vcf oder ics</translation>
+    </message>
+    <message>
+        <source>Unknown export format &quot;%1&quot;; use md, vcf or ics</source>
+        <translation>Unbekanntes Exportformat „%1“; verwenden Sie md, vcf oder ics</translation>
+    </message>
+    <message>
+        <source>The %1 format takes %2, not %3</source>
+        <translation>Das Format %1 nimmt %2, nicht %3</translation>
+    </message>
+    <message>
+        <source>--from %1 is after --to %2</source>
+        <translation>--from %1 liegt nach --to %2</translation>
+    </message>
+    <message>
+        <source>
+Export:
+  export --format md|vcf|ics [--type TYPE] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--inactive] OUT
+                            write the active records (all with --inactive) created in the
+                            days given: md, one Markdown file a record in OUT/TYPE beside its
+                            attached files; vcf, the people as vCard 4.0 in OUT/people.vcf;
+                            ics, the tasks and meetings as iCalendar in OUT/calendar.ics (OUT
+                            may name the .vcf or .ics file itself); progress on standard error
+
+Importing:
+  import FILE               read people from a vCard file (.vcf, versions 3.0 and 4.0) or
+                            meetings and tasks from an iCalendar file (.ics) into the record
+                            set; an item imported before (the same UID) is updated, not
+                            repeated; each item that fails is named with its line, and the
+                            exit status is then 1
+</source>
+        <translation>
+Exportieren:
+  export --format md|vcf|ics [--type TYP] [--from JJJJ-MM-TT] [--to JJJJ-MM-TT] [--inactive] AUS
+                            schreibt die aktiven Datensätze (mit --inactive alle), die an den
+                            angegebenen Tagen erstellt wurden: md, eine Markdown-Datei je Datensatz
+                            in AUS/TYP neben ihren angehängten Dateien; vcf, die Personen als
+                            vCard 4.0 in AUS/people.vcf; ics, die Aufgaben und Besprechungen als
+                            iCalendar in AUS/calendar.ics (AUS darf die .vcf- oder .ics-Datei
+                            selbst nennen); Fortschritt auf der Standardfehlerausgabe
+
+Importieren:
+  import DATEI               liest Personen aus einer vCard-Datei (.vcf, Versionen 3.0 und 4.0)
+                            oder Besprechungen und Aufgaben aus einer iCalendar-Datei (.ics) in
+                            den Datensatzbestand; ein schon importierter Eintrag (dieselbe UID)
+                            wird aktualisiert, nicht wiederholt; jeder fehlgeschlagene Eintrag
+                            wird mit seiner Zeile genannt, und der Rückgabewert ist dann 1
+</translation>
+    </message>
+    <message>
+        <source>There is no file %1</source>
+        <translation>Es gibt keine Datei %1</translation>
+    </message>
+    <message>
+        <source>Created %1 records, updated %2; %3 items failed</source>
+        <translation>%1 Datensätze erstellt, %2 aktualisiert; %3 Einträge fehlgeschlagen</translation>
+    </message>
 </context>
 <context>
     <name>ColorPopup</name>
@@ -528,6 +580,17 @@ Rückgabewert: 0 bei Erfolg, 1 wenn der Befehl fehlschlug (oder check Probleme f
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>DatePicker</name>
+    <message>
+        <source>Previous month</source>
+        <translation>Vorheriger Monat</translation>
+    </message>
+    <message>
+        <source>Next month</source>
+        <translation>Nächster Monat</translation>
     </message>
 </context>
 <context>
@@ -768,6 +831,63 @@ Strg+Klick öffnet den Link</translation>
     </message>
 </context>
 <context>
+    <name>ExportPanel</name>
+    <message>
+        <source>Export…</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Markdown, one file a record (.md)</source>
+        <translation>Markdown, eine Datei je Datensatz (.md)</translation>
+    </message>
+    <message>
+        <source>vCard, the people (.vcf)</source>
+        <translation>vCard, die Personen (.vcf)</translation>
+    </message>
+    <message>
+        <source>iCalendar, tasks and meetings (.ics)</source>
+        <translation>iCalendar, Aufgaben und Besprechungen (.ics)</translation>
+    </message>
+    <message>
+        <source>Choose the folder to export into</source>
+        <translation>Wählen Sie den Ordner, in den exportiert wird</translation>
+    </message>
+    <message>
+        <source>Could not export to %1: %2</source>
+        <translation>Export nach %1 nicht möglich: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Export cancelled after %n records</source>
+        <translation>
+            <numerusform>Export nach %n Datensatz abgebrochen</numerusform>
+            <numerusform>Export nach %n Datensätzen abgebrochen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Could not export record %1: %2</source>
+        <translation>Datensatz %1 konnte nicht exportiert werden: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Exported %n records to %1</source>
+        <translation>
+            <numerusform>%n Datensatz nach %1 exportiert</numerusform>
+            <numerusform>%n Datensätze nach %1 exportiert</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>FindBar</name>
     <message>
         <source>Search in the text</source>
@@ -847,6 +967,13 @@ Strg+Klick öffnet den Link</translation>
     <message>
         <source>Index building started!</source>
         <translation>Indexaufbau gestartet!</translation>
+    </message>
+</context>
+<context>
+    <name>Import</name>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
     </message>
 </context>
 <context>
@@ -1556,6 +1683,13 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
     </message>
 </context>
 <context>
+    <name>RecordListView</name>
+    <message>
+        <source>Records</source>
+        <translation>Datensätze</translation>
+    </message>
+</context>
+<context>
     <name>RecordSetDialog</name>
     <message>
         <source>Record Set</source>
@@ -1889,6 +2023,113 @@ Legen Sie ihn als neuen, leeren Ordner an oder wählen Sie den Ordner, in dem di
     <message>
         <source>&quot;%1&quot; was changed by another program while you edited it; your edit is kept as &quot;%2&quot;</source>
         <translation>&quot;%1&quot; wurde von einem anderen Programm geändert, während Sie es bearbeitet haben; Ihre Änderung bleibt als &quot;%2&quot; erhalten</translation>
+    </message>
+</context>
+<context>
+    <name>contentline</name>
+    <message>
+        <source>a property name is missing in &quot;%1&quot;</source>
+        <translation>in „%1“ fehlt ein Eigenschaftsname</translation>
+    </message>
+    <message>
+        <source>a parameter of %1 has no name</source>
+        <translation>ein Parameter von %1 hat keinen Namen</translation>
+    </message>
+    <message>
+        <source>the quoted value of parameter %1 has no closing quote</source>
+        <translation>dem Wert in Anführungszeichen von Parameter %1 fehlt das schließende Anführungszeichen</translation>
+    </message>
+    <message>
+        <source>a quote inside the value of parameter %1</source>
+        <translation>ein Anführungszeichen im Wert von Parameter %1</translation>
+    </message>
+    <message>
+        <source>%1 has no &quot;:&quot; before its value</source>
+        <translation>%1 hat kein „:“ vor seinem Wert</translation>
+    </message>
+    <message>
+        <source>the Base64 data of %1 cannot be decoded</source>
+        <translation>die Base64-Daten von %1 lassen sich nicht dekodieren</translation>
+    </message>
+    <message>
+        <source>the data URI of %1 has no &quot;,&quot;</source>
+        <translation>die Daten-URI von %1 hat kein „,“</translation>
+    </message>
+    <message>
+        <source>The file is not UTF-8 text</source>
+        <translation>Die Datei ist kein UTF-8-Text</translation>
+    </message>
+</context>
+<context>
+    <name>exchange</name>
+    <message>
+        <source>%1 &quot;%2&quot; is not a date or a date-time</source>
+        <translation>%1 „%2“ ist weder ein Datum noch ein Zeitpunkt</translation>
+    </message>
+    <message>
+        <source>BEGIN:%1 outside a VCALENDAR</source>
+        <translation>BEGIN:%1 außerhalb eines VCALENDAR</translation>
+    </message>
+    <message>
+        <source>%1 outside a VCALENDAR</source>
+        <translation>%1 außerhalb eines VCALENDAR</translation>
+    </message>
+    <message>
+        <source>the component that begins here has no END</source>
+        <translation>der hier beginnenden Komponente fehlt END</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is neither a vCard nor an iCalendar file</source>
+        <translation>%1 ist weder eine vCard- noch eine iCalendar-Datei</translation>
+    </message>
+    <message>
+        <source>%1 outside a vCard</source>
+        <translation>%1 außerhalb einer vCard</translation>
+    </message>
+    <message>
+        <source>the vCard has no END:VCARD</source>
+        <translation>der vCard fehlt END:VCARD</translation>
+    </message>
+</context>
+<context>
+    <name>exchange::CardBuilder</name>
+    <message>
+        <source>vCard version %1 is not supported; versions 3.0 and 4.0 are</source>
+        <translation>vCard-Version %1 wird nicht unterstützt; unterstützt werden 3.0 und 4.0</translation>
+    </message>
+    <message>
+        <source>the vCard has no VERSION</source>
+        <translation>der vCard fehlt VERSION</translation>
+    </message>
+    <message>
+        <source>a person needs a first and a last name (N or FN)</source>
+        <translation>eine Person braucht einen Vor- und einen Nachnamen (N oder FN)</translation>
+    </message>
+</context>
+<context>
+    <name>exchange::ComponentBuilder</name>
+    <message>
+        <source>PRIORITY &quot;%1&quot; is not a whole number from 0 to 9</source>
+        <translation>PRIORITY „%1“ ist keine ganze Zahl von 0 bis 9</translation>
+    </message>
+    <message>
+        <source>the attendee has neither an e-mail address nor a name</source>
+        <translation>der Teilnehmer hat weder eine E-Mail-Adresse noch einen Namen</translation>
+    </message>
+</context>
+<context>
+    <name>exchange::Importer</name>
+    <message>
+        <source>the UID is the id of a %1 record, not of a %2</source>
+        <translation>die UID ist die Kennung eines Datensatzes vom Typ %1, nicht %2</translation>
+    </message>
+    <message>
+        <source>the attendee &quot;%1&quot; has no first and last name to make a person of</source>
+        <translation>der Teilnehmer „%1“ hat keinen Vor- und Nachnamen, aus dem eine Person werden könnte</translation>
     </message>
 </context>
 </TS>

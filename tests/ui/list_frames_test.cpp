@@ -901,3 +901,39 @@ TEST_F(ListFramesTest, SelectedRowIconsStayVisible)
     EXPECT_EQ(inkOf(icon.pixmap(24, QIcon::Selected).toImage()), theme.scheme.onPrimary.rgb());
     EXPECT_EQ(inkOf(icon.pixmap(24, QIcon::Normal).toImage()), iconColorFor(theme).rgb());
 }
+
+// The keyboard reaches the rows that are only painted: Tab into the list,
+// the arrows move along it, and Return or Space opens the row's card with
+// the focus in it.
+TEST_F(ListFramesTest, TheKeyboardMovesAlongPaintedRowsAndOpensThem)
+{
+    for (const QString &title : {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")})
+        titled<Task>(title);
+    auto *frame = show(new TasksFrame);
+    RecordListView *list = frame->list();
+    ASSERT_TRUE(waitFor([&] { return list->recordModel()->rowCount() == 3; }));
+    EXPECT_EQ(list->focusPolicy(), Qt::TabFocus);
+    EXPECT_FALSE(list->accessibleName().isEmpty());
+    QApplication::setActiveWindow(_host.get());
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    list->setCurrentIndex(list->model()->index(0, 0));
+
+    const struct
+    {
+        Qt::Key key;
+        int expanded;
+    } steps[] = {{Qt::Key_Return, 1}, {Qt::Key_Space, 2}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.expanded);
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentIndex().row(), step.expanded);
+        QTest::keyClick(list, step.key);
+        EXPECT_TRUE(list->isRowExpanded(step.expanded));
+        RecordView *card = list->cardAt(step.expanded);
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(waitFor([&] { return card->isAncestorOf(QApplication::focusWidget()); }));
+    }
+    EXPECT_FALSE(list->isRowExpanded(0));
+}

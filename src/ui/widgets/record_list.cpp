@@ -10,6 +10,7 @@
 #include "views/record_view.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -397,6 +398,8 @@ void RecordCardDelegate::refreshTheme()
     _pixmaps.clear();
     // Rows painted here are always collapsed cards.
     _chevron = materialPixmap(QString(QChar(expandGlyph(false))), _iconColor, iconSize);
+    // The ring of the row the keyboard is on: dark on the light greys.
+    _focusColor = theme.isDark() ? darkText : theme.scheme.primary;
 }
 
 QPixmap RecordCardDelegate::_iconFor(const QString &type, const QColor &color) const
@@ -423,6 +426,11 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(Qt::NoPen);
     painter->setBrush(header);
     painter->drawRoundedRect(card, 8, 8);
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(_focusColor, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(card.adjusted(1, 1, -1, -1), 7, 7);
+    }
 
     const QRect icon = iconRect(option.rect);
     const QPixmap pixmap = _iconFor(index.data(RecordListModel::TypeRole).toString(), _iconColor);
@@ -489,7 +497,10 @@ RecordListView::RecordListView(QWidget *parent) : QListView(parent)
     setLayoutMode(QListView::SinglePass);
     setResizeMode(QListView::Adjust);
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the list, the arrows move along its rows and Return,
+    // Enter or Space opens the row; a click still only acts on the card.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(tr("Records"));
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setMouseTracking(false);
@@ -742,6 +753,25 @@ void RecordListView::mousePressEvent(QMouseEvent *event)
 void RecordListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     event->accept();
+}
+
+void RecordListView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    const bool opens =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (opens && plain && current.isValid()) {
+        const int row = current.row();
+        guarded(loggerName, [&] {
+            setRowExpanded(row, true);
+            if (RecordView *card = cardAt(row))
+                card->focusFirstField();
+        });
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void RecordListView::mouseReleaseEvent(QMouseEvent *event)

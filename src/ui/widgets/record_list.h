@@ -145,6 +145,7 @@ private:
     mutable QHash<QString, QPixmap> _pixmaps;
     QPixmap _chevron;
     QColor _iconColor;
+    QColor _focusColor;
 };
 
 // A list of record cards over a RecordListModel that builds nothing for rows
@@ -193,6 +194,7 @@ Q_SIGNALS:
     void cardOpened(int row, RecordView *card);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
