@@ -47,6 +47,29 @@ TEST_F(MessageBarTest, ShowsTheTextAtTheBottomOfTheHost)
     EXPECT_EQ(bar->findChild<QLabel *>()->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
+// The text is measured in the bar's own font: with room to spare it stays on
+// one line beside the action, and a text that wraps gets the height it needs.
+TEST_F(MessageBarTest, TheTextIsNeverCutBesideAnAction)
+{
+    for (int hostWidth : {900, 330}) {
+        SCOPED_TRACE(hostWidth);
+        _host->resize(hostWidth, 600);
+        MessageBar *bar = MessageBar::show(
+            _host.get(), QStringLiteral("Deleted: Call Ana about the budget"), QStringLiteral("Undo"), [] {},
+            QKeySequence());
+        ASSERT_TRUE(bar);
+        QTest::qWait(0);
+        auto *label = bar->findChild<QLabel *>();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << "bar " << bar->width() << " label " << label->width() << " advance "
+            << label->fontMetrics().horizontalAdvance(label->text()) << " button "
+            << bar->findChild<QWidget *>(QStringLiteral("MessageBarAction"))->width();
+        if (hostWidth == 900)
+            EXPECT_LT(label->heightForWidth(label->width()), 2 * label->fontMetrics().height());
+        delete bar;
+    }
+}
+
 TEST_F(MessageBarTest, ANewMessageReplacesTheBarShown)
 {
     QPointer<MessageBar> first = MessageBar::show(_host.get(), QStringLiteral("first"));

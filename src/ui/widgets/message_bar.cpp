@@ -40,7 +40,8 @@ MessageBar::MessageBar(QWidget *host, const QString &text) : QFrame(host)
     _label = new QLabel(text, this);
     _label->setObjectName(QStringLiteral("MessageBarText"));
     _label->setWordWrap(true);
-    row->addWidget(_label);
+    // The text takes whatever width the action leaves.
+    row->addWidget(_label, 1);
 
     _timer = new QTimer(this);
     _timer->setSingleShot(true);
@@ -92,6 +93,7 @@ void MessageBar::_addAction(const QString &actionText, const std::function<void(
     // Reached by its key, not by Tab: the bar must not pull the focus away
     // from where the user works.
     _action->setFocusPolicy(Qt::NoFocus);
+    _action->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     if (!key.isEmpty())
         _action->setToolTip(key.toString(QKeySequence::NativeText));
     layout()->addWidget(_action);
@@ -131,11 +133,16 @@ void MessageBar::_place()
     auto *host = parentWidget();
     if (!host)
         return;
-    ensurePolished(); // the style sheet's font decides the text's width
+    // The style sheet's fonts decide the widths: the label and the button
+    // must have them before they are measured.
+    ensurePolished();
+    _label->ensurePolished();
+    if (_action)
+        _action->ensurePolished();
     // As wide as the text on one line, within the usual snack bar widths and
     // never wider than the host; a longer text wraps.
     const int available = std::max(0, host->width() - 2 * margin);
-    const int actionWidth = _action ? _action->sizeHint().width() + 8 : 0;
+    const int actionWidth = _action ? _action->sizeHint().width() + layout()->spacing() + 2 : 0;
     const int textWidth =
         _label->fontMetrics().horizontalAdvance(_label->text()) + 2 * padX + 2 + actionWidth;
     const int width = std::min(available, std::clamp(textWidth, minWidth, maxWidth));
