@@ -128,18 +128,11 @@ std::vector<ReadItem> readCalendar(const QString &text)
     int depth = 0;
     int innerDepth = 0;
     for (const contentline::RawLine &raw : contentline::unfold(text)) {
-        ContentLine line;
-        try {
-            line = contentline::parseLine(raw);
-        } catch (const LineError &e) {
-            if (component) {
-                if (current.error.isEmpty())
-                    current.error = e.message();
-            } else {
-                items.push_back({raw.lineNumber, CalendarItem{}, e.message()});
-            }
+        std::optional<ContentLine> parsed =
+            parseItemLine<CalendarItem>(raw, component.has_value(), current, items);
+        if (!parsed)
             continue;
-        }
+        ContentLine line = std::move(*parsed);
         const bool begin = line.name == u"BEGIN";
         const bool end = line.name == u"END";
         if (component) {

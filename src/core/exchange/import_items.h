@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/content_line.h"
 #include "util/iso_time.h"
 
 #include <QByteArray>
@@ -74,5 +75,23 @@ struct ReadItem
 
     bool ok() const { return error.isEmpty(); }
 };
+
+// The content line of raw, or none when it is not one. Then the error spoils
+// the item being read (its first error is kept) or, between items, stands as
+// a failed item of its own.
+template <typename Item>
+std::optional<contentline::ContentLine> parseItemLine(const contentline::RawLine &raw, bool inItem,
+                                                      ReadItem &current, std::vector<ReadItem> &items)
+{
+    try {
+        return contentline::parseLine(raw);
+    } catch (const contentline::LineError &e) {
+        if (!inItem)
+            items.push_back({raw.lineNumber, Item{}, e.message()});
+        else if (current.error.isEmpty())
+            current.error = e.message();
+        return std::nullopt;
+    }
+}
 
 } // namespace exchange

@@ -159,18 +159,10 @@ std::vector<ReadItem> readVCards(const QString &text)
     ReadItem current;
     int depth = 0;
     for (const contentline::RawLine &raw : contentline::unfold(text)) {
-        ContentLine line;
-        try {
-            line = contentline::parseLine(raw);
-        } catch (const LineError &e) {
-            if (card) {
-                if (current.error.isEmpty())
-                    current.error = e.message();
-            } else {
-                items.push_back({raw.lineNumber, PersonItem{}, e.message()});
-            }
+        std::optional<ContentLine> parsed = parseItemLine<PersonItem>(raw, card.has_value(), current, items);
+        if (!parsed)
             continue;
-        }
+        ContentLine line = std::move(*parsed);
         const bool begin =
             line.name == u"BEGIN" && line.value.trimmed().compare(u"VCARD", Qt::CaseInsensitive) == 0;
         const bool end =
