@@ -68,11 +68,30 @@ void collectUnnamed(QAccessibleInterface *iface, QStringList &unnamed, int depth
         unnamed.append(QStringLiteral("%1 (%2)").arg(pathOf(iface->object()),
                                                      QString::number(static_cast<int>(iface->role()), 16)));
     }
-    // The rows and cells of a list are its data, named by what they show.
-    if (qobject_cast<QAbstractItemView *>(iface->object()))
+    // The rows and cells of a list are its data, named by what they show;
+    // a record list's open cards are checked like any other widget.
+    const bool recordList = qobject_cast<RecordListView *>(iface->object());
+    if (qobject_cast<QAbstractItemView *>(iface->object()) && !recordList)
         return;
-    for (int i = 0; i < iface->childCount(); ++i)
-        collectUnnamed(iface->child(i), unnamed, depth + 1);
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *child = iface->child(i);
+        if (!recordList || (child && child->object()))
+            collectUnnamed(child, unnamed, depth + 1);
+    }
+}
+
+// The first interface under root, depth first, whose object is target.
+QAccessibleInterface *findInTree(QAccessibleInterface *root, const QObject *target, int depth = 0)
+{
+    if (!root || !root->isValid() || depth > 60)
+        return nullptr;
+    if (root->object() == target)
+        return root;
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (QAccessibleInterface *found = findInTree(root->child(i), target, depth + 1))
+            return found;
+    }
+    return nullptr;
 }
 
 QStringList unnamedControls(QWidget *root)
@@ -343,4 +362,84 @@ TEST_F(AccessibleTreeTest, AnExpandedCardNearTheBottomIsScrolledIntoView)
             return rect.top() >= 0 && rect.bottom() < room;
         }));
     }
+}
+
+TEST_F(AccessibleTreeTest, ARecordListShowsItsRowsAndTheControlsOfItsCards)
+{
+    auto note = std::make_shared<Note>();
+    note->assignTitle(QStringLiteral("Plan the trip"));
+    AppState::instance().store().storeRecord(*note);
+    journal()->getRecordsForCurrentDate();
+    ASSERT_TRUE(waitFor([&] { return !journal()->isLoading(); }));
+    RecordView *card = journal()->addRecord(RecordType::Task);
+    ASSERT_NE(card, nullptr);
+    card->setTitle(QStringLiteral("Call with Ana"));
+    QTest::qWait(20);
+
+    // Down from the window to a control inside the open card.
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(_window.get());
+    QAccessibleInterface *expand = findInTree(window, card->expandButton());
+    ASSERT_NE(expand, nullptr) << "the card's Expand button is not in the window's tree";
+    EXPECT_EQ(expand->text(QAccessible::Name), QStringLiteral("Collapse Call with Ana"));
+
+    // And back up: every parent names the step down as one of its children.
+    QStringList broken;
+    QAccessibleInterface *step = expand;
+    for (int depth = 0; step && step->object() != _window.get() && depth < 60; ++depth) {
+        QAccessibleInterface *parent = step->parent();
+        if (!parent) {
+            broken << pathOf(step->object()) + QStringLiteral(" has no parent");
+            break;
+        }
+        const int index = parent->indexOfChild(step);
+        QAccessibleInterface *again = index >= 0 ? parent->child(index) : nullptr;
+        if (!again || again->object() != step->object())
+            broken << pathOf(step->object()) + QStringLiteral(" is not a child of ") +
+                          pathOf(parent->object());
+        step = parent;
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->object(), _window.get());
+
+    // The list's children are its rows: the open card as itself, the
+    // painted note as an item named by its title that opens when pressed.
+    RecordListView *list = journal()->list();
+    QAccessibleInterface *listIface = QAccessible::queryAccessibleInterface(list);
+    ASSERT_EQ(listIface->childCount(), list->recordModel()->rowCount());
+    const int cardRow = list->rowOfCard(card);
+    ASSERT_GE(cardRow, 0);
+    QAccessibleInterface *cardIface = listIface->child(cardRow);
+    ASSERT_NE(cardIface, nullptr);
+    EXPECT_EQ(cardIface->object(), card);
+    EXPECT_EQ(cardIface->role(), QAccessible::ListItem);
+    EXPECT_TRUE(cardIface->state().expanded);
+    EXPECT_EQ(cardIface->parent(), listIface);
+
+    int noteRow = -1;
+    for (int row = 0; row < list->recordModel()->rowCount(); ++row) {
+        if (list->recordModel()->recordRow(row).id == note->id())
+            noteRow = row;
+    }
+    ASSERT_GE(noteRow, 0);
+    ASSERT_EQ(list->cardAt(noteRow), nullptr) << "the note should still be painted";
+    QAccessibleInterface *row = listIface->child(noteRow);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->object(), nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Plan the trip"));
+    EXPECT_EQ(row->text(QAccessible::Description), QStringLiteral("Note"));
+    EXPECT_TRUE(row->state().collapsed);
+    EXPECT_TRUE(row->state().focusable);
+    EXPECT_EQ(listIface->indexOfChild(row), noteRow);
+    EXPECT_EQ(row->parent(), listIface);
+    EXPECT_FALSE(row->rect().isEmpty());
+    QAccessibleActionInterface *actions = row->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    RecordView *noteCard = list->cardAt(noteRow);
+    ASSERT_NE(noteCard, nullptr);
+    EXPECT_TRUE(noteCard->expanded());
+    EXPECT_EQ(listIface->child(noteRow)->object(), noteCard);
+    EXPECT_EQ(list->currentIndex().row(), noteRow);
 }

@@ -1,18 +1,24 @@
-// The keyboard focus shows on the buttons the application's style sheet
-// draws, in every theme: a focused button looks different from the same
-// button without the focus.
+// The keyboard focus shows in every theme: on the buttons the application's
+// style sheet draws, a focused button looks different from the same button
+// without the focus; on a tab bar, a ring of clear contrast marks the tab.
 
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/theme_follower.h"
 #include "records/note.h"
+#include "records/task.h"
 #include "test_support.h"
 #include "views/record_view.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include <QApplication>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,9 +30,8 @@ QImage shotOf(QWidget *widget)
     return widget->grab().toImage();
 }
 
-} // namespace
-
-TEST(FocusRing, StyledButtonsShowTheFocusInEveryTheme)
+// Runs check with each theme applied in turn, then puts the first back.
+void inEveryTheme(const std::function<void()> &check)
 {
     testsupport::TempProfile profile;
     const QString before = AppState::instance().themeName();
@@ -34,7 +39,17 @@ TEST(FocusRing, StyledButtonsShowTheFocusInEveryTheme)
         SCOPED_TRACE(name.toStdString());
         AppState::instance().setThemeData(name);
         applyTheme(themeData(name));
+        check();
+    }
+    AppState::instance().setThemeData(before);
+    applyTheme(themeData(before));
+}
 
+} // namespace
+
+TEST(FocusRing, StyledButtonsShowTheFocusInEveryTheme)
+{
+    inEveryTheme([&] {
         QWidget window;
         auto *column = new QVBoxLayout(&window);
         auto note = std::make_shared<Note>();
@@ -77,7 +92,72 @@ TEST(FocusRing, StyledButtonsShowTheFocusInEveryTheme)
             // The ring takes the padding's room: nothing moves.
             EXPECT_EQ(button->size(), size);
         }
+    });
+}
+
+namespace {
+
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixels that the focus changed to a colour at least 3:1 away from
+// what was there before: what makes a focus indicator visible.
+int visiblyChanged(const QImage &plain, const QImage &focused)
+{
+    int count = 0;
+    if (plain.size() != focused.size())
+        return -1;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            if (contrast(plain.pixel(x, y), focused.pixel(x, y)) >= 3.0)
+                ++count;
+        }
     }
-    AppState::instance().setThemeData(before);
-    applyTheme(themeData(before));
+    return count;
+}
+
+} // namespace
+
+TEST(FocusRing, TabBarsShowTheFocusedTabInEveryTheme)
+{
+    inEveryTheme([&] {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto task = std::make_shared<Task>();
+        task->assignTitle(QStringLiteral("Call with Ana"));
+        RecordView *card = createRecordView(task, true, &window);
+        column->addWidget(card);
+        auto *other = new QPushButton(QStringLiteral("Other"), &window);
+        column->addWidget(other);
+        window.resize(900, 700);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto *tabs = card->findChild<QTabBar *>();
+        ASSERT_NE(tabs, nullptr);
+
+        other->setFocus(Qt::TabFocusReason);
+        QTest::qWait(0);
+        const QImage plain = tabs->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        tabs->setFocus(Qt::TabFocusReason);
+        QTest::qWait(0);
+        ASSERT_TRUE(tabs->hasFocus());
+        const QImage focused = tabs->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // At least a line around the current tab, not a faint dotted hint.
+        const QRect tab = tabs->tabRect(tabs->currentIndex());
+        EXPECT_GE(visiblyChanged(plain, focused), tab.width() + tab.height());
+    });
 }

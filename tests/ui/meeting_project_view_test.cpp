@@ -979,3 +979,29 @@ TEST(OwnerCardShots, MeetingAndProjectCardsInTheJournal)
         }
     }
 }
+
+TEST_F(OwnerCardTest, AnAddedTaskTakesTheKeyboardOnItsTitle)
+{
+    for (const OwnerKind &kind : ownerKinds()) {
+        SCOPED_TRACE(kind.name);
+        auto owner = kind.make();
+        store().storeRecord(*owner);
+        RecordView *card = showCard(owner);
+        QApplication::setActiveWindow(card->window());
+        auto *tab = openTab<NestedTasksTab>(card, QStringLiteral("Tasks"));
+        ASSERT_NE(tab, nullptr);
+        auto *add = tab->findChild<QToolButton *>(QStringLiteral("TasksAdd"));
+        ASSERT_NE(add, nullptr);
+        add->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(add, Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return tab->list()->cards().size() == 1; }));
+        RecordView *nested = tab->list()->cards().front();
+        EXPECT_TRUE(waitFor([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && focus->objectName() == QStringLiteral("CardTitleField") &&
+                   nested->isAncestorOf(focus);
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "nothing");
+        delete card;
+    }
+}

@@ -16,6 +16,7 @@
 #include "widgets/full_text_list.h"
 #include "widgets/item_activation.h"
 #include "widgets/record_list.h"
+#include "widgets/record_list_accessible.h"
 #include "widgets/title_bar.h"
 
 #include <QAction>
@@ -84,24 +85,6 @@ void listPages(RecordListModel *model, const std::shared_ptr<Store> &store, cons
                 return {};
             }
         });
-}
-
-// The name of a record type as a row's tooltip says it.
-QString typeLabel(const QString &type)
-{
-    if (type == RecordType::Person)
-        return SearchFrame::tr("Person");
-    if (type == RecordType::Org)
-        return SearchFrame::tr("Organization");
-    if (type == RecordType::Meeting)
-        return SearchFrame::tr("Meeting");
-    if (type == RecordType::Note)
-        return SearchFrame::tr("Note");
-    if (type == RecordType::Project)
-        return SearchFrame::tr("Project");
-    if (type == RecordType::Task)
-        return SearchFrame::tr("Task");
-    return type;
 }
 
 // Why a search found nothing, and what would find more. Active ticked lists
@@ -278,10 +261,10 @@ QString SearchFrame::recordToolTip(Index &index, const QString &id)
     if (!record)
         return {};
     const QDate day = QDateTime::fromMSecsSinceEpoch(record->createDate()).date();
-    QStringList lines{record->title(),
-                      tr("%1, created %2")
-                          .arg(typeLabel(record->type()), QLocale(QLocale::English, QLocale::UnitedStates)
-                                                              .toString(day, QStringLiteral("dd MMM yyyy")))};
+    QStringList lines{record->title(), tr("%1, created %2")
+                                           .arg(recordTypeLabel(record->type()),
+                                                QLocale(QLocale::English, QLocale::UnitedStates)
+                                                    .toString(day, QStringLiteral("dd MMM yyyy")))};
     // The linked records come by title; the first organisation or project
     // is the one named.
     std::optional<SearchRecord> context;
@@ -290,7 +273,7 @@ QString SearchFrame::recordToolTip(Index &index, const QString &id)
             context = row;
     });
     if (context)
-        lines.append(tr("%1: %2").arg(typeLabel(context->type), context->title));
+        lines.append(tr("%1: %2").arg(recordTypeLabel(context->type), context->title));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -329,6 +329,10 @@ bool NestedTaskList::_makeCard(size_t index)
             guard(loggerName, [this, card](bool expanded) { _onCardExpanded(card, expanded); }));
     entry.card = card;
     card->show();
+    if (!_focusId.isEmpty() && entry.id == _focusId) {
+        _focusId.clear();
+        card->focusFirstField();
+    }
     return true;
 }
 
@@ -386,6 +390,18 @@ void NestedTaskList::scrollToEntry(int index)
         break;
     }
     _fill();
+}
+
+void NestedTaskList::focusEntry(int index)
+{
+    if (index < 0 || index >= static_cast<int>(_entries.size()))
+        return;
+    _focusId = _entries[static_cast<size_t>(index)].id;
+    scrollToEntry(index);
+    if (RecordView *card = _entries[static_cast<size_t>(index)].card) {
+        _focusId.clear();
+        card->focusFirstField();
+    }
 }
 
 void NestedTaskList::resizeEvent(QResizeEvent *event)
@@ -474,7 +490,7 @@ std::shared_ptr<Task> NestedTasksTab::addTask()
     const auto &entries = _list->entries();
     for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
         if (entries[static_cast<size_t>(i)].id == task->id()) {
-            _list->scrollToEntry(i);
+            _list->focusEntry(i);
             break;
         }
     }

@@ -77,6 +77,9 @@ public:
     // Scrolls the nearest scrolling ancestor so that the entry is in view,
     // and makes its card.
     void scrollToEntry(int index);
+    // Scrolls to the entry and puts the keyboard in its card's first field,
+    // once the card is made if it is not yet.
+    void focusEntry(int index);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -106,6 +109,8 @@ private:
 
     std::vector<Entry> _entries;
     std::map<QString, std::shared_ptr<Task>> _remembered;
+    // The entry whose card takes the focus when it is made.
+    QString _focusId;
     std::vector<QPointer<QWidget>> _watched;
     int _contentHeight = 0;
     bool _fillPending = false;

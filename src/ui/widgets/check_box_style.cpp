@@ -64,6 +64,24 @@ void drawCheckBoxIndicator(const QStyleOption *option, QPainter *painter)
     painter->restore();
 }
 
+// The keyboard focus of what the style draws itself (tabs, check box and
+// radio labels, item view cells, plain tool buttons): a ring in the
+// selection colour, two pixels wide and inside the rectangle so that it
+// covers nothing around it. Fusion's own frame is a faint line that all but
+// vanishes on light cards.
+void drawFocusRing(const QStyleOption *option, QPainter *painter)
+{
+    const QRectF ring = QRectF(option->rect).adjusted(1, 1, -1, -1);
+    if (ring.width() <= 0 || ring.height() <= 0)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(ring, 3, 3);
+    painter->restore();
+}
+
 // Fusion draws every border in the window colour darkened by 140 %; a copy
 // of the option whose window colour darkens to the field border makes it
 // draw the border in that colour, and leaves the rest of its look alone.
@@ -95,6 +113,10 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
         drawCheckBoxIndicator(option, painter);
         return;
     }
+    if (element == PE_FrameFocusRect) {
+        drawFocusRing(option, painter);
+        return;
+    }
     if (drawnWithFieldBorder(element)) {
         if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option)) {
             const QStyleOptionFrame copy = withFieldBorder(*frame);
@@ -103,6 +125,18 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
         }
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void ControlStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                               const QWidget *widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // Fusion marks no tab as focused: the tab bar's current tab gets the ring.
+    if (element == CE_TabBarTabLabel && (option->state & State_HasFocus)) {
+        QStyleOption ring(*option);
+        ring.rect = option->rect.adjusted(2, 2, -2, -2);
+        drawFocusRing(&ring, painter);
+    }
 }
 
 void ControlStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,

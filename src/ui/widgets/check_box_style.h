@@ -20,9 +20,10 @@ QColor checkBoxOutline(const QPalette &palette);
 } // namespace controlcolors
 
 // The program's style: Fusion, with check boxes drawn as an outline in the
-// label's colour (filled with the primary colour and ticked when checked)
-// and field borders in controlcolors::fieldBorder. Fusion's own box is
-// filled with the base colour, a near-black square on a dark card.
+// label's colour (filled with the primary colour and ticked when checked;
+// Fusion's own box is filled with the base colour, a near-black square on a
+// dark card), field borders in controlcolors::fieldBorder, and the keyboard
+// focus as a two-pixel ring in the selection colour.
 class ControlStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
 };

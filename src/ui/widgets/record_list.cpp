@@ -8,6 +8,7 @@
 #include "store/store.h"
 #include "util/guard.h"
 #include "views/record_view.h"
+#include "widgets/record_list_accessible.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -482,6 +483,7 @@ RecordCardDelegate::Part RecordCardDelegate::partAt(const QRect &itemRect, const
 
 RecordListView::RecordListView(QWidget *parent) : QListView(parent)
 {
+    installRecordListAccessibility();
     setObjectName(QStringLiteral("RecordList"));
     _model = new RecordListModel(this);
     _delegate = new RecordCardDelegate(this);

@@ -172,6 +172,8 @@ public:
 
     // The real card of a row, or null while the row is painted.
     RecordView *cardAt(int row) const;
+    // The row a real card of this list shows, or -1.
+    int rowOfCard(RecordView *card) const { return _rowOf(card); }
     // The real cards, by row.
     std::vector<std::pair<int, RecordView *>> cards() const;
     // Makes the row's card real, expanded or collapsed; null when its record
