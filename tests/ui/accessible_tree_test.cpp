@@ -443,3 +443,56 @@ TEST_F(AccessibleTreeTest, ARecordListShowsItsRowsAndTheControlsOfItsCards)
     EXPECT_EQ(listIface->child(noteRow)->object(), noteCard);
     EXPECT_EQ(list->currentIndex().row(), noteRow);
 }
+
+TEST_F(AccessibleTreeTest, EveryTabStopIsAControlWithAName)
+{
+    RecordView *card = journal()->addRecord(RecordType::Task);
+    ASSERT_NE(card, nullptr);
+    card->setTitle(QStringLiteral("Call with Ana"));
+    QTest::qWait(20);
+    QWidget *first = screen()->railButton(0);
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == first; }));
+    QStringList unnamed;
+    QList<QWidget *> visited;
+    for (int step = 0; step < 80; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "the focus left the window after " << step << " tabs";
+        if (focus == first)
+            break;
+        visited << focus;
+        const QString name = QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
+        if (name.trimmed().isEmpty())
+            unnamed << pathOf(focus);
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << "Tab stops without a name:\n  "
+                                   << unnamed.join(QStringLiteral("\n  ")).toStdString();
+    // The walk went through the open card, not around it.
+    EXPECT_TRUE(visited.contains(card->expandButton()));
+    EXPECT_TRUE(visited.contains(journal()->addButton()));
+}
+
+TEST_F(AccessibleTreeTest, KeysAControlInACardLeavesAloneDoNotMoveAlongTheList)
+{
+    journal()->addRecord(RecordType::Note);
+    RecordView *card = journal()->addRecord(RecordType::Task);
+    ASSERT_NE(card, nullptr);
+    card->setTitle(QStringLiteral("Quarter report"));
+    auto *tabs = qobject_cast<QTabWidget *>(card->body());
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(2);
+    QTest::qWait(20);
+    auto *table = card->findChild<QAbstractItemView *>(QStringLiteral("AttachmentsTable"));
+    ASSERT_NE(table, nullptr);
+    // With nothing to move to, the table passes the arrows on.
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown}) {
+        table->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitFor([&] { return table->hasFocus(); }));
+        QTest::keyClick(table, key);
+        QTest::qWait(0);
+        EXPECT_EQ(QApplication::focusWidget(), table)
+            << key << ": focus went to "
+            << (QApplication::focusWidget() ? pathOf(QApplication::focusWidget()).toStdString() : "nothing");
+    }
+}

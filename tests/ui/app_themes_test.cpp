@@ -4,6 +4,8 @@
 #include "app/theme_follower.h"
 #include "widgets/check_box_style.h"
 
+#include "contrast.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -522,21 +524,7 @@ TEST_F(AppThemesTest, IconColourFollowsWhereTheIconSits)
 
 namespace {
 
-// WCAG's relative luminance of an opaque colour.
-double luminance(const QColor &color)
-{
-    auto linear = [](double channel) {
-        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using testsupport::contrast;
 
 // The card colour of a theme: the extension where there is one.
 QColor cardColour(const ThemeData &theme)

@@ -4,6 +4,7 @@
 #include "app/app_logger.h"
 #include "app/app_state.h"
 #include "app/app_themes.h"
+#include "contrast.h"
 #include "records/note.h"
 #include "records/organization.h"
 #include "records/person.h"
@@ -750,4 +751,35 @@ TEST_F(AttachmentsViewTest, Screenshot)
     ASSERT_TRUE(settled(view));
     QTest::qWait(50);
     EXPECT_TRUE(view->grab().save(target + QStringLiteral("/attachments_tab.png")));
+}
+
+TEST_F(AttachmentsViewTest, TheKeyboardShowsTheFileItIsOnAndOpensIt)
+{
+    testsupport::UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    auto note = std::make_shared<Note>();
+    AttachmentsView *view = show(note);
+    auto *before = new QPushButton(QStringLiteral("Before"), &_window);
+    _column->insertWidget(0, before);
+    const QString dir = view->attachmentsDir();
+    testsupport::writeAll(dir + QStringLiteral("/minutes.odt"), "m");
+    view->_fetchAttachments();
+    QTest::qWait(0);
+
+    QTableView *table = view->table();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::qWait(0);
+    const QImage plain = table->grab().toImage();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(table->hasFocus());
+    ASSERT_TRUE(table->currentIndex().isValid());
+    const QImage focused = table->grab().toImage();
+    // A ring around the cell, not a faint hint.
+    const QRect cell = table->visualRect(table->currentIndex());
+    EXPECT_GE(testsupport::visiblyChanged(plain, focused), cell.width());
+
+    QTest::keyClick(table, Qt::Key_Return);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(dir + QStringLiteral("/minutes.odt")));
 }

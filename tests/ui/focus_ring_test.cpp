@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/theme_follower.h"
+#include "contrast.h"
 #include "records/note.h"
 #include "records/task.h"
 #include "test_support.h"
@@ -12,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <functional>
 
 #include <QApplication>
@@ -95,41 +94,7 @@ TEST(FocusRing, StyledButtonsShowTheFocusInEveryTheme)
     });
 }
 
-namespace {
-
-double luminance(QRgb rgb)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The pixels that the focus changed to a colour at least 3:1 away from
-// what was there before: what makes a focus indicator visible.
-int visiblyChanged(const QImage &plain, const QImage &focused)
-{
-    int count = 0;
-    if (plain.size() != focused.size())
-        return -1;
-    for (int y = 0; y < plain.height(); ++y) {
-        for (int x = 0; x < plain.width(); ++x) {
-            if (contrast(plain.pixel(x, y), focused.pixel(x, y)) >= 3.0)
-                ++count;
-        }
-    }
-    return count;
-}
-
-} // namespace
+using testsupport::visiblyChanged;
 
 TEST(FocusRing, TabBarsShowTheFocusedTabInEveryTheme)
 {

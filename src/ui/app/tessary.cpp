@@ -49,6 +49,9 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
     _scroll->setObjectName(QStringLiteral("ScreenScroll"));
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
+    // Not a stop of its own for Tab: it still scrolls to the control that
+    // takes the focus.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(_scroll);
     auto *screen = new QWidget;
     screen->setObjectName(QStringLiteral("Screen"));

@@ -759,6 +759,12 @@ void RecordListView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void RecordListView::keyPressEvent(QKeyEvent *event)
 {
+    // A key a card's control left alone comes up here; moving along the
+    // rows would take the keyboard out of the card the user works in.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
     const QModelIndex current = currentIndex();
     const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     const bool opens =
