@@ -16,6 +16,7 @@
 #include "views/card_parts.h"
 #include "views/nested_task_list.h"
 #include "views/project_view.h"
+#include "widgets/views/record_tabs.h"
 
 #include <benchmark/benchmark.h>
 

@@ -25,6 +25,7 @@
 #include "widgets/dialogs/search_record_dialog.h"
 #include "widgets/dialogs/search_records_dialog.h"
 #include "widgets/record_list.h"
+#include "widgets/views/record_tabs.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "widgets/views/attachments_view.h"
 #include "widgets/views/links_view.h"
 #include "widgets/views/notes_view.h"
+#include "widgets/views/record_tabs.h"
 
 #include <gtest/gtest.h>
 
@@ -125,13 +126,20 @@ TEST_F(NoteCardTest, CardHasNotesAttachmentsAndLinksTabsWithNotesFirst)
     EXPECT_EQ(t->tabText(1), QStringLiteral("Attachments"));
     EXPECT_EQ(t->tabText(2), QStringLiteral("Links"));
     EXPECT_EQ(t->currentIndex(), 0);
-    // The shared tabs, bound to this note.
-    auto *attachments = qobject_cast<AttachmentsView *>(t->widget(1));
+    // The shared tabs, bound to this note, made when first shown.
+    EXPECT_EQ(tabContent(t, 1), nullptr);
+    t->setCurrentIndex(1);
+    QTest::qWait(0);
+    auto *attachments = qobject_cast<AttachmentsView *>(tabContent(t, 1));
     ASSERT_NE(attachments, nullptr);
     EXPECT_TRUE(attachments->attachmentsDir().endsWith(QStringLiteral("/attachments/note/") + note->id()));
-    auto *links = qobject_cast<LinksView *>(t->widget(2));
+    t->setCurrentIndex(2);
+    QTest::qWait(0);
+    auto *links = qobject_cast<LinksView *>(tabContent(t, 2));
     ASSERT_NE(links, nullptr);
     EXPECT_EQ(links->record(), note);
+    t->setCurrentIndex(0);
+    QTest::qWait(0);
 
     NotesView *notes = notesTab(card);
     ASSERT_NE(notes, nullptr);

@@ -19,6 +19,7 @@
 #include "widgets/editor/editor_text_edit.h"
 #include "widgets/editor/simple_editor.h"
 #include "widgets/views/notes_view.h"
+#include "widgets/views/record_tabs.h"
 #include "widgets/views/titled_card.h"
 
 #include <gtest/gtest.h>
@@ -738,7 +739,7 @@ TEST_F(TaskCardTest, NotesTabWritesTheTasksNotes)
     tabs(card)->setCurrentIndex(1);
     QTest::qWait(0);
     QTest::qWait(0);
-    auto *notes = qobject_cast<NotesView *>(tabs(card)->widget(1));
+    auto *notes = qobject_cast<NotesView *>(tabContent(tabs(card), 1));
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->id(), task->id());
     QTest::keyClicks(notes->editor()->textEdit(), QStringLiteral("Hi"));

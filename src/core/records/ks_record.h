@@ -138,12 +138,17 @@ public:
     int createDay() const { return _createDay; }
     bool active() const { return _active; }
     const std::vector<KSRecordLinkPtr> &links() const { return _links; }
+    // The rich-text notes every record type keeps: the editor's document as
+    // JSON text. Each type writes them at its own place in its file.
+    const QString &notes() const { return _notes; }
     bool suppressUpdates() const { return _suppressUpdates; }
 
     // The title setter: an empty title becomes "Untitled"; schedules a save.
     void setTitle(const QString &title);
     // Schedules a save.
     void setActive(bool active);
+    // Schedules a save.
+    void setNotes(const QString &notes) { updateField(_notes, notes); }
     void setSuppressUpdates(bool suppress) { _suppressUpdates = suppress; }
 
     // Direct assignments, for readers, copies and views that set up a record
@@ -159,6 +164,7 @@ public:
     void assignCreateDay(int year, int month, int day);
     void assignActive(bool active) { _active = active; }
     void assignLinks(std::vector<KSRecordLinkPtr> links) { _links = std::move(links); }
+    void assignNotes(QString notes) { _notes = std::move(notes); }
 
     // The common fields as a JSON object, in the stored key order.
     Json toMap() const;
@@ -273,6 +279,7 @@ private:
     int _createDay;
     bool _active = true;
     std::vector<KSRecordLinkPtr> _links;
+    QString _notes;
     QTimer *_saveTimer = nullptr;
     std::weak_ptr<RecordSink> _sink;
     bool _sinkBound = false;

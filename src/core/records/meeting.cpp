@@ -48,11 +48,6 @@ void Meeting::setAgenda(const QString &agenda)
     updateField(_agenda, agenda);
 }
 
-void Meeting::setNotes(const QString &notes)
-{
-    updateField(_notes, notes);
-}
-
 void Meeting::setActionItems(std::vector<ActionItem> actionItems)
 {
     updateField(_actionItems, std::move(actionItems));
@@ -66,7 +61,7 @@ QString Meeting::toJson() const
     Json object = toMap();
     object["description"] = toStd(_description);
     object["agenda"] = toStd(_agenda);
-    object["notes"] = toStd(_notes);
+    object["notes"] = toStd(notes());
     object["actionItems"] = std::move(items);
     return dumpIndented(object);
 }
@@ -86,6 +81,6 @@ void Meeting::fromJson(const QString &text)
     fromMap(object);
     _description = std::move(description);
     _agenda = std::move(agenda);
-    _notes = std::move(notes);
+    assignNotes(std::move(notes));
     _actionItems = std::move(items);
 }

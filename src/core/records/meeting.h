@@ -34,13 +34,11 @@ public:
 
     const QString &description() const { return _description; }
     const QString &agenda() const { return _agenda; }
-    const QString &notes() const { return _notes; }
     // No view shows these; they are carried through reads and writes.
     const std::vector<ActionItem> &actionItems() const { return _actionItems; }
 
     void setDescription(const QString &description);
     void setAgenda(const QString &agenda);
-    void setNotes(const QString &notes);
     void setActionItems(std::vector<ActionItem> actionItems);
 
     QString toJson() const override;
@@ -53,6 +51,5 @@ protected:
 private:
     QString _description;
     QString _agenda;
-    QString _notes;
     std::vector<ActionItem> _actionItems;
 };

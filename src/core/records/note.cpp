@@ -11,15 +11,10 @@ Note::~Note()
     flushPendingSave();
 }
 
-void Note::setNotes(const QString &notes)
-{
-    updateField(_notes, notes);
-}
-
 QString Note::toJson() const
 {
     Json object = toMap();
-    object["notes"] = toStd(_notes);
+    object["notes"] = toStd(notes());
     return dumpIndented(object);
 }
 
@@ -28,5 +23,5 @@ void Note::fromJson(const QString &text)
     const Json object = parseObject(text);
     QString notes = JsonField::text(object, "notes");
     fromMap(object);
-    _notes = std::move(notes);
+    assignNotes(std::move(notes));
 }

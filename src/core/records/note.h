@@ -10,9 +10,6 @@ public:
     Note();
     ~Note() override;
 
-    const QString &notes() const { return _notes; }
-    void setNotes(const QString &notes);
-
     QString toJson() const override;
     void fromJson(const QString &text) override;
     QString className() const override { return QStringLiteral("Note"); }
@@ -21,5 +18,4 @@ protected:
     bool storable() const override { return true; }
 
 private:
-    QString _notes;
 };

@@ -16,16 +16,11 @@ void Organization::setDescription(const QString &description)
     updateField(_description, description);
 }
 
-void Organization::setNotes(const QString &notes)
-{
-    updateField(_notes, notes);
-}
-
 QString Organization::toJson() const
 {
     Json object = toMap();
     object["description"] = toStd(_description);
-    object["notes"] = toStd(_notes);
+    object["notes"] = toStd(notes());
     return dumpIndented(object);
 }
 
@@ -36,5 +31,5 @@ void Organization::fromJson(const QString &text)
     QString notes = JsonField::text(object, "notes");
     fromMap(object);
     _description = std::move(description);
-    _notes = std::move(notes);
+    assignNotes(std::move(notes));
 }

@@ -11,9 +11,7 @@ public:
     ~Organization() override;
 
     const QString &description() const { return _description; }
-    const QString &notes() const { return _notes; }
     void setDescription(const QString &description);
-    void setNotes(const QString &notes);
 
     QString toJson() const override;
     void fromJson(const QString &text) override;
@@ -24,5 +22,4 @@ protected:
 
 private:
     QString _description;
-    QString _notes;
 };

@@ -87,11 +87,6 @@ void Person::setBirthday(const QString &value)
     updateField(_birthday, value);
 }
 
-void Person::setNotes(const QString &value)
-{
-    updateField(_notes, value);
-}
-
 bool Person::storable() const
 {
     return !_firstName.isEmpty() && !_lastName.isEmpty();
@@ -112,7 +107,7 @@ QString Person::toJson() const
     object["mobilePhone"] = toStd(_mobilePhone);
     object["website"] = toStd(_website);
     object["birthday"] = toStd(_birthday);
-    object["notes"] = toStd(_notes);
+    object["notes"] = toStd(notes());
     return dumpIndented(object);
 }
 
@@ -143,5 +138,5 @@ void Person::fromJson(const QString &text)
     _mobilePhone = std::move(mobilePhone);
     _website = std::move(website);
     _birthday = std::move(birthday);
-    _notes = std::move(notes);
+    assignNotes(std::move(notes));
 }

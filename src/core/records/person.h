@@ -23,7 +23,6 @@ public:
     const QString &mobilePhone() const { return _mobilePhone; }
     const QString &website() const { return _website; }
     const QString &birthday() const { return _birthday; }
-    const QString &notes() const { return _notes; }
 
     // Both also retitle the person ("Smith, Anna").
     void setFirstName(const QString &firstName);
@@ -36,7 +35,6 @@ public:
     void setMobilePhone(const QString &mobilePhone);
     void setWebsite(const QString &website);
     void setBirthday(const QString &birthday);
-    void setNotes(const QString &notes);
 
     // A picture (Base64 text) given to the person before it could be stored:
     // the store keeps pictures only of people in its index. Held by the one
@@ -71,6 +69,5 @@ private:
     QString _mobilePhone;
     QString _website;
     QString _birthday;
-    QString _notes;
     std::optional<QString> _unstoredPicture;
 };

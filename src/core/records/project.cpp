@@ -48,11 +48,6 @@ void Project::setDescription(const QString &description)
     updateField(_description, description);
 }
 
-void Project::setNotes(const QString &notes)
-{
-    updateField(_notes, notes);
-}
-
 void Project::setProjectTasks(std::vector<ProjectTask> projectTasks)
 {
     updateField(_projectTasks, std::move(projectTasks));
@@ -66,7 +61,7 @@ QString Project::toJson() const
     Json object = toMap();
     object["completed"] = _completed;
     object["description"] = toStd(_description);
-    object["notes"] = toStd(_notes);
+    object["notes"] = toStd(notes());
     object["projectTasks"] = std::move(tasks);
     return dumpIndented(object);
 }
@@ -86,6 +81,6 @@ void Project::fromJson(const QString &text)
     fromMap(object);
     _completed = completed;
     _description = std::move(description);
-    _notes = std::move(notes);
+    assignNotes(std::move(notes));
     _projectTasks = std::move(tasks);
 }

@@ -36,13 +36,11 @@ public:
     // The projects frame lists projects by this; no view changes it.
     bool completed() const { return _completed; }
     const QString &description() const { return _description; }
-    const QString &notes() const { return _notes; }
     // No view shows these; they are carried through reads and writes.
     const std::vector<ProjectTask> &projectTasks() const { return _projectTasks; }
 
     void setCompleted(bool completed);
     void setDescription(const QString &description);
-    void setNotes(const QString &notes);
     void setProjectTasks(std::vector<ProjectTask> projectTasks);
 
     QString toJson() const override;
@@ -55,6 +53,5 @@ protected:
 private:
     bool _completed = false;
     QString _description;
-    QString _notes;
     std::vector<ProjectTask> _projectTasks;
 };

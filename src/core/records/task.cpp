@@ -54,11 +54,6 @@ void Task::setDueDate(std::optional<IsoDateTime> dueDate)
     updateField(_dueDate, validOrNone(std::move(dueDate)));
 }
 
-void Task::setNotes(const QString &notes)
-{
-    updateField(_notes, notes);
-}
-
 void Task::setPriority(int priority)
 {
     updateField(_priority, priority);
@@ -84,7 +79,7 @@ QString Task::toJson() const
     Json object = toMap();
     object["completed"] = _completed;
     object["dueDate"] = dateToJson(_dueDate);
-    object["notes"] = toStd(_notes);
+    object["notes"] = toStd(notes());
     object["priority"] = _priority;
     object["completedDate"] = dateToJson(_completedDate);
     object["estimatedDurationDays"] = _estimatedDurationDays;
@@ -109,7 +104,7 @@ void Task::fromJson(const QString &text)
 
     _completed = completed;
     _dueDate = std::move(dueDate);
-    _notes = std::move(notes);
+    assignNotes(std::move(notes));
     _priority = priority;
     _completedDate = std::move(completedDate);
     _estimatedDurationDays = estimatedDurationDays;

@@ -16,7 +16,6 @@ public:
 
     bool completed() const { return _completed; }
     const std::optional<IsoDateTime> &dueDate() const { return _dueDate; }
-    const QString &notes() const { return _notes; }
     int priority() const { return _priority; }
     const std::optional<IsoDateTime> &completedDate() const { return _completedDate; }
     // Days; 0 means not set.
@@ -26,7 +25,6 @@ public:
     void setCompleted(bool completed);
     // An invalid date-time counts as none.
     void setDueDate(std::optional<IsoDateTime> dueDate);
-    void setNotes(const QString &notes);
     void setPriority(int priority);
     // An invalid date-time counts as none.
     void setCompletedDate(std::optional<IsoDateTime> completedDate);
@@ -45,7 +43,6 @@ protected:
 private:
     bool _completed = false;
     std::optional<IsoDateTime> _dueDate;
-    QString _notes;
     int _priority = DefaultPriority;
     std::optional<IsoDateTime> _completedDate;
     int _estimatedDurationDays = 0;

@@ -384,30 +384,3 @@ void LinkedRecordList::rebuild()
         _rows->insertWidget(at++, row);
     }
 }
-
-LazyTab::LazyTab(Factory factory, QWidget *parent) : QWidget(parent), _factory(std::move(factory))
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-}
-
-QWidget *LazyTab::content()
-{
-    if (!_content) {
-        QWidget *made = nullptr;
-        guarded(loggerName, [&] { made = _factory(); });
-        if (!made)
-            made = new QWidget;
-        _content = made;
-        layout()->addWidget(_content);
-        if (isVisible())
-            _content->show();
-    }
-    return _content;
-}
-
-void LazyTab::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    content();
-}

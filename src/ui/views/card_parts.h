@@ -134,24 +134,3 @@ private:
     QWidget *_rowsHost = nullptr;
     QVBoxLayout *_rows = nullptr;
 };
-
-// A tab page whose content is made the first time it is shown, so that a
-// card opens on its first tab without paying for the others.
-class LazyTab : public QWidget
-{
-    Q_OBJECT
-public:
-    using Factory = std::function<QWidget *()>;
-    explicit LazyTab(Factory factory, QWidget *parent = nullptr);
-
-    // The content, made now if it has not been made yet.
-    QWidget *content();
-    bool isBuilt() const { return _content != nullptr; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    Factory _factory;
-    QWidget *_content = nullptr;
-};

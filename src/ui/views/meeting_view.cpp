@@ -7,7 +7,6 @@
 #include "records/meeting.h"
 #include "util/guard.h"
 #include "widgets/dialogs/search_record_dialog.h"
-#include "widgets/views/notes_view.h"
 #include "widgets/views/record_tabs.h"
 
 #include <QHBoxLayout>
@@ -150,22 +149,11 @@ QTabWidget *MeetingView::tabs() const
 
 QWidget *MeetingView::buildContent()
 {
-    auto *tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("MeetingTabs"));
-    tabs->setDocumentMode(true);
     const std::shared_ptr<Meeting> meeting = _meeting;
-    tabs->addTab(new MeetingTab(meeting), tr("Meeting"));
-    // The callbacks hold the meeting itself rather than the card, which
-    // rebuilds its content each time it expands.
-    tabs->addTab(new LazyTab([meeting] {
-                     return new NotesView(
-                         meeting->notes(), [meeting](const QString &json) { meeting->setNotes(json); },
-                         meeting->id());
-                 }),
-                 tr("Notes"));
-    tabs->addTab(new LazyTab([meeting] { return new MeetingTasksTab(meeting); }), tr("Tasks"));
-    tabs->addTab(new LazyTab([meeting] { return makeAttachmentsTab(meeting); }), tr("Attachments"));
-    tabs->addTab(new LazyTab([meeting] { return makeLinksTab(meeting); }), tr("Links"));
-    tabs->setCurrentIndex(0);
-    return tabs;
+    return makeCardTabs(QStringLiteral("MeetingTabs"),
+                        {{tr("Meeting"), [meeting] { return new MeetingTab(meeting); }},
+                         {tr("Notes"), [meeting] { return makeNotesTab(meeting); }},
+                         {tr("Tasks"), [meeting] { return new MeetingTasksTab(meeting); }},
+                         {tr("Attachments"), [meeting] { return makeAttachmentsTab(meeting); }},
+                         {tr("Links"), [meeting] { return makeLinksTab(meeting); }}});
 }

@@ -3,7 +3,6 @@
 #include "app/app_logger.h"
 #include "app/icons.h"
 #include "records/note.h"
-#include "widgets/views/notes_view.h"
 #include "widgets/views/record_tabs.h"
 
 #include <QTabWidget>
@@ -18,16 +17,9 @@ NoteView::NoteView(bool expanded, std::shared_ptr<Note> note, QWidget *parent)
 
 QWidget *NoteView::buildContent()
 {
-    auto *tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("NoteTabs"));
-    tabs->setDocumentMode(true);
-    // The callback holds the note itself rather than the card, which
-    // rebuilds its content each time it expands.
-    auto *notes = new NotesView(
-        _note->notes(), [note = _note](const QString &json) { note->setNotes(json); }, _note->id());
-    tabs->addTab(notes, tr("Notes"));
-    tabs->addTab(makeAttachmentsTab(_note), tr("Attachments"));
-    tabs->addTab(makeLinksTab(_note), tr("Links"));
-    tabs->setCurrentIndex(0);
-    return tabs;
+    const std::shared_ptr<Note> note = _note;
+    return makeCardTabs(QStringLiteral("NoteTabs"),
+                        {{tr("Notes"), [note] { return makeNotesTab(note); }},
+                         {tr("Attachments"), [note] { return makeAttachmentsTab(note); }},
+                         {tr("Links"), [note] { return makeLinksTab(note); }}});
 }

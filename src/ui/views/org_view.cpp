@@ -3,7 +3,6 @@
 #include "app/icons.h"
 #include "records/organization.h"
 #include "views/organization_tab.h"
-#include "widgets/views/notes_view.h"
 #include "widgets/views/record_tabs.h"
 
 #include <QTabWidget>
@@ -18,19 +17,10 @@ OrgView::OrgView(bool expanded, std::shared_ptr<Organization> organization, QWid
 
 QWidget *OrgView::buildContent()
 {
-    auto *tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("OrgTabs"));
-    tabs->setDocumentMode(true);
-    tabs->addTab(new OrganizationTab(_organization), tr("Organization"));
-    // The other tabs are built when first shown. Their builders hold the
-    // organisation itself rather than the card, which rebuilds its content
-    // each time it expands.
-    addLazyTab(tabs, tr("Notes"), [org = _organization] {
-        return new NotesView(
-            org->notes(), [org](const QString &json) { org->setNotes(json); }, org->id());
-    });
-    addLazyTab(tabs, tr("Attachments"), [org = _organization] { return makeAttachmentsTab(org); });
-    addLazyTab(tabs, tr("Links"), [org = _organization] { return makeLinksTab(org); });
-    tabs->setCurrentIndex(0);
-    return tabs;
+    const std::shared_ptr<Organization> org = _organization;
+    return makeCardTabs(QStringLiteral("OrgTabs"),
+                        {{tr("Organization"), [org] { return new OrganizationTab(org); }},
+                         {tr("Notes"), [org] { return makeNotesTab(org); }},
+                         {tr("Attachments"), [org] { return makeAttachmentsTab(org); }},
+                         {tr("Links"), [org] { return makeLinksTab(org); }}});
 }

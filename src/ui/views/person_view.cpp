@@ -4,7 +4,6 @@
 #include "records/person.h"
 #include "views/meetings_view.h"
 #include "views/person_form.h"
-#include "widgets/views/notes_view.h"
 #include "widgets/views/record_tabs.h"
 
 #include <QLineEdit>
@@ -27,25 +26,19 @@ QWidget *PersonView::firstField() const
 
 QWidget *PersonView::buildContent()
 {
-    auto *tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("PersonTabs"));
-    tabs->setDocumentMode(true);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("PersonFormScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(new PersonForm(_person));
-    tabs->addTab(scroll, tr("Person"));
-    // The other tabs are built when first shown. Their builders hold the
-    // person itself rather than the card, which rebuilds its content each
-    // time it expands.
-    addLazyTab(tabs, tr("Notes"), [person = _person] {
-        return new NotesView(
-            person->notes(), [person](const QString &json) { person->setNotes(json); }, person->id());
-    });
-    addLazyTab(tabs, tr("Meetings"), [person = _person] { return new MeetingsView(person); });
-    addLazyTab(tabs, tr("Attachments"), [person = _person] { return makeAttachmentsTab(person); });
-    addLazyTab(tabs, tr("Links"), [person = _person] { return makeLinksTab(person); });
-    tabs->setCurrentIndex(0);
-    return tabs;
+    const std::shared_ptr<Person> person = _person;
+    return makeCardTabs(QStringLiteral("PersonTabs"),
+                        {{tr("Person"),
+                          [person] {
+                              auto *scroll = new QScrollArea;
+                              scroll->setObjectName(QStringLiteral("PersonFormScroll"));
+                              scroll->setFrameShape(QFrame::NoFrame);
+                              scroll->setWidgetResizable(true);
+                              scroll->setWidget(new PersonForm(person));
+                              return scroll;
+                          }},
+                         {tr("Notes"), [person] { return makeNotesTab(person); }},
+                         {tr("Meetings"), [person] { return new MeetingsView(person); }},
+                         {tr("Attachments"), [person] { return makeAttachmentsTab(person); }},
+                         {tr("Links"), [person] { return makeLinksTab(person); }}});
 }

@@ -10,7 +10,6 @@
 #include "util/guard.h"
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/item_activation.h"
-#include "widgets/views/notes_view.h"
 #include "widgets/views/record_tabs.h"
 
 #include <QDateTime>
@@ -168,23 +167,12 @@ QTabWidget *ProjectView::tabs() const
 
 QWidget *ProjectView::buildContent()
 {
-    auto *tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("ProjectTabs"));
-    tabs->setDocumentMode(true);
     const std::shared_ptr<Project> project = _project;
-    tabs->addTab(new ProjectDetailsView(project), tr("Project"));
-    tabs->addTab(new LazyTab([project] { return new ProjectTasksTab(project); }), tr("Tasks"));
-    // The callbacks hold the project itself rather than the card, which
-    // rebuilds its content each time it expands.
-    tabs->addTab(new LazyTab([project] {
-                     return new NotesView(
-                         project->notes(), [project](const QString &json) { project->setNotes(json); },
-                         project->id());
-                 }),
-                 tr("Notes"));
-    tabs->addTab(new LazyTab([project] { return new ProjectMeetingsTab(project); }), tr("Meetings"));
-    tabs->addTab(new LazyTab([project] { return makeAttachmentsTab(project); }), tr("Attachments"));
-    tabs->addTab(new LazyTab([project] { return makeLinksTab(project); }), tr("Links"));
-    tabs->setCurrentIndex(0);
-    return tabs;
+    return makeCardTabs(QStringLiteral("ProjectTabs"),
+                        {{tr("Project"), [project] { return new ProjectDetailsView(project); }},
+                         {tr("Tasks"), [project] { return new ProjectTasksTab(project); }},
+                         {tr("Notes"), [project] { return makeNotesTab(project); }},
+                         {tr("Meetings"), [project] { return new ProjectMeetingsTab(project); }},
+                         {tr("Attachments"), [project] { return makeAttachmentsTab(project); }},
+                         {tr("Links"), [project] { return makeLinksTab(project); }}});
 }

@@ -3,7 +3,6 @@
 #include "app/icons.h"
 #include "records/task.h"
 #include "views/task_details_tab.h"
-#include "widgets/views/notes_view.h"
 #include "widgets/views/record_tabs.h"
 
 #include <QTabWidget>
@@ -17,17 +16,10 @@ TaskView::TaskView(bool expanded, std::shared_ptr<Task> task, QWidget *parent)
 
 QWidget *TaskView::buildContent()
 {
-    auto *tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("TaskTabs"));
-    tabs->setDocumentMode(true);
-    tabs->addTab(new DetailsTab(_task), tr("Details"));
-    // The callback holds the task itself rather than the card, which
-    // rebuilds its content each time it expands.
-    auto *notes = new NotesView(
-        _task->notes(), [task = _task](const QString &json) { task->setNotes(json); }, _task->id());
-    tabs->addTab(notes, tr("Notes"));
-    tabs->addTab(makeAttachmentsTab(_task), tr("Attachments"));
-    tabs->addTab(makeLinksTab(_task), tr("Links"));
-    tabs->setCurrentIndex(0);
-    return tabs;
+    const std::shared_ptr<Task> task = _task;
+    return makeCardTabs(QStringLiteral("TaskTabs"),
+                        {{tr("Details"), [task] { return new DetailsTab(task); }},
+                         {tr("Notes"), [task] { return makeNotesTab(task); }},
+                         {tr("Attachments"), [task] { return makeAttachmentsTab(task); }},
+                         {tr("Links"), [task] { return makeLinksTab(task); }}});
 }

@@ -1,8 +1,10 @@
 #include "widgets/views/record_tabs.h"
 
+#include "records/ks_record.h"
 #include "util/guard.h"
 #include "widgets/views/attachments_view.h"
 #include "widgets/views/links_view.h"
+#include "widgets/views/notes_view.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -12,6 +14,12 @@ namespace {
 const QString loggerName = QStringLiteral("RecordView");
 
 } // namespace
+
+QWidget *makeNotesTab(const std::shared_ptr<KSRecord> &record)
+{
+    return new NotesView(
+        record->notes(), [record](const QString &json) { record->setNotes(json); }, record->id());
+}
 
 QWidget *makeAttachmentsTab(const std::shared_ptr<KSRecord> &record)
 {
@@ -23,40 +31,56 @@ QWidget *makeLinksTab(const std::shared_ptr<KSRecord> &record)
     return new LinksView(record);
 }
 
-LazyTabPage::LazyTabPage(Build build, QWidget *parent) : QWidget(parent), _build(std::move(build))
+LazyTab::LazyTab(Factory factory, QWidget *parent) : QWidget(parent), _factory(std::move(factory))
 {
-    setObjectName(QStringLiteral("LazyTabPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 }
 
-void LazyTabPage::showEvent(QShowEvent *event)
+QWidget *LazyTab::content()
 {
-    QWidget::showEvent(event);
-    if (!_build)
-        return;
-    // Built once: the content then lives as long as the page.
-    const Build build = std::exchange(_build, nullptr);
-    guarded(loggerName, [&] {
-        QWidget *content = build();
-        if (!content)
-            return;
-        _content = content;
-        layout()->addWidget(content);
-        content->show();
-    });
+    if (!_content) {
+        QWidget *made = nullptr;
+        guarded(loggerName, [&] { made = _factory(); });
+        if (!made)
+            made = new QWidget;
+        _content = made;
+        layout()->addWidget(_content);
+        if (isVisible())
+            _content->show();
+    }
+    return _content;
 }
 
-void addLazyTab(QTabWidget *tabs, const QString &label, LazyTabPage::Build build)
+void LazyTab::showEvent(QShowEvent *event)
 {
-    tabs->addTab(new LazyTabPage(std::move(build)), label);
+    QWidget::showEvent(event);
+    content();
+}
+
+QTabWidget *makeCardTabs(const QString &objectName, const std::vector<CardTab> &tabs)
+{
+    auto *widget = new QTabWidget;
+    widget->setObjectName(objectName);
+    widget->setDocumentMode(true);
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        if (i == 0) {
+            QWidget *page = nullptr;
+            guarded(loggerName, [&] { page = tabs[i].make(); });
+            widget->addTab(page ? page : new QWidget, tabs[i].label);
+        } else {
+            widget->addTab(new LazyTab(tabs[i].make), tabs[i].label);
+        }
+    }
+    widget->setCurrentIndex(0);
+    return widget;
 }
 
 QWidget *tabContent(const QTabWidget *tabs, int index)
 {
     QWidget *page = tabs->widget(index);
-    if (auto *lazy = qobject_cast<LazyTabPage *>(page))
-        return lazy->content();
+    if (auto *lazy = qobject_cast<LazyTab *>(page))
+        return lazy->isBuilt() ? lazy->content() : nullptr;
     return page;
 }
