@@ -120,12 +120,21 @@ struct Item
     QFileInfoList attachments;
 };
 
-// Records read ahead of the writer at most; each holds its output until it
-// is written.
-constexpr size_t itemWindow = 128;
+// Records go to the workers in batches, so that handing them over costs
+// little beside reading them; at most batchWindow batches are read ahead of
+// the writer, each record holding its output until it is written.
+constexpr size_t batchSize = 16;
+constexpr size_t batchWindow = 16;
 // A selection larger than this takes the organisations of its people from one
 // statement over the whole selection instead of a query a person.
 constexpr qint64 perRecordLinkQueriesUpTo = pageSize;
+
+struct Batch
+{
+    std::vector<Item> items;
+    // What preparing each item threw, if it threw.
+    std::vector<std::exception_ptr> errors;
+};
 
 int workerCount()
 {
@@ -469,29 +478,51 @@ ExportReport Exporter::run(const ExportOptions &options, const QString &out, con
     }
 
     qint64 done = 0;
-    // Written in the order the index gives the records, whatever order the
-    // workers finish them in.
-    const auto finishOne = [&](OrderedPool<Item>::Done &ready) {
+    const auto finishOne = [&](Item &item, const std::exception_ptr &error) {
         try {
-            if (ready.error)
-                std::rethrow_exception(ready.error);
-            run.finish(ready.item);
+            if (error)
+                std::rethrow_exception(error);
+            run.finish(item);
             ++run.report.exported;
         } catch (const IoError &e) {
             // A full disk or an unwritable folder fails every record after it
             // too; a missing record file is one record's fault.
             if (options.format != ExportFormat::Markdown && run.single->error() != QFileDevice::NoError)
                 throw;
-            run.report.skipped.push_back({ready.item.id, QString::fromUtf8(e.what())});
+            run.report.skipped.push_back({item.id, QString::fromUtf8(e.what())});
         } catch (const std::exception &e) {
-            run.report.skipped.push_back({ready.item.id, QString::fromUtf8(e.what())});
+            run.report.skipped.push_back({item.id, QString::fromUtf8(e.what())});
         }
         ++done;
         if (progress && done % progressEvery == 0 && !progress(done, run.report.selected))
             run.report.cancelled = true;
     };
     try {
-        OrderedPool<Item> pool(workerCount(), itemWindow, [&run](Item &item) { run.prepare(item); });
+        // Written in the order the index gives the records, whatever order
+        // the workers finish them in.
+        OrderedPool<Batch> pool(workerCount(), batchWindow, [&run](Batch &batch) {
+            batch.errors.resize(batch.items.size());
+            for (size_t i = 0; i < batch.items.size(); ++i) {
+                try {
+                    run.prepare(batch.items[i]);
+                } catch (...) {
+                    batch.errors[i] = std::current_exception();
+                }
+            }
+        });
+        const auto finishBatch = [&] {
+            OrderedPool<Batch>::Done ready = pool.take();
+            for (size_t i = 0; i < ready.item.items.size() && !run.report.cancelled; ++i)
+                finishOne(ready.item.items[i], ready.item.errors[i]);
+        };
+        Batch batch;
+        const auto giveBatch = [&] {
+            if (pool.full())
+                finishBatch();
+            if (!run.report.cancelled)
+                pool.give(std::move(batch));
+            batch = Batch();
+        };
         if (options.format == ExportFormat::ICalendar)
             run.write(ical::calendarStart());
         for (size_t s = 0; s < selections.size() && !run.report.cancelled; ++s) {
@@ -504,29 +535,28 @@ ExportReport Exporter::run(const ExportOptions &options, const QString &out, con
                 const std::vector<Index::SelectedRecord> page =
                     _index.selectedPage(selection, after, pageSize);
                 for (const Index::SelectedRecord &row : page) {
-                    if (pool.full()) {
-                        OrderedPool<Item>::Done ready = pool.take();
-                        finishOne(ready);
-                        if (run.report.cancelled)
-                            break;
-                    }
                     Item item;
                     item.type = row.type;
                     item.id = row.id;
                     if (options.format == ExportFormat::VCard)
                         item.organisations =
                             organisations ? organisations->titlesOf(row.row) : run.organisationsOf(row.id);
-                    pool.give(std::move(item));
+                    batch.items.push_back(std::move(item));
+                    if (batch.items.size() == batchSize) {
+                        giveBatch();
+                        if (run.report.cancelled)
+                            break;
+                    }
                 }
                 if (run.report.cancelled || page.size() < static_cast<size_t>(pageSize))
                     break;
                 after = page.back().row;
             }
         }
-        while (!run.report.cancelled && pool.pending() > 0) {
-            OrderedPool<Item>::Done ready = pool.take();
-            finishOne(ready);
-        }
+        if (!run.report.cancelled && !batch.items.empty())
+            giveBatch();
+        while (!run.report.cancelled && pool.pending() > 0)
+            finishBatch();
         if (options.format == ExportFormat::ICalendar && !run.report.cancelled)
             run.write(ical::calendarEnd());
     } catch (const std::exception &e) {
