@@ -124,7 +124,7 @@ struct Item
 // little beside reading them; at most batchWindow batches are read ahead of
 // the writer, each record holding its output until it is written.
 constexpr size_t batchSize = 16;
-constexpr size_t batchWindow = 16;
+constexpr size_t batchWindow = 24;
 // A selection larger than this takes the organisations of its people from one
 // statement over the whole selection instead of a query a person.
 constexpr qint64 perRecordLinkQueriesUpTo = pageSize;
@@ -136,9 +136,11 @@ struct Batch
     std::vector<std::exception_ptr> errors;
 };
 
+// Twice the cores: a worker whose record file is not in the system's cache
+// waits for the disk, and another one keeps the core busy meanwhile.
 int workerCount()
 {
-    return std::clamp(QThread::idealThreadCount(), 1, 4);
+    return std::clamp(QThread::idealThreadCount() * 2, 2, 8);
 }
 
 } // namespace
