@@ -258,6 +258,28 @@ TEST(MarkdownFromRichText, EveryFormatOfTheEditor)
         EXPECT_EQ(markdown::fromRichText(c.json), q(c.markdown)) << c.name;
 }
 
+TEST(MarkdownText, PlainTextOfNotes)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"", ""},
+        {"plain words", "plain words"},
+        {"[]", "[]"},
+        {R"({"insert":"x\n"})", R"({"insert":"x\n"})"},
+        {"[1]", "[1]"},
+        {R"([{"insert":3}])", R"([{"insert":3}])"},
+        {R"([{"attributes":{"bold":true}}])", R"([{"attributes":{"bold":true}}])"},
+        {R"([{"insert":"x\n"},)", R"([{"insert":"x\n"},)"},
+        {R"([{"insert":"x\n\ny\n"}])", "x\n\ny"},
+        {R"([{"insert":"a\n"},{"insert":{"image":"p.png"}},{"insert":"b","attributes":{"bold":true}},)"
+         R"({"insert":"\n","attributes":{"list":"bullet"}},{"insert":"\n\n"}])",
+         "a\nb"},
+        {R"([{"insert":"\n\n"}])", ""},
+        {"[{\"insert\":\"\xc3\x9cn\xc3\xaf\\n\"}]", "\xc3\x9cn\xc3\xaf"},
+    };
+    for (const auto &[json, text] : cases)
+        EXPECT_EQ(markdown::plainText(QString::fromUtf8(json)), QString::fromUtf8(text)) << json;
+}
+
 TEST(MarkdownText, YamlStringsAndLinkTargets)
 {
     const std::pair<const char *, const char *> yaml[] = {
