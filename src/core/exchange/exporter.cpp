@@ -110,8 +110,9 @@ struct Item
 
     // What a worker made of it. vCard and iCalendar: the bytes to write, or
     // for a meeting with an attendee only the index can name, the meeting
-    // and its attendees so far. Markdown: the record, the candidate file
-    // name, the attached files, and the file's bytes when it has none.
+    // and its attendees so far. Markdown: the candidate file name, the
+    // attached files, and either the file's bytes (no attachments) or the
+    // record to write once the attachments' folder is named.
     QByteArray bytes;
     std::shared_ptr<KSRecord> record;
     std::vector<ical::Attendee> attendees;
@@ -310,9 +311,12 @@ struct Exporter::Run
         if (source.exists())
             item.attachments = source.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         // The links to attachments name the folder, so only a record without
-        // any is written before its name is known.
-        if (item.attachments.isEmpty())
+        // any is written before its name is known; it is let go here, on the
+        // thread that made it.
+        if (item.attachments.isEmpty()) {
             item.bytes = markdown::recordFile(*item.record, {}).toUtf8();
+            item.record.reset();
+        }
     }
 
     void writeMarkdown(Item &item)
@@ -333,7 +337,7 @@ struct Exporter::Run
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw IoError(QStringLiteral("Cannot write %1: %2")
                               .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
-        if (!attached.empty() || item.bytes.isEmpty())
+        if (item.record)
             item.bytes = markdown::recordFile(*item.record, attached).toUtf8();
         if (file.write(item.bytes) != item.bytes.size() || !file.flush())
             throw IoError(QStringLiteral("Cannot write %1: %2")
