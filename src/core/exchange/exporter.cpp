@@ -409,11 +409,10 @@ struct Exporter::Run
             writeMarkdown(item);
             break;
         case ExportFormat::VCard:
+            write(item.bytes);
+            break;
         case ExportFormat::ICalendar:
-            if (options.format == ExportFormat::ICalendar)
-                writeCalendarItem(item);
-            else
-                write(item.bytes);
+            writeCalendarItem(item);
             break;
         }
     }
