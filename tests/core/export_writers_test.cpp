@@ -258,6 +258,28 @@ TEST(MarkdownFromRichText, EveryFormatOfTheEditor)
         EXPECT_EQ(markdown::fromRichText(c.json), q(c.markdown)) << c.name;
 }
 
+TEST(MarkdownText, PlainTextOfNotes)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"", ""},
+        {"plain words", "plain words"},
+        {"[]", "[]"},
+        {R"({"insert":"x\n"})", R"({"insert":"x\n"})"},
+        {"[1]", "[1]"},
+        {R"([{"insert":3}])", R"([{"insert":3}])"},
+        {R"([{"attributes":{"bold":true}}])", R"([{"attributes":{"bold":true}}])"},
+        {R"([{"insert":"x\n"},)", R"([{"insert":"x\n"},)"},
+        {R"([{"insert":"x\n\ny\n"}])", "x\n\ny"},
+        {R"([{"insert":"a\n"},{"insert":{"image":"p.png"}},{"insert":"b","attributes":{"bold":true}},)"
+         R"({"insert":"\n","attributes":{"list":"bullet"}},{"insert":"\n\n"}])",
+         "a\nb"},
+        {R"([{"insert":"\n\n"}])", ""},
+        {"[{\"insert\":\"\xc3\x9cn\xc3\xaf\\n\"}]", "\xc3\x9cn\xc3\xaf"},
+    };
+    for (const auto &[json, text] : cases)
+        EXPECT_EQ(markdown::plainText(QString::fromUtf8(json)), QString::fromUtf8(text)) << json;
+}
+
 TEST(MarkdownText, YamlStringsAndLinkTargets)
 {
     const std::pair<const char *, const char *> yaml[] = {
@@ -330,9 +352,39 @@ TEST(VCard, CompanyStandsInForAMissingOrganisationAndBirthdaysReadInManyForms)
         {"1975-07-04", "19750704"},   {"4.7.1975", "19750704"},    {"7/4/1975", "19750704"},
         {"July 4, 1975", "19750704"}, {"4 July 1975", "19750704"}, {"07-04", "--0704"},
         {"29 February", "--0229"},    {"2023-02-30", ""},          {"soon", ""},
+        {"1980-02-29", "19800229"},   {"1900-02-29", ""},          {"2024-13-01", ""},
+        {"0999-01-02", "09990102"},   {"0000-01-01", ""},          {" 2001-12-31 ", "20011231"},
+        {"2001-1x-31", ""},           {"2001-1-031", ""},
     };
     for (const auto &[typed, date] : birthdays)
         EXPECT_EQ(vcard::birthdayDate(q(typed)), q(date)) << typed;
+}
+
+TEST(ICalendar, UtcTimesReadAsQtWritesThem)
+{
+    const auto qtValue = [](qint64 ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+            .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    };
+    const std::pair<qint64, const char *> known[] = {
+        {0, "19700101T000000Z"},
+        {-1, "19691231T235959Z"},
+        {951782400000, "20000229T000000Z"},
+        {951868799999, "20000229T235959Z"},
+        {4107542400000, "21000301T000000Z"},
+        {253402300799999, "99991231T235959Z"},
+        {-62135596800000, "00010101T000000Z"},
+    };
+    for (const auto &[ms, text] : known) {
+        EXPECT_EQ(ical::utcDateTime(ms), q(text)) << ms;
+        EXPECT_EQ(ical::utcDateTime(ms), qtValue(ms)) << ms;
+    }
+    // Beyond the years counted out directly, and a spread of days between,
+    // over leap years and centuries.
+    for (const qint64 ms : {-62135596800001LL, 253402300800000LL, -80000000000000LL, 300000000000000LL})
+        EXPECT_EQ(ical::utcDateTime(ms), qtValue(ms)) << ms;
+    for (qint64 ms = -62135596800000LL; ms < 253402300799999LL; ms += 86400000LL * 97 + 3601001)
+        ASSERT_EQ(ical::utcDateTime(ms), qtValue(ms)) << ms;
 }
 
 TEST(ICalendar, TasksBecomeTodos)

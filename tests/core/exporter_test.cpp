@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace {
 
 struct PythonResult
@@ -239,6 +241,114 @@ TEST_F(ExporterTest, CancellingLeavesNoHalfFile)
     EXPECT_EQ(reportedTotal, 102);
     EXPECT_LT(report.exported, 102);
     EXPECT_EQ(testsupport::readAll(target), QByteArray("old"));
+}
+
+TEST_F(ExporterTest, AnAttendeeWhoseFileIsGoneIsNamedByTheIndex)
+{
+    auto bob = std::make_shared<Person>();
+    bob->setFirstName(QStringLiteral("Bob"));
+    bob->setLastName(QStringLiteral("Jones"));
+    bob->setEmail(QStringLiteral("bob@example.org"));
+    store(bob, 2024, 5, 2);
+    auto review = std::make_shared<Meeting>();
+    review->setTitle(QStringLiteral("Review"));
+    review->addLink(link(bob->id(), RecordType::Person, LinkTag::Attendee));
+    review->addLink(link(_person->id(), RecordType::Person, LinkTag::Attendee));
+    store(review, 2024, 5, 3);
+    // Anna attends both meetings: the second finds her in what the first
+    // learnt.
+    ASSERT_TRUE(QFile::remove(_temp.store().recordFilePath(RecordType::Person, _person->id())));
+
+    const QString file = _out.path() + QStringLiteral("/calendar.ics");
+    const ExportReport report = exportTo({ExportFormat::ICalendar, {}, {}, {}, false}, file);
+    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+    EXPECT_EQ(report.exported, 3);
+    EXPECT_TRUE(report.skipped.empty());
+    const PythonResult result = runPython(QStringLiteral(R"py(
+import sys, icalendar
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], "rb").read())
+for event in cal.walk("VEVENT"):
+    people = event["ATTENDEE"]
+    if not isinstance(people, list):
+        people = [people]
+    print(event["SUMMARY"][:8] + " | " + "; ".join(str(p) + " " + p.params["CN"] for p in people))
+)py"),
+                                          {file});
+    ASSERT_EQ(result.exitCode, 0) << explain(result);
+    const QString anna = QStringLiteral("urn:uuid:") + _person->id() + QStringLiteral(" Smith, Anna");
+    EXPECT_EQ(result.out.split(QLatin1Char('\n')),
+              (QStringList{QStringLiteral("Planning | ") + anna,
+                           QStringLiteral("Review | mailto:bob@example.org Jones, Bob; ") + anna, QString()}))
+        << explain(result);
+}
+
+TEST_F(ExporterTest, CardsOfManyPeopleNameTheirOrganisationsAsCardsOfAFewDo)
+{
+    // Enough people for the walk to take their organisations from one
+    // statement; five of them on a day of their own, few enough to be looked
+    // up one by one.
+    std::vector<std::shared_ptr<Person>> people;
+    for (int i = 0; i < 1100; ++i) {
+        auto p = std::make_shared<Person>();
+        p->setFirstName(QStringLiteral("Person %1").arg(i));
+        store(p, 2024, 5, i < 5 ? 7 : 6);
+        people.push_back(p);
+    }
+    const auto addOrg = [&](const QString &title, bool active, const QString &tag, int every) {
+        auto org = std::make_shared<Organization>();
+        org->setTitle(title);
+        org->assignActive(active);
+        for (size_t i = 0; i < people.size(); i += static_cast<size_t>(every))
+            org->addLink(link(people[i]->id(), RecordType::Person, tag));
+        store(org, 2024, 5, 1);
+        return org->id();
+    };
+    const QString a = addOrg(QStringLiteral("Org A"), true, LinkTag::Member, 2);
+    const QString b = addOrg(QStringLiteral("Org B"), true, LinkTag::Member, 3);
+    addOrg(QStringLiteral("Org C"), true, LinkTag::Manager, 1);
+    addOrg(QStringLiteral("Org D"), false, LinkTag::Member, 1);
+
+    const auto cardsIn = [](const QString &path) {
+        std::map<QString, QString> cards;
+        const QString text =
+            QString::fromUtf8(testsupport::readAll(path)).replace(QStringLiteral("\r\n "), QString());
+        for (const QString &card : text.split(QStringLiteral("END:VCARD\r\n"), Qt::SkipEmptyParts)) {
+            const qsizetype uid = card.indexOf(QStringLiteral("UID:urn:uuid:"));
+            cards[card.mid(uid + 13, 36)] = card;
+        }
+        return cards;
+    };
+    const QString all = _out.path() + QStringLiteral("/all.vcf");
+    const ExportReport report = exportTo({ExportFormat::VCard, {}, {}, {}, false}, all);
+    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+    EXPECT_EQ(report.exported, 1101);
+    const std::map<QString, QString> cards = cardsIn(all);
+    ASSERT_EQ(cards.size(), 1101u);
+    EXPECT_TRUE(cards.at(_person->id()).contains(QStringLiteral("\r\nORG:Acme\\; Ltd\r\n")));
+    const QString orgA = QStringLiteral("ORG:Org A\r\n");
+    const QString orgB = QStringLiteral("ORG:Org B\r\n");
+    for (size_t i = 0; i < people.size(); ++i) {
+        QString expected;
+        if (i % 2 == 0 && i % 3 == 0)
+            expected = a < b ? orgA + orgB : orgB + orgA;
+        else if (i % 2 == 0)
+            expected = orgA;
+        else if (i % 3 == 0)
+            expected = orgB;
+        const QString &card = cards.at(people[i]->id());
+        const qsizetype first = card.indexOf(QStringLiteral("\r\nORG:"));
+        const QString orgs = first < 0 ? QString() : card.mid(first + 2, expected.size());
+        EXPECT_EQ(orgs, expected) << "person " << i;
+        EXPECT_EQ(card.count(QStringLiteral("\r\nORG:")), expected.count(QStringLiteral("ORG:"))) << i;
+    }
+
+    const QString few = _out.path() + QStringLiteral("/few.vcf");
+    ASSERT_EQ(exportTo({ExportFormat::VCard, {}, QDate(2024, 5, 7), QDate(2024, 5, 7), false}, few).exported,
+              5);
+    const std::map<QString, QString> fewCards = cardsIn(few);
+    ASSERT_EQ(fewCards.size(), 5u);
+    for (const auto &[id, card] : fewCards)
+        EXPECT_EQ(card, cards.at(id));
 }
 
 TEST_F(ExporterTest, VCardReadsBackWithVobject)

@@ -64,8 +64,43 @@ void addCommon(QByteArray &out, const KSRecord &record, qint64 stampMs)
 
 QString utcDateTime(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
-        .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    // Every record has three of these: counted out directly for the years
+    // 1 to 9999 (Qt's calendar is the proleptic Gregorian one there too),
+    // through QDateTime beyond.
+    constexpr qint64 msPerDay = 86400000;
+    constexpr qint64 firstDay = -719162; // 0001-01-01
+    constexpr qint64 lastDay = 2932896;  // 9999-12-31
+    const qint64 day = ms >= 0 ? ms / msPerDay : -((-ms - 1) / msPerDay) - 1;
+    if (day < firstDay || day > lastDay)
+        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+            .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const qint64 secondOfDay = (ms - day * msPerDay) / 1000;
+    // Days to a civil date, counting in 400-year eras from 0000-03-01.
+    const qint64 z = day + 719468;
+    const qint64 era = z / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int dayOfMonth = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    char text[17];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            text[at + i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, year, 4);
+    put(4, month, 2);
+    put(6, dayOfMonth, 2);
+    text[8] = 'T';
+    put(9, static_cast<int>(secondOfDay / 3600), 2);
+    put(11, static_cast<int>(secondOfDay / 60 % 60), 2);
+    put(13, static_cast<int>(secondOfDay % 60), 2);
+    text[15] = 'Z';
+    return QString::fromLatin1(text, 16);
 }
 
 int priority(int taskPriority)

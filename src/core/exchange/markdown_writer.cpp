@@ -620,19 +620,33 @@ QString plainText(const QString &json)
 {
     if (json.isEmpty())
         return {};
-    const std::optional<std::vector<Line>> lines = parseDocument(json);
-    if (!lines)
+    // The text of the lines parseDocument would make, without making them:
+    // the inserted texts one after the other, embedded items adding nothing,
+    // less the line breaks at the end.
+    Json doc;
+    try {
+        doc = Json::parse(json.toStdString());
+    } catch (const Json::exception &) {
         return json;
-    QStringList texts;
-    for (const Line &line : *lines) {
-        QString text;
-        for (const Run &run : line.runs)
-            text += run.text;
-        texts.append(text);
     }
-    while (!texts.isEmpty() && texts.last().isEmpty())
-        texts.removeLast();
-    return texts.join(QLatin1Char('\n'));
+    if (!doc.is_array() || doc.empty())
+        return json;
+    std::string text;
+    for (const Json &op : doc) {
+        if (!op.is_object())
+            return json;
+        const auto insert = op.find("insert");
+        if (insert == op.end())
+            return json;
+        if (insert->is_string())
+            text += insert->get_ref<const std::string &>();
+        else if (!insert->is_object())
+            return json;
+    }
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == '\n')
+        --end;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(end));
 }
 
 QString escapeInline(const QString &text)

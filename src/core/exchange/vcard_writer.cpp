@@ -48,6 +48,26 @@ QString birthdayDate(const QString &typed)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return {};
+    // The common form, read without a parser: the first format below would
+    // read these digits as the same day.
+    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        int digits[8];
+        int n = 0;
+        for (qsizetype i = 0; i < 10 && n < 8; ++i) {
+            if (i == 4 || i == 7)
+                continue;
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            digits[n++] = c - u'0';
+        }
+        if (n == 8) {
+            const QDate date(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+                             digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+            if (date.isValid())
+                return date.toString(QStringLiteral("yyyyMMdd"));
+        }
+    }
     const QLocale english = QLocale::c();
     static const char *const withYear[] = {"yyyy-MM-dd", "yyyy-M-d",     "yyyyMMdd",    "d.M.yyyy",
                                            "M/d/yyyy",   "MMMM d, yyyy", "MMM d, yyyy", "d MMMM yyyy",

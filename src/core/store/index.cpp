@@ -1891,3 +1891,63 @@ std::vector<Index::SelectedRecord> Index::selectedPage(const RecordSelection &se
         return rows;
     });
 }
+
+struct Index::LinkingTitles::Cursor
+{
+    Cursor(SQLite::Database &db, const char *sql) : q(db, sql) {}
+
+    SQLite::Statement q;
+    bool hasRow = false;
+    qint64 row = 0;
+
+    void step()
+    {
+        translated([&] {
+            hasRow = q.executeStep();
+            if (hasRow)
+                row = q.getColumn(0).getInt64();
+        });
+    }
+};
+
+Index::LinkingTitles::LinkingTitles(std::unique_ptr<Cursor> cursor) : _cursor(std::move(cursor)) {}
+
+Index::LinkingTitles::~LinkingTitles() = default;
+
+QStringList Index::LinkingTitles::titlesOf(qint64 row)
+{
+    QStringList titles;
+    Cursor &c = *_cursor;
+    while (c.hasRow && c.row < row)
+        c.step();
+    while (c.hasRow && c.row == row) {
+        titles.append(columnText(c.q.getColumn(1)));
+        c.step();
+    }
+    return titles;
+}
+
+std::unique_ptr<Index::LinkingTitles> Index::linkingTitles(const RecordSelection &selection,
+                                                           const QString &tag, const QString &sourceType)
+{
+    Impl &d = open();
+    return translated([&] {
+        // Starting from the linking records of the type keeps the join to
+        // the links of those records alone; starting from the selected
+        // records would look at every link that points at them, whatever
+        // its tag. The CROSS JOINs hold the planner to that order.
+        auto cursor = std::make_unique<LinkingTitles::Cursor>(
+            d.db, "SELECT p.rowid, s._title FROM records s CROSS JOIN links l "
+                  "CROSS JOIN records p CROSS JOIN link_tags t "
+                  "WHERE s._type = ?5 AND s._active = 1 AND l._sourceId = s._id "
+                  "AND p._id = l._targetId AND t._linkId = l._id AND t._tag = ?6 "
+                  "AND (?1 = '' OR p._type = ?1) AND (?2 = 1 OR p._active = 1) "
+                  "AND p._createYear * 10000 + p._createMonth * 100 + p._createDay "
+                  "BETWEEN ?3 AND ?4 ORDER BY p.rowid, s._id");
+        bindSelection(cursor->q, selection);
+        cursor->q.bind(5, utf8(sourceType));
+        cursor->q.bind(6, utf8(tag));
+        cursor->step();
+        return std::unique_ptr<LinkingTitles>(new LinkingTitles(std::move(cursor)));
+    });
+}

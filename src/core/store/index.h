@@ -243,6 +243,30 @@ public:
     // of the set, so a walk over every record holds one page at a time.
     std::vector<SelectedRecord> selectedPage(const RecordSelection &selection, qint64 afterRow, int limit);
 
+    // The titles of the records that link to the selected records, read
+    // alongside a walk of selectedPage: one statement over the whole
+    // selection, stepped a row at a time (SQLite's sorter spills to disk, so
+    // memory stays flat). Cheaper than a query per record once the walk
+    // covers more than a few pages.
+    class LinkingTitles
+    {
+    public:
+        ~LinkingTitles();
+        // The titles for the selected record at row, in the order of the
+        // linking records' ids. Rows must be asked for in increasing order.
+        QStringList titlesOf(qint64 row);
+
+    private:
+        friend class Index;
+        struct Cursor;
+        explicit LinkingTitles(std::unique_ptr<Cursor> cursor);
+        std::unique_ptr<Cursor> _cursor;
+    };
+    // The active records of sourceType that link to the selected records
+    // with the tag. Lives no longer than this index.
+    std::unique_ptr<LinkingTitles> linkingTitles(const RecordSelection &selection, const QString &tag,
+                                                 const QString &sourceType);
+
     // The version of a record file (its path below the record directory,
     // with "/") that the index holds, and the id of the record read from it.
     struct StoredFile
