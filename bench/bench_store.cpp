@@ -68,8 +68,10 @@ DataSet &dataSet(int n)
     // A fixed range keeps the sets identical from run to run.
     options.lastDay = QDate(2025, 6, 30);
     DataSet set;
-    set.info = bench::generateRecordSet(dir + QStringLiteral("/set"), dir + QStringLiteral("/index.db"), options);
-    std::fprintf(stderr, "Generated record set of %d records:\n%s", n, bench::describe(set.info).toUtf8().constData());
+    set.info =
+        bench::generateRecordSet(dir + QStringLiteral("/set"), dir + QStringLiteral("/index.db"), options);
+    std::fprintf(stderr, "Generated record set of %d records:\n%s", n,
+                 bench::describe(set.info).toUtf8().constData());
     set.store = std::make_unique<Store>(set.info.dir, set.info.indexDbPath);
     set.store->init();
     return sets.emplace(n, std::move(set)).first->second;
@@ -370,8 +372,8 @@ void BM_RebuildPart_ReadEntries(benchmark::State &state)
             bytes += text ? static_cast<double>(text->size()) : 0;
         }
     }
-    state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(files.size()),
-                                                       benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["files_per_s"] =
+        benchmark::Counter(static_cast<double>(files.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["avg_record_bytes"] = bytes / static_cast<double>(files.size());
 }
 
@@ -399,8 +401,8 @@ void BM_RebuildPart_ParseRows(benchmark::State &state)
             benchmark::DoNotOptimize(row.links().size());
         }
     }
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(texts.size()),
-                                                      benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(static_cast<double>(texts.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The quick reader the builder tries first, on the UTF-8 bytes.
@@ -439,8 +441,8 @@ void BM_RebuildPart_InsertRows(benchmark::State &state)
             rows.push_back(std::move(row));
         }
     }
-    const QString dbPath = bench::scratchDir(QStringLiteral("insert_%1").arg(state.range(0)))
-                           + QStringLiteral("/rows.db");
+    const QString dbPath =
+        bench::scratchDir(QStringLiteral("insert_%1").arg(state.range(0))) + QStringLiteral("/rows.db");
     for (auto _ : state) {
         Index::removeDatabaseFiles(dbPath);
         // As the builder fills a new index: its tuning, its batches, and
@@ -461,8 +463,8 @@ void BM_RebuildPart_InsertRows(benchmark::State &state)
         index.finishBulkLoad();
         index.close();
     }
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows.size()),
-                                                      benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(static_cast<double>(rows.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Three lines per record ("Processing file:", "Title:", "Type:"), as the

@@ -68,6 +68,7 @@ int main(int argc, char **argv)
     setConsoleOutput(ConsoleOutput::None);
     benchmark::RegisterBenchmark("BM_EditorKeystrokeToReport", BM_EditorKeystrokeToReport)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_EditorOpenLongNote", BM_EditorOpenLongNote)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_EditorOpenLongNote", BM_EditorOpenLongNote)
+        ->Unit(benchmark::kMillisecond);
     return bench::runSpecifiedBenchmarks(argc, argv);
 }

@@ -51,7 +51,8 @@ const bench::RecordSetInfo &fixture(int n)
         info.busyProjectId = qEnvironmentVariable("TESSARY_BENCH_PROJECT");
     } else {
         const QString dir = bench::scratchDir(QStringLiteral("project-%1").arg(n));
-        info = bench::generateRecordSet(dir + QStringLiteral("/set"), dir + QStringLiteral("/index.db"), n, 7);
+        info =
+            bench::generateRecordSet(dir + QStringLiteral("/set"), dir + QStringLiteral("/index.db"), n, 7);
     }
     auto store = std::make_shared<Store>(info.dir, info.indexDbPath);
     store->init();

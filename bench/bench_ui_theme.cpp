@@ -35,8 +35,8 @@ void topUpDay(const bench::RecordSetInfo &info)
     const QDate day = info.benchmarkDay;
     int cards = 0;
     for (const auto &row : store.getIndexRecordsByDate(day.year(), day.month(), day.day())) {
-        if (row->type() != RecordType::Task
-            || store.getLinksByTargetIdAndTags(row->id(), {LinkTag::ProjectTask, LinkTag::MeetingTask}).empty())
+        if (row->type() != RecordType::Task ||
+            store.getLinksByTargetIdAndTags(row->id(), {LinkTag::ProjectTask, LinkTag::MeetingTask}).empty())
             ++cards;
     }
     for (int i = cards; i < dayCards; ++i) {
@@ -54,8 +54,8 @@ const bench::RecordSetInfo &recordSet()
         bench::RecordSetOptions options;
         options.records = 4000;
         options.benchmarkDayRecords = dayCards;
-        bench::RecordSetInfo made =
-            bench::generateRecordSet(dir + QStringLiteral("/set"), dir + QStringLiteral("/index.db"), options);
+        bench::RecordSetInfo made = bench::generateRecordSet(dir + QStringLiteral("/set"),
+                                                             dir + QStringLiteral("/index.db"), options);
         topUpDay(made);
         return made;
     }();

@@ -50,12 +50,12 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption recordsOption(QStringLiteral("records"), QStringLiteral("Number of records."),
                                            QStringLiteral("N"), QStringLiteral("10000"));
-    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Record set directory (empty or new)."),
-                                       QStringLiteral("DIR"));
+    const QCommandLineOption dirOption(
+        QStringLiteral("dir"), QStringLiteral("Record set directory (empty or new)."), QStringLiteral("DIR"));
     const QCommandLineOption indexOption(QStringLiteral("index"), QStringLiteral("Index database file."),
                                          QStringLiteral("DBPATH"));
-    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("S"),
-                                        QStringLiteral("1"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Random seed."),
+                                        QStringLiteral("S"), QStringLiteral("1"));
     const QCommandLineOption lastDayOption(QStringLiteral("last-day"),
                                            QStringLiteral("Last creation day, YYYY-MM-DD (default today)."),
                                            QStringLiteral("DATE"));
@@ -92,7 +92,8 @@ int main(int argc, char **argv)
     if (registering && (!parser.isSet(nameOption) || parser.value(nameOption).trimmed().isEmpty()))
         return fail(QStringLiteral("--profile needs --name"));
     if (registering && parser.isSet(indexOption))
-        return fail(QStringLiteral("--index cannot be used with --profile: the profile decides where indexes live"));
+        return fail(
+            QStringLiteral("--index cannot be used with --profile: the profile decides where indexes live"));
     if (!registering && (!parser.isSet(dirOption) || !parser.isSet(indexOption)))
         return fail(QStringLiteral("give --dir and --index, or --profile and --name (see --help)"));
 

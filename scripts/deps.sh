@@ -30,6 +30,8 @@ PACKAGES=(
   xauth
   clang
   libclang-rt-14-dev
+  # The formatter the sources follow (.clang-format), checked by a test.
+  clang-format-14
   help2man
   desktop-file-utils
   appstream

@@ -19,7 +19,6 @@ int runSpecifiedBenchmarks(int &argc, char **argv)
     return 0;
 }
 
-
 QString scratchDir(const QString &name)
 {
     static std::unique_ptr<QTemporaryDir> root = std::make_unique<QTemporaryDir>();

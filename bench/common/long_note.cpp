@@ -108,5 +108,4 @@ QString longNote()
     return toQString(note.json());
 }
 
-
 } // namespace bench

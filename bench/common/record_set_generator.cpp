@@ -31,31 +31,34 @@ namespace {
 // "ab" or "re" matches about the share of titles it would in real use.
 
 constexpr const char *firstNames[] = {
-    "Anna",    "Ben",     "Carla",  "David",   "Elena",   "Felix",    "Greta",   "Hugo",    "Ines",    "Jonas",
-    "Karin",   "Lukas",   "Maria",  "Noah",    "Olivia",  "Paul",     "Quentin", "Rosa",    "Simon",   "Tara",
-    "Ulrich",  "Vera",    "Walter", "Xenia",   "Yusuf",   "Zoe",      "Adrian",  "Beatrix", "Chris",   "Dora",
-    "Emil",    "Fiona",   "Gabriel", "Hannah", "Ivan",    "Julia",    "Kevin",   "Laura",   "Martin",  "Nina",
-    "Oscar",   "Petra",   "Rafael", "Sabine",  "Thomas",  "Ursula",   "Victor",  "Wendy",   "Alice",   "Bruno",
-    "Clara",   "Daniel",  "Eva",    "Frank",   "Gloria",  "Henrik",   "Isabel",  "Jakob",   "Klara",   "Leon",
-    "Mia",     "Nils",    "Otto",   "Paula",   "Robert",  "Sofia",    "Tobias",  "Uma",     "Valentin", "Wiebke",
-    "Amir",    "Bianca",  "Carlos", "Diana",   "Erik",    "Fatima",   "George",  "Helena",  "Igor",    "Jana",
-    "Kai",     "Lena",    "Marco",  "Nora",    "Omar",    "Priya",    "Ralf",    "Sara",    "Tim",     "Elizabeth",
-    "Fabian",  "Mabel",   "Abigail", "Lea",    "Moritz",  "Sven",     "Linda",   "Jan",     "Ruth",    "Stefan",
+    "Anna",    "Ben",    "Carla",   "David",  "Elena",  "Felix",    "Greta",  "Hugo",    "Ines",
+    "Jonas",   "Karin",  "Lukas",   "Maria",  "Noah",   "Olivia",   "Paul",   "Quentin", "Rosa",
+    "Simon",   "Tara",   "Ulrich",  "Vera",   "Walter", "Xenia",    "Yusuf",  "Zoe",     "Adrian",
+    "Beatrix", "Chris",  "Dora",    "Emil",   "Fiona",  "Gabriel",  "Hannah", "Ivan",    "Julia",
+    "Kevin",   "Laura",  "Martin",  "Nina",   "Oscar",  "Petra",    "Rafael", "Sabine",  "Thomas",
+    "Ursula",  "Victor", "Wendy",   "Alice",  "Bruno",  "Clara",    "Daniel", "Eva",     "Frank",
+    "Gloria",  "Henrik", "Isabel",  "Jakob",  "Klara",  "Leon",     "Mia",    "Nils",    "Otto",
+    "Paula",   "Robert", "Sofia",   "Tobias", "Uma",    "Valentin", "Wiebke", "Amir",    "Bianca",
+    "Carlos",  "Diana",  "Erik",    "Fatima", "George", "Helena",   "Igor",   "Jana",    "Kai",
+    "Lena",    "Marco",  "Nora",    "Omar",   "Priya",  "Ralf",     "Sara",   "Tim",     "Elizabeth",
+    "Fabian",  "Mabel",  "Abigail", "Lea",    "Moritz", "Sven",     "Linda",  "Jan",     "Ruth",
+    "Stefan",
 };
 
 constexpr const char *lastNames[] = {
-    "Smith",    "Miller",   "Schmidt",  "Garcia",  "Johnson",  "Weber",    "Brown",     "Fischer",  "Davis",
-    "Wagner",   "Martin",   "Becker",   "Wilson",  "Hoffmann", "Moore",    "Schulz",    "Taylor",   "Koch",
-    "Anderson", "Richter",  "Thomas",   "Klein",   "Jackson",  "Wolf",     "White",     "Neumann",  "Harris",
-    "Schwarz",  "Clark",    "Zimmermann", "Lewis", "Braun",    "Walker",   "Hofmann",   "Hall",     "Hartmann",
-    "Allen",    "Lange",    "Young",    "Schmitt", "King",     "Werner",   "Wright",    "Krause",   "Scott",
-    "Meier",    "Green",    "Lehmann",  "Baker",   "Huber",    "Adams",    "Kaiser",    "Nelson",   "Fuchs",
-    "Carter",   "Peters",   "Mitchell", "Lang",    "Roberts",  "Scholz",   "Turner",    "Jung",     "Phillips",
-    "Hahn",     "Campbell", "Vogel",    "Parker",  "Keller",   "Evans",    "Frank",     "Edwards",  "Berger",
-    "Collins",  "Winkler",  "Stewart",  "Roth",    "Morris",   "Beck",     "Rogers",    "Lorenz",   "Reed",
-    "Baumann",  "Cook",     "Franke",   "Morgan",  "Albrecht", "Bell",     "Schuster",  "Murphy",   "Simon",
-    "Bailey",   "Ludwig",   "Abbott",   "Cooper",  "Bauer",    "Sabatini", "Novak",     "Kowalski", "Rossi",
-    "Dubois",   "Acosta",   "Bishop",   "Castro",
+    "Smith",    "Miller",   "Schmidt",  "Garcia",   "Johnson", "Weber",      "Brown",    "Fischer",
+    "Davis",    "Wagner",   "Martin",   "Becker",   "Wilson",  "Hoffmann",   "Moore",    "Schulz",
+    "Taylor",   "Koch",     "Anderson", "Richter",  "Thomas",  "Klein",      "Jackson",  "Wolf",
+    "White",    "Neumann",  "Harris",   "Schwarz",  "Clark",   "Zimmermann", "Lewis",    "Braun",
+    "Walker",   "Hofmann",  "Hall",     "Hartmann", "Allen",   "Lange",      "Young",    "Schmitt",
+    "King",     "Werner",   "Wright",   "Krause",   "Scott",   "Meier",      "Green",    "Lehmann",
+    "Baker",    "Huber",    "Adams",    "Kaiser",   "Nelson",  "Fuchs",      "Carter",   "Peters",
+    "Mitchell", "Lang",     "Roberts",  "Scholz",   "Turner",  "Jung",       "Phillips", "Hahn",
+    "Campbell", "Vogel",    "Parker",   "Keller",   "Evans",   "Frank",      "Edwards",  "Berger",
+    "Collins",  "Winkler",  "Stewart",  "Roth",     "Morris",  "Beck",       "Rogers",   "Lorenz",
+    "Reed",     "Baumann",  "Cook",     "Franke",   "Morgan",  "Albrecht",   "Bell",     "Schuster",
+    "Murphy",   "Simon",    "Bailey",   "Ludwig",   "Abbott",  "Cooper",     "Bauer",    "Sabatini",
+    "Novak",    "Kowalski", "Rossi",    "Dubois",   "Acosta",  "Bishop",     "Castro",
 };
 
 // Names and title starts outside "A" to "Z": accented capitals and digits,
@@ -65,71 +68,149 @@ constexpr const char *digitTaskStarts[] = {"2nd review of the", "3 slides on the
                                            "1:1 about the", "2025 plan for the"};
 
 constexpr const char *taskVerbs[] = {
-    "Review",   "Prepare",  "Update",   "Draft",    "Send",      "Check",    "Fix",      "Plan",     "Write",
-    "Call",     "Schedule", "Finish",   "Follow up on", "Clean up", "Organise", "Book",  "Approve",  "Test",
-    "Set up",   "Migrate",  "Document", "Compare",  "Collect",   "Summarise", "Present", "Order",   "Renew",
-    "Discuss",  "Analyse",  "Archive",  "Estimate", "Publish",   "Close",    "Confirm",  "Reply to", "Sign",
+    "Review",  "Prepare", "Update",   "Draft",   "Send",         "Check",    "Fix",      "Plan",
+    "Write",   "Call",    "Schedule", "Finish",  "Follow up on", "Clean up", "Organise", "Book",
+    "Approve", "Test",    "Set up",   "Migrate", "Document",     "Compare",  "Collect",  "Summarise",
+    "Present", "Order",   "Renew",    "Discuss", "Analyse",      "Archive",  "Estimate", "Publish",
+    "Close",   "Confirm", "Reply to", "Sign",
 };
 
 constexpr const char *nouns[] = {
-    "budget",      "report",      "roadmap",     "contract",    "invoice",     "proposal",    "database",
-    "backlog",     "release",     "presentation", "slides",     "travel plan", "onboarding",  "offsite",
-    "hiring plan", "newsletter",  "website",     "test plan",   "dashboard",   "survey",      "workshop",
-    "strategy",    "schedule",    "timeline",    "review",      "feedback",    "agenda",      "minutes",
-    "lab results", "data model",  "API",         "logo design", "price list", "forecast",    "audit",
-    "training",    "handbook",    "checklist",   "migration",   "deployment",  "server",      "license",
-    "partnership", "campaign",    "brochure",    "spreadsheet", "floor plan", "build",      "prototype",
-    "requirements", "design doc", "postmortem",  "interview",   "demo",        "estimate",    "quarterly plan",
-    "team goals",  "expense claim", "inventory", "supplier list", "customer call", "support queue", "sales pipeline",
-    "security review", "style guide", "hotfix", "conference talk", "lab notebook", "tax return", "insurance",
+    "budget",
+    "report",
+    "roadmap",
+    "contract",
+    "invoice",
+    "proposal",
+    "database",
+    "backlog",
+    "release",
+    "presentation",
+    "slides",
+    "travel plan",
+    "onboarding",
+    "offsite",
+    "hiring plan",
+    "newsletter",
+    "website",
+    "test plan",
+    "dashboard",
+    "survey",
+    "workshop",
+    "strategy",
+    "schedule",
+    "timeline",
+    "review",
+    "feedback",
+    "agenda",
+    "minutes",
+    "lab results",
+    "data model",
+    "API",
+    "logo design",
+    "price list",
+    "forecast",
+    "audit",
+    "training",
+    "handbook",
+    "checklist",
+    "migration",
+    "deployment",
+    "server",
+    "license",
+    "partnership",
+    "campaign",
+    "brochure",
+    "spreadsheet",
+    "floor plan",
+    "build",
+    "prototype",
+    "requirements",
+    "design doc",
+    "postmortem",
+    "interview",
+    "demo",
+    "estimate",
+    "quarterly plan",
+    "team goals",
+    "expense claim",
+    "inventory",
+    "supplier list",
+    "customer call",
+    "support queue",
+    "sales pipeline",
+    "security review",
+    "style guide",
+    "hotfix",
+    "conference talk",
+    "lab notebook",
+    "tax return",
+    "insurance",
 };
 
 constexpr const char *adjectives[] = {
-    "quarterly", "annual",  "new",      "draft",    "final",    "internal", "external", "monthly",  "weekly",
-    "urgent",    "revised", "shared",   "current",  "initial",  "second",   "open",     "pending",  "updated",
-    "customer",  "product", "regional", "technical", "legal",   "marketing", "mobile",  "available", "stable",
-    "remote",    "local",   "public",   "small",    "large",
+    "quarterly", "annual",    "new",      "draft",   "final",    "internal",  "external", "monthly",
+    "weekly",    "urgent",    "revised",  "shared",  "current",  "initial",   "second",   "open",
+    "pending",   "updated",   "customer", "product", "regional", "technical", "legal",    "marketing",
+    "mobile",    "available", "stable",   "remote",  "local",    "public",    "small",    "large",
 };
 
 constexpr const char *meetingKinds[] = {
-    "sync",   "review", "kickoff", "standup", "planning", "retrospective", "check-in", "workshop",
-    "demo",   "call",   "lunch",   "debrief", "briefing", "alignment",     "interview", "steering committee",
+    "sync", "review", "kickoff", "standup", "planning", "retrospective", "check-in",  "workshop",
+    "demo", "call",   "lunch",   "debrief", "briefing", "alignment",     "interview", "steering committee",
 };
 
 constexpr const char *teams[] = {
-    "platform", "design", "sales", "marketing", "finance", "support", "data", "mobile", "web", "research",
-    "legal",    "people", "ops",   "security",  "lab",     "product",
+    "platform", "design",   "sales", "marketing", "finance", "support",  "data", "mobile",
+    "web",      "research", "legal", "people",    "ops",     "security", "lab",  "product",
 };
 
 constexpr const char *orgWords[] = {
-    "North",  "Blue",   "Silver", "Granite", "Maple",  "Harbor", "Summit",  "Cedar",   "Falcon",  "River",
-    "Bright", "Iron",   "Oak",    "Crystal", "Pioneer", "Atlas", "Beacon",  "Coastal", "Delta",   "Evergreen",
-    "Fable",  "Globe",  "Helix",  "Ivory",   "Juniper", "Keystone", "Lumen", "Meridian", "Nimbus", "Orbit",
+    "North",   "Blue",     "Silver", "Granite",   "Maple",  "Harbor",  "Summit",  "Cedar",
+    "Falcon",  "River",    "Bright", "Iron",      "Oak",    "Crystal", "Pioneer", "Atlas",
+    "Beacon",  "Coastal",  "Delta",  "Evergreen", "Fable",  "Globe",   "Helix",   "Ivory",
+    "Juniper", "Keystone", "Lumen",  "Meridian",  "Nimbus", "Orbit",
 };
 
 constexpr const char *orgSuffixes[] = {
-    "Labs",   "Systems", "Partners", "Consulting", "GmbH", "Inc.",   "Group", "Analytics",
+    "Labs",   "Systems", "Partners",  "Consulting", "GmbH", "Inc.",   "Group", "Analytics",
     "Studio", "Works",   "Logistics", "Foundation", "Bank", "Health", "Media", "Software",
 };
 
 constexpr const char *projectWords[] = {
-    "redesign", "migration", "launch",  "rollout", "upgrade", "integration", "pilot", "programme",
-    "refresh",  "overhaul",  "rebuild", "study",   "expansion", "cleanup",   "portal", "initiative",
+    "redesign", "migration", "launch",  "rollout", "upgrade",   "integration", "pilot",  "programme",
+    "refresh",  "overhaul",  "rebuild", "study",   "expansion", "cleanup",     "portal", "initiative",
 };
 
 constexpr const char *workTitles[] = {
-    "Engineer",          "Senior Engineer",  "Product Manager", "Designer",        "Sales Lead",
-    "Account Manager",   "CFO",              "CTO",             "Head of Support", "Data Analyst",
-    "Lab Technician",    "Office Manager",   "Consultant",      "Recruiter",       "Marketing Lead",
-    "Project Manager",   "Researcher",       "Architect",       "Team Lead",       "Director",
+    "Engineer",
+    "Senior Engineer",
+    "Product Manager",
+    "Designer",
+    "Sales Lead",
+    "Account Manager",
+    "CFO",
+    "CTO",
+    "Head of Support",
+    "Data Analyst",
+    "Lab Technician",
+    "Office Manager",
+    "Consultant",
+    "Recruiter",
+    "Marketing Lead",
+    "Project Manager",
+    "Researcher",
+    "Architect",
+    "Team Lead",
+    "Director",
 };
 
 constexpr const char *fillerWords[] = {
-    "the",   "a",     "we",      "they",    "and",    "but",    "with",   "about",   "for",     "from",
-    "next",  "week",  "agreed",  "decided", "asked",  "need",   "should", "will",    "could",   "before",
-    "after", "team",  "client",  "numbers", "issue",  "risk",   "plan",   "update",  "meeting", "call",
-    "still", "open",  "later",   "first",   "again",  "today",  "tomorrow", "Friday", "Monday", "probably",
-    "more",  "less",  "time",    "cost",    "scope",  "quality", "owner", "details", "questions", "answers",
+    "the",   "a",    "we",     "they",    "and",   "but",     "with",     "about",   "for",       "from",
+    "next",  "week", "agreed", "decided", "asked", "need",    "should",   "will",    "could",     "before",
+    "after", "team", "client", "numbers", "issue", "risk",    "plan",     "update",  "meeting",   "call",
+    "still", "open", "later",  "first",   "again", "today",   "tomorrow", "Friday",  "Monday",    "probably",
+    "more",  "less", "time",   "cost",    "scope", "quality", "owner",    "details", "questions", "answers",
 };
 
 // The further words of notes: some thousands of made-up words of two to
@@ -163,8 +244,7 @@ const std::vector<QString> &noteVocabulary()
     return words;
 }
 
-template <typename T, size_t N>
-constexpr std::span<const T> list(const T (&array)[N])
+template <typename T, size_t N> constexpr std::span<const T> list(const T (&array)[N])
 {
     return std::span<const T>(array, N);
 }
@@ -184,8 +264,17 @@ const QString &typeName(Kind kind)
 // Shares in percent, in Kind order.
 constexpr std::array<int, KindCount> kindShare = {20, 5, 20, 25, 25, 5};
 
-enum Tag : std::uint8_t { AttendeeTag, MemberTag, ManagerTag, ParentOrgTag, OwnerTag, ProjectTag,
-                          ProjectTaskTag, MeetingTaskTag, PlainTag };
+enum Tag : std::uint8_t {
+    AttendeeTag,
+    MemberTag,
+    ManagerTag,
+    ParentOrgTag,
+    OwnerTag,
+    ProjectTag,
+    ProjectTaskTag,
+    MeetingTaskTag,
+    PlainTag
+};
 
 const QString &tagText(Tag tag)
 {
@@ -245,8 +334,7 @@ private:
     // Random helpers.
     int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(_rng); }
     bool chance(double p) { return std::bernoulli_distribution(p)(_rng); }
-    template <typename T>
-    const T &pick(std::span<const T> values)
+    template <typename T> const T &pick(std::span<const T> values)
     {
         return values[static_cast<size_t>(uniform(0, static_cast<int>(values.size()) - 1))];
     }
@@ -359,7 +447,8 @@ void Generator::planItems()
                                                     : dayDistribution(_rng);
         item.created = dayStart[static_cast<size_t>(item.day)] + uniform(0, 10 * 3600 * 1000 - 1);
     }
-    std::sort(_items.begin(), _items.end(), [](const Item &a, const Item &b) { return a.created < b.created; });
+    std::sort(_items.begin(), _items.end(),
+              [](const Item &a, const Item &b) { return a.created < b.created; });
 
     for (int i = 0; i < n; ++i) {
         Item &item = _items[static_cast<size_t>(i)];
@@ -382,8 +471,9 @@ void Generator::planTitles()
             item.title = item.lastName + QStringLiteral(", ") + item.firstName;
             break;
         case OrgKind:
-            item.title = chance(0.2) ? QString(word(list(lastNames)) + QStringLiteral(" & Partners"))
-                                     : QString(word(list(orgWords)) + QLatin1Char(' ') + word(list(orgSuffixes)));
+            item.title = chance(0.2)
+                             ? QString(word(list(lastNames)) + QStringLiteral(" & Partners"))
+                             : QString(word(list(orgWords)) + QLatin1Char(' ') + word(list(orgSuffixes)));
             break;
         case MeetingKind:
             switch (uniform(0, 4)) {
@@ -397,8 +487,8 @@ void Generator::planTitles()
                 item.title = capitalised(word(list(nouns))) + QLatin1Char(' ') + word(list(meetingKinds));
                 break;
             case 3:
-                item.title = capitalised(word(list(adjectives))) + QLatin1Char(' ') + word(list(teams))
-                             + QLatin1Char(' ') + word(list(meetingKinds));
+                item.title = capitalised(word(list(adjectives))) + QLatin1Char(' ') + word(list(teams)) +
+                             QLatin1Char(' ') + word(list(meetingKinds));
                 break;
             default:
                 item.title = QStringLiteral("Meeting");
@@ -414,8 +504,8 @@ void Generator::planTitles()
                 item.title = capitalised(word(list(nouns))) + QStringLiteral(" ideas");
                 break;
             case 2:
-                item.title = QStringLiteral("Thoughts on the ") + word(list(adjectives)) + QLatin1Char(' ')
-                             + word(list(nouns));
+                item.title = QStringLiteral("Thoughts on the ") + word(list(adjectives)) + QLatin1Char(' ') +
+                             word(list(nouns));
                 break;
             case 3:
                 item.title = capitalised(word(list(adjectives))) + QLatin1Char(' ') + word(list(nouns));
@@ -430,14 +520,15 @@ void Generator::planTitles()
                 item.title = word(list(digitTaskStarts)) + QLatin1Char(' ') + word(list(nouns));
                 break;
             }
-            item.title = word(list(taskVerbs)) + QLatin1Char(' ')
-                         + (chance(0.4) ? QString(word(list(adjectives)) + QLatin1Char(' ')) : QString())
-                         + word(list(nouns));
+            item.title = word(list(taskVerbs)) + QLatin1Char(' ') +
+                         (chance(0.4) ? QString(word(list(adjectives)) + QLatin1Char(' ')) : QString()) +
+                         word(list(nouns));
             break;
         case ProjectKind:
-            item.title = chance(0.3)
-                             ? QString(QStringLiteral("Project ") + word(list(orgWords)))
-                             : QString(capitalised(word(list(nouns))) + QLatin1Char(' ') + word(list(projectWords)));
+            item.title =
+                chance(0.3)
+                    ? QString(QStringLiteral("Project ") + word(list(orgWords)))
+                    : QString(capitalised(word(list(nouns))) + QLatin1Char(' ') + word(list(projectWords)));
             break;
         case KindCount:
             break;
@@ -716,8 +807,8 @@ QString Generator::recordJson(const Item &item)
         const std::string email = (item.firstName + QLatin1Char('.') + item.lastName).toLower().toStdString();
         object["firstName"] = toStd(item.firstName);
         object["lastName"] = toStd(item.lastName);
-        object["middleName"] = chance(0.15) ? std::string(1, static_cast<char>('A' + uniform(0, 25))) + "."
-                                            : std::string();
+        object["middleName"] =
+            chance(0.15) ? std::string(1, static_cast<char>('A' + uniform(0, 25))) + "." : std::string();
         object["workTitle"] = chance(0.8) ? std::string(pick(list(workTitles))) : std::string();
         const std::vector<int> &orgs = _byKind[OrgKind];
         object["company"] = !orgs.empty() && chance(0.7)
@@ -725,7 +816,8 @@ QString Generator::recordJson(const Item &item)
                                 : std::string();
         object["email"] = chance(0.8) ? email + "@example.com" : std::string();
         object["workPhone"] = chance(0.5) ? "+1 555 01" + std::to_string(uniform(10, 99)) : std::string();
-        object["mobilePhone"] = chance(0.4) ? "+49 151 " + std::to_string(uniform(1000000, 9999999)) : std::string();
+        object["mobilePhone"] =
+            chance(0.4) ? "+49 151 " + std::to_string(uniform(1000000, 9999999)) : std::string();
         object["website"] = chance(0.1) ? "https://example.com/" + email : std::string();
         object["birthday"] = chance(0.2) ? toStd(QDate(1970 + uniform(0, 35), uniform(1, 12), uniform(1, 28))
                                                      .toString(QStringLiteral("d MMMM yyyy")))
@@ -751,16 +843,16 @@ QString Generator::recordJson(const Item &item)
         // About a third of all tasks are done.
         const bool completed = chance(ageDays > 14 ? 0.35 : 0.15);
         object["completed"] = completed;
-        object["dueDate"] = chance(0.6) ? Json(toStd(IsoDateTime::local(day.addDays(uniform(1, 30))).toIsoString()))
-                                        : Json();
+        object["dueDate"] =
+            chance(0.6) ? Json(toStd(IsoDateTime::local(day.addDays(uniform(1, 30))).toIsoString())) : Json();
         object["notes"] = maybeNotes(0.4, 50, 300);
         static constexpr int priorities[] = {1, 2, 3, 3, 3, 3, 4, 5};
         object["priority"] = pick(list(priorities));
         object["completedDate"] =
-            completed ? Json(toStd(IsoDateTime::local(day.addDays(uniform(0, std::min(ageDays, 20))),
-                                                      QTime(uniform(8, 18), uniform(0, 59), uniform(0, 59),
-                                                            uniform(0, 999)),
-                                                      uniform(1, 999))
+            completed ? Json(toStd(IsoDateTime::local(
+                                       day.addDays(uniform(0, std::min(ageDays, 20))),
+                                       QTime(uniform(8, 18), uniform(0, 59), uniform(0, 59), uniform(0, 999)),
+                                       uniform(1, 999))
                                        .toIsoString()))
                       : Json();
         object["estimatedDurationDays"] = chance(0.3) ? uniform(1, 10) : 0;
@@ -911,7 +1003,8 @@ void Generator::countAttendance()
 
 } // namespace
 
-RecordSetInfo generateRecordSet(const QString &dir, const QString &indexDbPath, const RecordSetOptions &options)
+RecordSetInfo generateRecordSet(const QString &dir, const QString &indexDbPath,
+                                const RecordSetOptions &options)
 {
     return Generator(dir, indexDbPath, options).run();
 }
@@ -933,9 +1026,10 @@ QString describe(const RecordSetInfo &info)
                 .arg(info.links)
                 .arg(info.seconds, 0, 'f', 1);
     for (const auto &[type, count] : info.countByType)
-        text += QStringLiteral("  %1: %2, e.g. %3\n").arg(type).arg(count).arg(info.sampleIdByType.contains(type)
-                                                                                  ? info.sampleIdByType.at(type)
-                                                                                  : QString());
+        text += QStringLiteral("  %1: %2, e.g. %3\n")
+                    .arg(type)
+                    .arg(count)
+                    .arg(info.sampleIdByType.contains(type) ? info.sampleIdByType.at(type) : QString());
     text += QStringLiteral("days: %1 to %2\n")
                 .arg(info.firstDay.toString(Qt::ISODate), info.lastDay.toString(Qt::ISODate));
     text += QStringLiteral("benchmark day: %1 with %2 records\n")

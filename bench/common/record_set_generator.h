@@ -76,7 +76,8 @@ struct RecordSetInfo
 // are exactly what the program itself would have written. The same build and
 // the same options give the same set, ids included (the last day aside, when
 // it defaults to today).
-RecordSetInfo generateRecordSet(const QString &dir, const QString &indexDbPath, const RecordSetOptions &options);
+RecordSetInfo generateRecordSet(const QString &dir, const QString &indexDbPath,
+                                const RecordSetOptions &options);
 RecordSetInfo generateRecordSet(const QString &dir, const QString &indexDbPath, int n, unsigned seed);
 
 // One line per figure, for logs and the generator program.

@@ -373,7 +373,8 @@ int editRecord(const CliOptions &options, std::unique_ptr<Store> owned,
     // Reading a record whose file is gone would leave an empty file behind.
     const QString path = store->recordFilePath(row->type(), row->id());
     if (!QFileInfo::exists(path))
-        throw Failure(QCoreApplication::translate("Cli", "The record file %1 of record %2 is missing").arg(path, id));
+        throw Failure(
+            QCoreApplication::translate("Cli", "The record file %1 of record %2 is missing").arg(path, id));
     const std::shared_ptr<KSRecord> record = store->getRecord(id);
     if (!record)
         throw Failure(QCoreApplication::translate("Cli", "The record file %1 holds no record").arg(path));
@@ -394,7 +395,8 @@ int retitle(const CliOptions &options, std::unique_ptr<Store> store)
         // its own would be replaced by the next change of either.
         if (qobject_cast<Person *>(&record))
             throw Failure(
-                QCoreApplication::translate("Cli", "%1 is a person, whose title is the first and last name").arg(record.id()));
+                QCoreApplication::translate("Cli", "%1 is a person, whose title is the first and last name")
+                    .arg(record.id()));
         record.setTitle(title);
     });
 }
@@ -410,8 +412,8 @@ int rebuildIndex(const RecordSet &set)
     // first: a damaged database is exactly what a rebuild is for.
     const QString recordDir = RecordCheck::recordDirOf(set.path);
     ProgressBar bar(stderr);
-    const IndexBuildReport report = IndexBuilder::rebuild(recordDir, indexDbPathOf(set),
-                                                          [&bar](int done, int total) { bar.update(done, total); });
+    const IndexBuildReport report = IndexBuilder::rebuild(
+        recordDir, indexDbPathOf(set), [&bar](int done, int total) { bar.update(done, total); });
     bar.finish();
 
     writeOutLine(QCoreApplication::translate("Cli", "Indexed %n records from %1 files; skipped %2", nullptr,

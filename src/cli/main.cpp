@@ -1,5 +1,5 @@
-#include "util/local_time_zone.h"
 #include "commands.h"
+#include "util/local_time_zone.h"
 
 #include "app/app_logger.h"
 #include "app/translations.h"

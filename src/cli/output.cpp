@@ -36,7 +36,8 @@ bool isControl(char16_t c)
 
 QString escaped(char16_t c)
 {
-    return QStringLiteral("\\x") + QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(2, u'0');
+    return QStringLiteral("\\x") +
+           QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(2, u'0');
 }
 
 } // namespace

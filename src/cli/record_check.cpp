@@ -90,9 +90,10 @@ void RecordCheck::run()
     for (const QString &relative : conflicts) {
         const qsizetype mark = relative.lastIndexOf(QLatin1String(".sync-conflict-"));
         const QString original = relative.left(mark) + QLatin1String(".dat");
-        _problems.push_back({relative, QCoreApplication::translate("Cli", "sync conflict: another computer's version of %1, "
-                                                                   "kept beside it and not indexed")
-                                           .arg(original)});
+        _problems.push_back(
+            {relative, QCoreApplication::translate("Cli", "sync conflict: another computer's version of %1, "
+                                                          "kept beside it and not indexed")
+                           .arg(original)});
     }
     std::stable_sort(_problems.begin(), _problems.end(),
                      [](const Problem &a, const Problem &b) { return a.path < b.path; });

@@ -119,13 +119,13 @@ TEST_F(CliDamagedFilesTest, ControlCharactersInTitlesAreShownEscaped)
         id = note.id();
     }
     const QString shown = QStringLiteral("Red\\x1B[31m bell\\x07 nul\\x00 csi\\x9Bend");
-    for (const QStringList &args : {QStringList{QStringLiteral("day")},
-                                    QStringList{QStringLiteral("type"), QStringLiteral("note")},
-                                    QStringList{QStringLiteral("search"), QStringLiteral("bell")}}) {
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("day")}, QStringList{QStringLiteral("type"), QStringLiteral("note")},
+          QStringList{QStringLiteral("search"), QStringLiteral("bell")}}) {
         const CliResult result = run(args);
         EXPECT_EQ(result.exitCode, 0) << result;
-        EXPECT_FALSE(result.out.contains('\x1b') || result.out.contains('\x07') || result.out.contains('\0') ||
-                     result.out.contains("\xc2\x9b"))
+        EXPECT_FALSE(result.out.contains('\x1b') || result.out.contains('\x07') ||
+                     result.out.contains('\0') || result.out.contains("\xc2\x9b"))
             << result;
         bool found = false;
         for (const Row &row : rowsOf(result))
@@ -157,9 +157,11 @@ TEST_F(CliDamagedFilesTest, RecordSetIdThatLeavesTheIndexFolderIsRefused)
     config["recordSets"].push_back({{"id", toStd(id)}, {"name", "Victim"}, {"path", toStd(setPath(_setId))}});
     writeConfig(config);
 
-    for (const QStringList &command : {QStringList{QStringLiteral("rebuild-index")}, QStringList{QStringLiteral("day")},
-                                       QStringList{QStringLiteral("add"), QStringLiteral("note"), QStringLiteral("x")}}) {
-        const CliResult result = run(QStringList{QStringLiteral("--set"), QStringLiteral("Victim")} + command);
+    for (const QStringList &command :
+         {QStringList{QStringLiteral("rebuild-index")}, QStringList{QStringLiteral("day")},
+          QStringList{QStringLiteral("add"), QStringLiteral("note"), QStringLiteral("x")}}) {
+        const CliResult result =
+            run(QStringList{QStringLiteral("--set"), QStringLiteral("Victim")} + command);
         EXPECT_EQ(result.exitCode, 1) << result;
         EXPECT_TRUE(result.err.contains("cannot name an index file")) << result;
     }
@@ -192,7 +194,8 @@ TEST_F(CliDamagedFilesTest, RecordFolderOutsideTheSetIsRefused)
 TEST_F(CliDamagedFilesTest, CheckNamesDanglingLinksAndLoops)
 {
     const QString dir = _records + QStringLiteral("/note/");
-    ASSERT_TRUE(QFile::link(_tmp.path() + QStringLiteral("/nowhere.dat"), dir + QStringLiteral("dangling.dat")));
+    ASSERT_TRUE(
+        QFile::link(_tmp.path() + QStringLiteral("/nowhere.dat"), dir + QStringLiteral("dangling.dat")));
     ASSERT_TRUE(QFile::link(dir + QStringLiteral("loop-b.dat"), dir + QStringLiteral("loop-a.dat")));
     ASSERT_TRUE(QFile::link(dir + QStringLiteral("loop-a.dat"), dir + QStringLiteral("loop-b.dat")));
 
@@ -206,7 +209,8 @@ TEST_F(CliDamagedFilesTest, CheckNamesDanglingLinksAndLoops)
                   .arg(_tmp.path() + QStringLiteral("/nowhere.dat")))
         << checked;
     for (const QString &loop : {QStringLiteral("note/loop-a.dat"), QStringLiteral("note/loop-b.dat")})
-        EXPECT_EQ(problems.value(loop), QStringLiteral("the file is a symbolic link in a loop of links")) << checked;
+        EXPECT_EQ(problems.value(loop), QStringLiteral("the file is a symbolic link in a loop of links"))
+            << checked;
     EXPECT_FALSE(QFileInfo::exists(_tmp.path() + QStringLiteral("/nowhere.dat")));
 }
 

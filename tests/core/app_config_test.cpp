@@ -131,7 +131,8 @@ TEST_F(AppConfigTest, ExistingConfigKeepsUnknownMembersAndOrder)
     std::vector<std::string> keys;
     for (auto it = config.begin(); it != config.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"theme", "custom", "recordSets", "currentRecordSet", "zeta", "window"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"theme", "custom", "recordSets", "currentRecordSet", "zeta",
+                                              "window"}));
     EXPECT_EQ(config["custom"], Json::parse(R"({"keep": [1, 2]})"));
     EXPECT_EQ(config["zeta"], true);
     EXPECT_EQ(config["window"]["width"], "800.0");
@@ -196,8 +197,8 @@ TEST_F(AppConfigTest, GetAndSetValueFollowTheKeyPath)
     EXPECT_EQ(AppConfig::getValue(path), Json("800.0"));
     EXPECT_EQ(AppConfig::getValue({QStringLiteral("pane")}), Json::parse(R"({"width": "800.0"})"));
 
-    for (auto call : {+[] { AppConfig::getValue({}); },
-                      +[] { AppConfig::setValue({}, QStringLiteral("x")); }}) {
+    for (auto call :
+         {+[] { AppConfig::getValue({}); }, +[] { AppConfig::setValue({}, QStringLiteral("x")); }}) {
         try {
             call();
             ADD_FAILURE() << "empty keys accepted";

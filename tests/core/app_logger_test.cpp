@@ -25,7 +25,8 @@ protected:
 
     QStringList lines() const
     {
-        const QString text = QString::fromUtf8(testsupport::readAll(_tmp.filePath(QStringLiteral("test.log"))));
+        const QString text =
+            QString::fromUtf8(testsupport::readAll(_tmp.filePath(QStringLiteral("test.log"))));
         QStringList result = text.split(QLatin1Char('\n'));
         if (!result.isEmpty() && result.last().isEmpty())
             result.removeLast();

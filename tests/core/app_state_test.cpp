@@ -52,8 +52,8 @@ TEST_F(AppStateTest, UpdateStoreOpensTheCurrentSetAndTellsListenersInOrder)
     state().updateStore();
     EXPECT_EQ(calls, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_EQ(state().store().path(), AppConfig::currentRecordSet().path);
-    EXPECT_EQ(state().store().indexDbPath(),
-              AppConfig::indexDBDir() + QLatin1Char('/') + AppConfig::currentRecordSetId() + QStringLiteral(".db"));
+    EXPECT_EQ(state().store().indexDbPath(), AppConfig::indexDBDir() + QLatin1Char('/') +
+                                                 AppConfig::currentRecordSetId() + QStringLiteral(".db"));
     EXPECT_TRUE(QFileInfo::exists(state().store().indexDbPath()));
 
     state().removeStoreListener(first);

@@ -40,7 +40,8 @@ TEST_F(AtomicFileTest, FullDiskKeepsTheOldFileAndReportsIt)
         EXPECT_THROW(writeFileAtomically(path, longer.toStdString()), IoError);
     }
     EXPECT_EQ(readAll(path), old);
-    EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.json")});
+    EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("config.json")});
 }
 
 // Stopped after any number of bytes, the write leaves the old file; only the

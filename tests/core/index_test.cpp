@@ -494,8 +494,9 @@ TEST_F(IndexTest, CompletedListingsPagedByCursorGiveTheWholeListingOnce)
 TEST_F(IndexTest, EverythingByTitleComesInPagesThatBreakInsideEqualTitles)
 {
     const QDate day(2024, 3, 1);
-    const QStringList titles = {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("B"),
-                                QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")};
+    const QStringList titles = {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b"),
+                                QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("c"),
+                                QStringLiteral("a")};
     for (int i = 0; i < titles.size(); ++i)
         _index.insertRecord(*makeRecord(RecordType::Note, titles[i], day, QTime(9, i)));
     _index.insertRecord(*makeRecord(RecordType::Note, QStringLiteral("hidden"), day, QTime(10, 0), false));

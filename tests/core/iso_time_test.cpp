@@ -10,10 +10,8 @@ namespace {
 TEST(IsoDateTime, TextsThatComeBackUnchanged)
 {
     const QStringList texts = {
-        QStringLiteral("2024-05-17T00:00:00.000"),
-        QStringLiteral("2024-05-17T10:11:12.123456"),
-        QStringLiteral("2024-05-17T10:11:12.000001"),
-        QStringLiteral("2024-02-29T23:59:59.999Z"),
+        QStringLiteral("2024-05-17T00:00:00.000"),     QStringLiteral("2024-05-17T10:11:12.123456"),
+        QStringLiteral("2024-05-17T10:11:12.000001"),  QStringLiteral("2024-02-29T23:59:59.999Z"),
         QStringLiteral("1999-12-31T08:00:00.000100Z"),
     };
     for (const QString &text : texts)

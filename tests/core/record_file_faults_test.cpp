@@ -44,7 +44,8 @@ std::optional<Contents> readBack(const QString &path, const std::vector<std::str
     return contents;
 }
 
-void store(const QString &path, const std::string &name, const std::string &content, Mode mode = Mode::ReadWrite)
+void store(const QString &path, const std::string &name, const std::string &content,
+           Mode mode = Mode::ReadWrite)
 {
     TextFileSystem fs(path, mode);
     fs.addOrUpdateEntry(q(name), q(content));
@@ -141,46 +142,46 @@ TEST_P(InterruptedStoreTest, FileReadsAsBeforeOrAfterWhereverTheSaveStops)
 
 INSTANTIATE_TEST_SUITE_P(
     RecordFile, InterruptedStoreTest,
-    ::testing::Values(
-        FaultCase{"NewRecordFile", [](const QString &) {}, Mode::CreateOnStore, "record", "{\"title\":\"new\"}"},
-        FaultCase{"HeaderOnlyFile", [](const QString &path) { TextFileSystem(path).close(); }, Mode::ReadWrite,
-                  "record", "{\"title\":\"first\"}"},
-        FaultCase{"RecordSavedAgain",
-                  [](const QString &path) { store(path, "record", "{\"title\":\"old\"}"); }, Mode::ReadWrite,
-                  "record", "{\"title\":\"a longer title than before\"}"},
-        FaultCase{"PictureAddedBehindRecord",
-                  [](const QString &path) { store(path, "record", "{\"title\":\"old\"}"); }, Mode::ReadWrite,
-                  "image", "aGVsbG8="},
-        FaultCase{"RecordSavedBehindPicture",
-                  [](const QString &path) {
-                      store(path, "record", "{\"title\":\"old\"}");
-                      store(path, "image", "aGVsbG8=");
-                  },
-                  Mode::CreateOnStore, "record", "{\"title\":\"é\"}"},
-        FaultCase{"HeaderFull",
-                  [](const QString &path) {
-                      store(path, "image", "aGVsbG8=");
-                      for (int i = 0; i < 62; ++i)
-                          store(path, "record", "{\"n\":" + std::to_string(i % 10) + "}");
-                  },
-                  Mode::ReadWrite, "record", "{\"n\":\"full\"}"},
-        FaultCase{"ManyDeadBytes",
-                  [](const QString &path) {
-                      store(path, "image", repeated('i', 100));
-                      for (int i = 0; i < 19; ++i)
-                          store(path, "record", repeated(char('a' + i), 3500));
-                  },
-                  Mode::ReadWrite, "record", repeated('z', 3500)},
-        FaultCase{"LeftoverOfAnEarlierStop",
-                  [](const QString &path) {
-                      store(path, "record", "{\"title\":\"old\"}");
-                      WriteFaults::Scope stop(1024 + 23 + 40);
-                      try {
-                          store(path, "record", "{\"title\":\"a title that never made it\"}");
-                      } catch (const IoError &) {
-                      }
-                  },
-                  Mode::ReadWrite, "record", "{}"}),
+    ::testing::Values(FaultCase{"NewRecordFile", [](const QString &) {}, Mode::CreateOnStore, "record",
+                                "{\"title\":\"new\"}"},
+                      FaultCase{"HeaderOnlyFile", [](const QString &path) { TextFileSystem(path).close(); },
+                                Mode::ReadWrite, "record", "{\"title\":\"first\"}"},
+                      FaultCase{"RecordSavedAgain",
+                                [](const QString &path) { store(path, "record", "{\"title\":\"old\"}"); },
+                                Mode::ReadWrite, "record", "{\"title\":\"a longer title than before\"}"},
+                      FaultCase{"PictureAddedBehindRecord",
+                                [](const QString &path) { store(path, "record", "{\"title\":\"old\"}"); },
+                                Mode::ReadWrite, "image", "aGVsbG8="},
+                      FaultCase{"RecordSavedBehindPicture",
+                                [](const QString &path) {
+                                    store(path, "record", "{\"title\":\"old\"}");
+                                    store(path, "image", "aGVsbG8=");
+                                },
+                                Mode::CreateOnStore, "record", "{\"title\":\"é\"}"},
+                      FaultCase{"HeaderFull",
+                                [](const QString &path) {
+                                    store(path, "image", "aGVsbG8=");
+                                    for (int i = 0; i < 62; ++i)
+                                        store(path, "record", "{\"n\":" + std::to_string(i % 10) + "}");
+                                },
+                                Mode::ReadWrite, "record", "{\"n\":\"full\"}"},
+                      FaultCase{"ManyDeadBytes",
+                                [](const QString &path) {
+                                    store(path, "image", repeated('i', 100));
+                                    for (int i = 0; i < 19; ++i)
+                                        store(path, "record", repeated(char('a' + i), 3500));
+                                },
+                                Mode::ReadWrite, "record", repeated('z', 3500)},
+                      FaultCase{"LeftoverOfAnEarlierStop",
+                                [](const QString &path) {
+                                    store(path, "record", "{\"title\":\"old\"}");
+                                    WriteFaults::Scope stop(1024 + 23 + 40);
+                                    try {
+                                        store(path, "record", "{\"title\":\"a title that never made it\"}");
+                                    } catch (const IoError &) {
+                                    }
+                                },
+                                Mode::ReadWrite, "record", "{}"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // A real full disk, as the kernel reports it, in the middle of a longer title.
@@ -217,7 +218,8 @@ TEST(RecordFileFullDisk, FailedCreateLeavesNoFile)
             EXPECT_THROW(store(path, "record", repeated('x', 100), mode), IoError);
         }
         EXPECT_FALSE(QFile::exists(path));
-        EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("note"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(
+            QDir(dir.filePath(QStringLiteral("note"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 }
 

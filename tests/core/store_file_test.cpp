@@ -165,13 +165,14 @@ TEST_F(TextFileSystemTest, RewritingTheLastEntryAppendsANewCopy)
         TextFileSystem fs(path);
         fs.addOrUpdateEntry(q("record"), q("abcdef"));
         const auto store = [&](const char *content) {
-            direct ? fs.updateLatestEntry(q("record"), q(content)) : fs.addOrUpdateEntry(q("record"), q(content));
+            direct ? fs.updateLatestEntry(q("record"), q(content))
+                   : fs.addOrUpdateEntry(q("record"), q(content));
         };
         store("xy");
         EXPECT_EQ(bytes(), header("record:1024:29 \nrecord:1053:25\n") + sep + "abcdef" + sep + "xy");
         store("abcdefgh");
-        EXPECT_EQ(bytes(), header("record:1024:29 \nrecord:1053:25 \nrecord:1078:31\n") + sep + "abcdef" + sep +
-                               "xy" + sep + "abcdefgh");
+        EXPECT_EQ(bytes(), header("record:1024:29 \nrecord:1053:25 \nrecord:1078:31\n") + sep + "abcdef" +
+                               sep + "xy" + sep + "abcdefgh");
         EXPECT_EQ(read(fs, "record"), "abcdefgh");
         EXPECT_EQ(fs.deadBytes(), 29 + 25);
         fs.close();

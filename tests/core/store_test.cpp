@@ -90,7 +90,8 @@ TEST(StoreInit, ExistingSettingsKeepTheirKeysAndOrder)
 {
     QTemporaryDir tmp;
     const QString dir = tmp.path();
-    writeAll(dir + QStringLiteral("/store.json"), R"({"record_dir":"./records","zz":[1,{"b":2,"a":1}],"id":"x"})");
+    writeAll(dir + QStringLiteral("/store.json"),
+             R"({"record_dir":"./records","zz":[1,{"b":2,"a":1}],"id":"x"})");
 
     QStringList themes;
     Store store(dir, tmp.path() + QStringLiteral("/i.db"));
@@ -242,9 +243,11 @@ TEST(StoreRecords, EveryTypeRoundTripsThroughItsFile)
     records.push_back(std::make_shared<Project>());
     // Person needs its names; set them without scheduling saves.
     {
-        Json json = Json::parse(toStd(QStringLiteral(R"({"_id":"%1","_title":"Smith, Anna","_type":"person","_path":"",
+        Json json = Json::parse(
+            toStd(QStringLiteral(R"({"_id":"%1","_title":"Smith, Anna","_type":"person","_path":"",
             "firstName":"Anna","lastName":"Smith","middleName":"","workTitle":"","company":"","email":"a@b.c",
-            "workPhone":"","mobilePhone":"","website":"","birthday":"","notes":""})").arg(person->id())));
+            "workPhone":"","mobilePhone":"","website":"","birthday":"","notes":""})")
+                      .arg(person->id())));
         person->fromJson(toQString(json.dump()));
     }
 
@@ -258,8 +261,8 @@ TEST(StoreRecords, EveryTypeRoundTripsThroughItsFile)
         temp.store().storeRecord(*record);
 
         const QString file = temp.store().recordFilePath(record->type(), record->id());
-        EXPECT_TRUE(file.endsWith(QStringLiteral("/./records/") + record->type() + QLatin1Char('/') + record->id()
-                                  + QStringLiteral(".dat")));
+        EXPECT_TRUE(file.endsWith(QStringLiteral("/./records/") + record->type() + QLatin1Char('/') +
+                                  record->id() + QStringLiteral(".dat")));
         EXPECT_TRUE(QFileInfo::exists(file));
 
         const std::shared_ptr<KSRecord> back = temp.store().getRecord(record->id());
@@ -304,7 +307,8 @@ TEST(StoreRecords, PictureIsASecondEntryOfTheRecordFile)
     TempStore temp;
     auto task = makeTask(QStringLiteral("With picture"));
     temp.store().storeRecord(*task);
-    const QString picture = QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    const QString picture = QStringLiteral(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
     temp.store().storeAttachment(task->id(), picture);
     EXPECT_EQ(temp.store().getAttachment(task->id()), picture);
     EXPECT_EQ(temp.store().getRecord(task->id())->toJson(), task->toJson());
@@ -315,7 +319,8 @@ TEST(StoreRecords, PictureIsASecondEntryOfTheRecordFile)
     temp.store().storeRecord(*task);
     EXPECT_EQ(QFileInfo(file).size(), size + 23 + task->toJson().toUtf8().size());
     TextFileSystem tfs(file);
-    EXPECT_GT(tfs.entries().at(QStringLiteral("record")).offset, tfs.entries().at(QStringLiteral("image")).offset);
+    EXPECT_GT(tfs.entries().at(QStringLiteral("record")).offset,
+              tfs.entries().at(QStringLiteral("image")).offset);
     tfs.close();
     EXPECT_EQ(temp.store().getAttachment(task->id()), picture);
     // Read in two steps, as a worker thread does: the same text, as stored.
@@ -350,7 +355,8 @@ TEST(StoreListings, RowsWithoutFilesHealThemselves)
     const QString lostId = lost->id();
     lost.reset();
 
-    const auto day = temp.store().getRecordsByDate(kept->createYear(), kept->createMonth(), kept->createDay());
+    const auto day =
+        temp.store().getRecordsByDate(kept->createYear(), kept->createMonth(), kept->createDay());
     ASSERT_EQ(day.size(), 1u);
     EXPECT_EQ(day[0]->id(), kept->id());
     EXPECT_EQ(temp.store().getIndexRecord(lostId), nullptr);
@@ -421,9 +427,9 @@ TEST(StorePaths, UnsafeTypesAndIdsAreRefused)
         Task task;
         task.assignType(c.type);
         task.assignId(c.id);
-        EXPECT_THROW(temp.store().storeRecord(task), PathError) << c.type.toStdString() << " " << c.id.toStdString();
+        EXPECT_THROW(temp.store().storeRecord(task), PathError)
+            << c.type.toStdString() << " " << c.id.toStdString();
         EXPECT_THROW(temp.store().loadFile(task), PathError);
-
     }
     EXPECT_EQ(filesBelow(QFileInfo(temp.dir()).path()), before);
 }
@@ -474,9 +480,8 @@ protected:
         // Files that cannot be used; the walk must go on past each.
         writeAll(recordDir + QStringLiteral("/task/00-garbage.dat"), QByteArray("\x01\x02garbage", 9));
         testsupport::writeRecordFileByHand(recordDir + QStringLiteral("/task/01-badjson.dat"), "{not json");
-        testsupport::writeRecordFileByHand(
-            recordDir + QStringLiteral("/task/02-badtype.dat"),
-            R"({"_id":"x","_title":"t","_type":"../evil","_path":""})");
+        testsupport::writeRecordFileByHand(recordDir + QStringLiteral("/task/02-badtype.dat"),
+                                           R"({"_id":"x","_title":"t","_type":"../evil","_path":""})");
         writeAll(recordDir + QStringLiteral("/task/03-empty.dat"), QByteArray(1024, ' '));
         writeAll(recordDir + QStringLiteral("/task/readme.txt"), "not a record");
     }
@@ -639,7 +644,8 @@ TEST(StoreCompletedLists, AnswerFromStoresRebuildsAndOldIndexesAlike)
     };
     const auto expectLists = [&](const char *when) {
         SCOPED_TRACE(when);
-        EXPECT_EQ(titles(RecordType::Task, false, tags), (QStringList{QStringLiteral("Older"), QStringLiteral("Open")}));
+        EXPECT_EQ(titles(RecordType::Task, false, tags),
+                  (QStringList{QStringLiteral("Older"), QStringLiteral("Open")}));
         EXPECT_EQ(titles(RecordType::Task, true, tags), (QStringList{QStringLiteral("Done")}));
         EXPECT_EQ(titles(RecordType::Project, false, {}), (QStringList{QStringLiteral("Project")}));
         EXPECT_EQ(titles(RecordType::Project, true, {}), (QStringList{QStringLiteral("Finished")}));
@@ -649,7 +655,8 @@ TEST(StoreCompletedLists, AnswerFromStoresRebuildsAndOldIndexesAlike)
     // Completing a task moves it at its next store.
     older->setCompleted(true);
     store.storeRecord(*older);
-    EXPECT_EQ(titles(RecordType::Task, true, tags), (QStringList{QStringLiteral("Older"), QStringLiteral("Done")}));
+    EXPECT_EQ(titles(RecordType::Task, true, tags),
+              (QStringList{QStringLiteral("Older"), QStringLiteral("Done")}));
     older->setCompleted(false);
     store.storeRecord(*older);
 
@@ -709,7 +716,8 @@ TEST_F(RebuildTest, ARecordStoredWhileTheRebuildRunsKeepsItsNewRow)
     std::unique_ptr<IndexBuildJob> job(store.buildIndex());
     QSignalSpy finished(job.get(), &IndexBuildJob::finished);
     bool walked = false;
-    QObject::connect(job.get(), &IndexBuildJob::progress, [&](int done, int total) { walked = done == total; });
+    QObject::connect(job.get(), &IndexBuildJob::progress,
+                     [&](int done, int total) { walked = done == total; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return walked; }, 10000));
     writer->exec("ROLLBACK");
     writer.reset();
@@ -742,7 +750,8 @@ TEST_F(RebuildTest, StoreRebuildRunsOffTheCallingThreadAndReportsItsEnd)
     const auto tasks = _temp.store().getRecordsByType(RecordType::Task);
     EXPECT_EQ(tasks.size(), 3u);
     for (const auto &t : tasks)
-        EXPECT_EQ(_temp.store().getIndexRecord(t->id())->path(), QStringLiteral("task/") + t->id() + QStringLiteral(".dat"));
+        EXPECT_EQ(_temp.store().getIndexRecord(t->id())->path(),
+                  QStringLiteral("task/") + t->id() + QStringLiteral(".dat"));
 
     // Stores after the rebuild reach the new index.
     auto task = makeTask(QStringLiteral("After rebuild"));

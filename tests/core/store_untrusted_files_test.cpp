@@ -88,7 +88,8 @@ TEST(UntrustedRecordFiles, ReadErrorsNameTheRecordAndItsFile)
         testsupport::writeRecordFileByHand(path, bytes);
         const std::optional<std::string> failure = readFailure(store, id);
         ASSERT_TRUE(failure) << c.what;
-        EXPECT_NE(failure->find(QString(QStringLiteral("Cannot read ") + where).toStdString()), std::string::npos)
+        EXPECT_NE(failure->find(QString(QStringLiteral("Cannot read ") + where).toStdString()),
+                  std::string::npos)
             << c.what << ": " << *failure;
         EXPECT_NE(failure->find(c.reason), std::string::npos) << c.what << ": " << *failure;
     }
@@ -200,8 +201,8 @@ TEST(UntrustedRecordFiles, RecordFolderMustStayInsideTheSet)
         bool allowed;
     };
     const std::vector<Case> cases = {
-        {"./records", true},      {"records", true},  {"./data/records", true}, {"./records/", true},
-        {"../x", false},          {"..", false},      {"./../x", false},        {"records/../../x", false},
+        {"./records", true},       {"records", true}, {"./data/records", true}, {"./records/", true},
+        {"../x", false},           {"..", false},     {"./../x", false},        {"records/../../x", false},
         {"/tmp/elsewhere", false}, {"", false},
     };
     for (const Case &c : cases) {
@@ -216,8 +217,9 @@ TEST(UntrustedRecordFiles, RecordFolderMustStayInsideTheSet)
             Note note;
             note.assignTitle(QStringLiteral("Inside"));
             store.storeRecord(note);
-            EXPECT_TRUE(QFileInfo(store.recordFilePath(note.type(), note.id())).canonicalFilePath().startsWith(
-                QFileInfo(set).canonicalFilePath() + QLatin1Char('/')))
+            EXPECT_TRUE(QFileInfo(store.recordFilePath(note.type(), note.id()))
+                            .canonicalFilePath()
+                            .startsWith(QFileInfo(set).canonicalFilePath() + QLatin1Char('/')))
                 << c.recordDir;
         } else {
             EXPECT_THROW(store.init(), PathError) << c.recordDir;
@@ -255,8 +257,9 @@ TEST(UntrustedRecordFiles, LikeWildcardsInSearchTextAreLiteral)
         {"e_c", {QStringLiteral("snake_case")}},
         {"\\", {QStringLiteral("back\\slash")}},
         {"0 d", {QStringLiteral("50 done")}},
-        {"", {QStringLiteral("100% done"), QStringLiteral("50 done"), QStringLiteral("Plain"),
-              QStringLiteral("back\\slash"), QStringLiteral("snake_case")}},
+        {"",
+         {QStringLiteral("100% done"), QStringLiteral("50 done"), QStringLiteral("Plain"),
+          QStringLiteral("back\\slash"), QStringLiteral("snake_case")}},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -274,7 +277,8 @@ TEST(UntrustedRecordFiles, RecordSetIdsNameOnlyFilesInTheIndexFolder)
               QStringLiteral("/p/indexes/a1-b2.db"));
     for (const QString &id : {QStringLiteral("../../../victim"), QStringLiteral("a/b"), QString(),
                               QStringLiteral(".."), QStringLiteral("x\ny")})
-        EXPECT_THROW(RecordPaths::indexDbPath(QStringLiteral("/p/indexes"), id), PathError) << id.toStdString();
+        EXPECT_THROW(RecordPaths::indexDbPath(QStringLiteral("/p/indexes"), id), PathError)
+            << id.toStdString();
 }
 
 } // namespace

@@ -347,7 +347,8 @@ TEST_F(SettingsDialogTest, IconsOfTheOpenDialogFollowAThemeChange)
     ASSERT_NE(close, nullptr);
     for (const char *name : {"dark", "red", "blue"}) {
         SCOPED_TRACE(name);
-        general()->themeSelector()->setCurrentIndex(general()->themeSelector()->findText(QString::fromLatin1(name)));
+        general()->themeSelector()->setCurrentIndex(
+            general()->themeSelector()->findText(QString::fromLatin1(name)));
         ASSERT_EQ(AppState::instance().themeName(), QString::fromLatin1(name));
         EXPECT_EQ(iconColour(close->icon()), iconColorFor(themeData(QString::fromLatin1(name))).rgb());
     }
@@ -531,7 +532,8 @@ TEST_F(BuildIndexTest, AFailingRebuildIsLoggedAndNotAnnounced)
     QTest::mouseClick(general()->buildIndexButton(), Qt::LeftButton);
 
     // The rebuild fails when it puts the new index in place, off the UI thread.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CustomLogPrinter::errorNotifier().value().has_value(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return CustomLogPrinter::errorNotifier().value().has_value(); }, 10000));
     EXPECT_TRUE(CustomLogPrinter::errorNotifier().value()->contains(store.indexDbPath()))
         << CustomLogPrinter::errorNotifier().value()->toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return general()->buildIndexButton()->isEnabled(); }, 10000));

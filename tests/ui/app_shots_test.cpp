@@ -61,7 +61,8 @@ TEST(AppShots, MainWindowInEveryTheme)
             shot = window->grab();
             QPainter painter(&shot);
             const QPixmap dialogShot = dialog->grab();
-            const QPoint at((shot.width() - dialogShot.width()) / 2, (shot.height() - dialogShot.height()) / 2);
+            const QPoint at((shot.width() - dialogShot.width()) / 2,
+                            (shot.height() - dialogShot.height()) / 2);
             painter.setClipRegion(dialog->mask().translated(at));
             painter.drawPixmap(at, dialogShot);
         }

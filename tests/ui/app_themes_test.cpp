@@ -423,7 +423,8 @@ TEST_F(AppThemesTest, RulesAreKeyedToTheirTheme)
         {"QWidget#Host:hover QLabel:disabled", "QWidget#Host:hover QLabel[theme=\"dark\"]:disabled"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(keyedToTheme(QString::fromLatin1(c.selector), QStringLiteral("dark")), QString::fromLatin1(c.keyed));
+        EXPECT_EQ(keyedToTheme(QString::fromLatin1(c.selector), QStringLiteral("dark")),
+                  QString::fromLatin1(c.keyed));
 
     // A widget of one theme takes none of another theme's colours.
     const ThemeData &green = themeData(QStringLiteral("green"));
@@ -484,7 +485,9 @@ TEST_F(AppThemesTest, WidgetsOutOfViewPaintTheNewThemeFromTheirFirstPicture)
         const QPoint at = frame->mapTo(&window, QPoint(frame->width() / 2, frame->height() / 2));
         return screen.pixelColor(at * screen.devicePixelRatio());
     };
-    const auto cardColour = [](const ThemeData &t) { return t.card ? t.card->backgroundColor : t.cardBackground; };
+    const auto cardColour = [](const ThemeData &t) {
+        return t.card ? t.card->backgroundColor : t.cardBackground;
+    };
 
     for (const QString &name : {QStringLiteral("dark"), QStringLiteral("green"), QStringLiteral("dark")}) {
         SCOPED_TRACE(name.toStdString());

@@ -126,7 +126,10 @@ protected:
         FAIL() << "no result titled " << title.toStdString();
     }
 
-    static RecordViewDialog *openRecordDialog() { return qobject_cast<RecordViewDialog *>(ModalSheet::current()); }
+    static RecordViewDialog *openRecordDialog()
+    {
+        return qobject_cast<RecordViewDialog *>(ModalSheet::current());
+    }
 
     testsupport::TempProfile _profile;
     testsupport::TempStore _set;

@@ -45,8 +45,8 @@ TEST(DragAndDropImageController, ValueReadsBackAsSetForEveryEncoderOutput)
 {
     // What an RFC 4648 encoder writes for inputs of every padding length,
     // bytes that are not text included.
-    const std::vector<QByteArray> inputs = {QByteArray(), "f", "fo", "foo", "foob", QByteArray("\x00\xff\xfe\x80", 4),
-                                            QByteArray(1000, '\xfb')};
+    const std::vector<QByteArray> inputs = {
+        QByteArray(), "f", "fo", "foo", "foob", QByteArray("\x00\xff\xfe\x80", 4), QByteArray(1000, '\xfb')};
     for (const QByteArray &input : inputs) {
         const QString text = QString::fromLatin1(input.toBase64());
         SCOPED_TRACE(text.left(20).toStdString());

@@ -707,10 +707,10 @@ TEST_F(ListFramesTest, EmptySearchListsEverythingAPageAtATimeAndTheLastSearchWin
     frame->_performSearch(QStringLiteral("Note 12"));
     QTest::qWait(50);
     EXPECT_EQ(titlesOf(frame->resultsModel()),
-              (QStringList{QStringLiteral("Note 120"), QStringLiteral("Note 121"),
-                           QStringLiteral("Note 122"), QStringLiteral("Note 123"), QStringLiteral("Note 124"),
-                           QStringLiteral("Note 125"), QStringLiteral("Note 126"), QStringLiteral("Note 127"),
-                           QStringLiteral("Note 128"), QStringLiteral("Note 129")}));
+              (QStringList{QStringLiteral("Note 120"), QStringLiteral("Note 121"), QStringLiteral("Note 122"),
+                           QStringLiteral("Note 123"), QStringLiteral("Note 124"), QStringLiteral("Note 125"),
+                           QStringLiteral("Note 126"), QStringLiteral("Note 127"), QStringLiteral("Note 128"),
+                           QStringLiteral("Note 129")}));
 }
 
 // A search that finds more than a screenful shows the first page at once

@@ -96,8 +96,7 @@ protected:
     Store &store() { return AppState::instance().store(); }
 
     // Stores a record created on the given local day.
-    template <typename T>
-    std::shared_ptr<T> storeOn(const QDate &day, const QString &title, int hour = 10)
+    template <typename T> std::shared_ptr<T> storeOn(const QDate &day, const QString &title, int hour = 10)
     {
         auto record = std::make_shared<T>();
         record->assignTitle(title);
@@ -128,8 +127,9 @@ protected:
 
 TEST_F(MainWindowTest, RailHasSixDestinationsAndPagesStartAnew)
 {
-    const QStringList labels = {QStringLiteral("Journal"), QStringLiteral("Search"), QStringLiteral("People"),
-                                QStringLiteral("Orgs"),    QStringLiteral("Tasks"),  QStringLiteral("Projects")};
+    const QStringList labels = {QStringLiteral("Journal"), QStringLiteral("Search"),
+                                QStringLiteral("People"),  QStringLiteral("Orgs"),
+                                QStringLiteral("Tasks"),   QStringLiteral("Projects")};
     for (int i = 0; i < labels.size(); ++i) {
         QToolButton *button = screen()->railButton(i);
         ASSERT_NE(button, nullptr);
@@ -324,10 +324,12 @@ TEST_F(MainWindowTest, SwitchingTheRecordSetRetitlesAndReloads)
     reloadJournal();
     EXPECT_EQ(journalTitles(), QStringList{QStringLiteral("In the first set")});
 
-    RecordSet second{newUuid(), QStringLiteral("Second"), AppConfig::configPath() + QStringLiteral("/records/second")};
+    RecordSet second{newUuid(), QStringLiteral("Second"),
+                     AppConfig::configPath() + QStringLiteral("/records/second")};
     AppConfig::setRecordSet(second);
     {
-        Store other(second.path, AppConfig::indexDBDir() + QLatin1Char('/') + second.id + QStringLiteral(".db"));
+        Store other(second.path,
+                    AppConfig::indexDBDir() + QLatin1Char('/') + second.id + QStringLiteral(".db"));
         other.init();
         Note note;
         note.assignTitle(QStringLiteral("In the second set"));
@@ -358,7 +360,8 @@ TEST_F(MainWindowTest, SwitchingToASetWhoseFolderIsMissingAsksFirst)
     const QString firstPath = store().path();
     const QString firstId = AppConfig::currentRecordSetId();
     const QString titleBefore = _window->windowTitle();
-    RecordSet gone{newUuid(), QStringLiteral("Gone"), AppConfig::configPath() + QStringLiteral("/records/gone")};
+    RecordSet gone{newUuid(), QStringLiteral("Gone"),
+                   AppConfig::configPath() + QStringLiteral("/records/gone")};
     AppConfig::setRecordSet(gone);
     QTemporaryDir moved;
     MissingFolderSheet::directoryPickerForTesting = [&] { return std::optional<QString>(moved.path()); };
@@ -394,7 +397,8 @@ TEST_F(MainWindowTest, SwitchingToASetWhoseFolderIsMissingAsksFirst)
         }
         MissingFolderSheet *sheet = choose();
         ASSERT_NE(sheet, nullptr) << c.answer;
-        EXPECT_TRUE(sheet->messageLabel()->text().contains(QStringLiteral("\"Gone\" is missing"))) << c.answer;
+        EXPECT_TRUE(sheet->messageLabel()->text().contains(QStringLiteral("\"Gone\" is missing")))
+            << c.answer;
         EXPECT_FALSE(QFileInfo::exists(gone.path)) << c.answer;
         EXPECT_EQ(store().path(), firstPath) << c.answer;
 
@@ -668,7 +672,8 @@ TEST_F(MainWindowTest, CorruptRecordFileInTheDayGivesTheBanner)
     // answering with the live object.
     const QString noteId = note->id();
     note.reset();
-    const QByteArray garbage = QByteArray("record:1024:40\n").leftJustified(1024, ' ') + QByteArray(40, '\xff');
+    const QByteArray garbage =
+        QByteArray("record:1024:40\n").leftJustified(1024, ' ') + QByteArray(40, '\xff');
     testsupport::writeAll(file, garbage);
 
     QTest::mouseClick(journal()->nextButton(), Qt::LeftButton);

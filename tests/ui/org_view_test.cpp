@@ -248,16 +248,19 @@ TEST_F(OrgCardTest, MembersAreAddedTwiceAndRemovedTogether)
     EXPECT_EQ(targets(*org, LinkTag::Member), (QStringList{anna->id(), carl->id(), anna->id()}));
     EXPECT_EQ(members->titles(), (QStringList{QStringLiteral("Smith, Anna"), QStringLiteral("Brown, Carl"),
                                               QStringLiteral("Smith, Anna")}));
-    ASSERT_TRUE(waitFor([&] { return store().getLinksBySourceAndTargetId(org->id(), LinkTag::Member).size() == 2; }));
+    ASSERT_TRUE(
+        waitFor([&] { return store().getLinksBySourceAndTargetId(org->id(), LinkTag::Member).size() == 2; }));
 
     // Cancelling adds nothing.
     QTest::mouseClick(members->addButton(), Qt::LeftButton);
-    QTest::mouseClick(qobject_cast<SearchRecordDialog *>(ModalSheet::current())->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<SearchRecordDialog *>(ModalSheet::current())->cancelButton(),
+                      Qt::LeftButton);
     EXPECT_EQ(org->getLinksByTag(LinkTag::Member).size(), 3u);
 
     // Tapping a member opens them.
-    auto *title = members->list()->itemWidget(members->list()->item(1))->findChild<QPushButton *>(
-        QStringLiteral("MemberTitle"));
+    auto *title = members->list()
+                      ->itemWidget(members->list()->item(1))
+                      ->findChild<QPushButton *>(QStringLiteral("MemberTitle"));
     ASSERT_NE(title, nullptr);
     QTest::mouseClick(title, Qt::LeftButton);
     RecordViewDialog *opened = openRecordDialog();
@@ -295,5 +298,6 @@ TEST_F(OrgCardTest, MembersListFollowsStoresOfTheOrganisation)
     ASSERT_NE(tab, nullptr);
     // A member added elsewhere (another card of the same organisation).
     org->addLink(link(*anna, LinkTag::Member));
-    ASSERT_TRUE(waitFor([&] { return tab->members()->titles() == QStringList{QStringLiteral("Smith, Anna")}; }));
+    ASSERT_TRUE(
+        waitFor([&] { return tab->members()->titles() == QStringList{QStringLiteral("Smith, Anna")}; }));
 }

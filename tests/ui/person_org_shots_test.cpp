@@ -97,7 +97,8 @@ TEST_F(CardShots, PersonAndOrganisationCardsInLightAndDark)
     auto holding = add<Organization>(QStringLiteral("Acme Holding"));
     auto org = std::make_shared<Organization>();
     org->assignTitle(QStringLiteral("Acme Labs"));
-    org->setDescription(QStringLiteral("Research arm of Acme.\nBuilds the prototypes and runs the test bench."));
+    org->setDescription(
+        QStringLiteral("Research arm of Acme.\nBuilds the prototypes and runs the test bench."));
     org->assignLinks({link(*holding, LinkTag::ParentOrg), link(*anna, LinkTag::Member),
                       link(*carl, LinkTag::Member), link(*zoe, LinkTag::Member)});
     store().storeRecord(*org);
@@ -114,8 +115,8 @@ TEST_F(CardShots, PersonAndOrganisationCardsInLightAndDark)
         applyTheme(themeData(theme));
 
         RecordView *person = openCard(anna);
-        auto *form = qobject_cast<PersonForm *>(
-            qobject_cast<QScrollArea *>(tabsOf(person)->widget(0))->widget());
+        auto *form =
+            qobject_cast<PersonForm *>(qobject_cast<QScrollArea *>(tabsOf(person)->widget(0))->widget());
         ASSERT_TRUE(waitFor([&] { return form->picture()->shows() == DragAndDropImage::Shows::Picture; }));
         shoot(person, QStringLiteral("person-form-") + theme);
         tabsOf(person)->setCurrentIndex(2);

@@ -146,8 +146,9 @@ TEST_F(PersonCardTest, CardHasItsFiveTabsWithTheFormFirstAndAnUntypeableTitle)
     QStringList labels;
     for (int i = 0; i < tabs->count(); ++i)
         labels.append(tabs->tabText(i));
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Person"), QStringLiteral("Notes"), QStringLiteral("Meetings"),
-                                   QStringLiteral("Attachments"), QStringLiteral("Links")}));
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("Person"), QStringLiteral("Notes"), QStringLiteral("Meetings"),
+                           QStringLiteral("Attachments"), QStringLiteral("Links")}));
     EXPECT_EQ(tabs->currentIndex(), 0);
     PersonForm *form = formOf(card);
     ASSERT_NE(form, nullptr);
@@ -227,7 +228,8 @@ TEST_F(PersonCardTest, EachFieldWritesItsPropertyAndTheTitleFollowsTheNames)
 
     // What was typed reached the record file.
     const auto stored = std::dynamic_pointer_cast<Person>(KSRecord::getRecord(
-        store().loadFile(*person)->readEntry(QStringLiteral("record")).value_or(QString()), RecordType::Person));
+        store().loadFile(*person)->readEntry(QStringLiteral("record")).value_or(QString()),
+        RecordType::Person));
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->company(), QStringLiteral("x1"));
     EXPECT_EQ(stored->website(), QStringLiteral("x1"));
@@ -454,7 +456,8 @@ TEST_F(PersonCardTest, BirthdayIsSetThroughThePicker)
 
     // Dismissing the picker changes nothing.
     QTest::keyClick(picker, Qt::Key_Escape);
-    EXPECT_TRUE(waitFor([&] { return form->birthdayPicker() == nullptr || !form->birthdayPicker()->isVisible(); }));
+    EXPECT_TRUE(
+        waitFor([&] { return form->birthdayPicker() == nullptr || !form->birthdayPicker()->isVisible(); }));
     EXPECT_TRUE(person->birthday().isEmpty());
 
     // Picking a day with the keyboard, as a user would: select and confirm.
@@ -467,7 +470,8 @@ TEST_F(PersonCardTest, BirthdayIsSetThroughThePicker)
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(form->birthday()->text(), QStringLiteral("1984-02-29"));
     EXPECT_EQ(person->birthday(), QStringLiteral("1984-02-29"));
-    EXPECT_TRUE(waitFor([&] { return form->birthdayPicker() == nullptr || !form->birthdayPicker()->isVisible(); }));
+    EXPECT_TRUE(
+        waitFor([&] { return form->birthdayPicker() == nullptr || !form->birthdayPicker()->isVisible(); }));
 
     // The picker opens on the birthday already set; a click picks a day.
     QTest::mouseClick(form->birthdayButton(), Qt::LeftButton);
@@ -556,7 +560,8 @@ TEST_F(PersonCardTest, DroppedPictureIsStoredAndReadsBackTheSameBytes)
     EXPECT_EQ(form->picture()->displayedImage().pixelColor(5, 5), QColor(Qt::blue));
 
     // The "record" entry is untouched by the picture.
-    EXPECT_EQ(KSRecord::getRecord(*store().loadFile(*person)->readEntry(QStringLiteral("record")), RecordType::Person)
+    EXPECT_EQ(KSRecord::getRecord(*store().loadFile(*person)->readEntry(QStringLiteral("record")),
+                                  RecordType::Person)
                   ->title(),
               QStringLiteral("Smith, Anna"));
 
@@ -650,7 +655,8 @@ TEST_F(PersonCardTest, UnusablePictureFilesLeaveThePictureAndSayWhy)
         {huge, QStringLiteral("The picture huge.png is too large: 50.0 MB, at most 50 MB")},
         {_files.filePath(QStringLiteral("missing.png")),
          QStringLiteral("Could not read the picture missing.png: No such file or directory")},
-        {writeFile(QStringLiteral("empty.png"), QByteArray()), QStringLiteral("The picture empty.png is empty")},
+        {writeFile(QStringLiteral("empty.png"), QByteArray()),
+         QStringLiteral("The picture empty.png is empty")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -703,7 +709,8 @@ TEST_F(PersonCardTest, MeetingsTabListsTheActiveMeetingsAttendedAndOpensThem)
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Title"));
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Date"));
     const int kickoffRow = model->idAt(0) == kickoff->id() ? 0 : 1;
-    EXPECT_EQ(model->index(kickoffRow, MeetingsModel::DateColumn).data().toString(), QStringLiteral("03/05/2024"));
+    EXPECT_EQ(model->index(kickoffRow, MeetingsModel::DateColumn).data().toString(),
+              QStringLiteral("03/05/2024"));
     EXPECT_EQ(model->index(1 - kickoffRow, MeetingsModel::DateColumn).data().toString(),
               QStringLiteral("11/20/2024"));
     EXPECT_TRUE(model->index(0, MeetingsModel::TitleColumn).data(Qt::FontRole).value<QFont>().underline());

@@ -20,7 +20,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QScrollArea>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
@@ -33,6 +32,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -382,7 +382,7 @@ TEST_F(EditorTest, ThemeChangeRecoloursLinksAndReportsNothing)
     load(doc);
     const QColor before = QGuiApplication::palette().link().color();
     const QString other = AppState::instance().themeName() == QStringLiteral("dark") ? QStringLiteral("blue")
-                                                                                   : QStringLiteral("dark");
+                                                                                     : QStringLiteral("dark");
     applyTheme(themeData(other));
     AppState::instance().setThemeData(other);
 
@@ -1044,8 +1044,8 @@ TEST_F(EditorTest, NewLinesAndPastedPlainTextDoNotContinueALink)
 {
     const QString linkAtEnd = QStringLiteral(
         R"([{"insert":"see "},{"insert":"docs","attributes":{"link":"https://example.com/d"}},{"insert":"\n"}])");
-    const QString redAtEnd =
-        QStringLiteral(R"([{"insert":"see "},{"insert":"red","attributes":{"color":"#FFFF0000"}},{"insert":"\n"}])");
+    const QString redAtEnd = QStringLiteral(
+        R"([{"insert":"see "},{"insert":"red","attributes":{"color":"#FFFF0000"}},{"insert":"\n"}])");
     const auto paste = [this](const QString &plain) {
         QApplication::clipboard()->setText(plain);
         QTest::keyClick(text(), Qt::Key_V, Qt::ControlModifier);
@@ -1126,7 +1126,8 @@ TEST_F(EditorTest, ShowToolbarButtonCoversNoOtherControl)
                 << "covered by " << (hit ? hit->objectName().toStdString() : "nothing");
         }
     }
-    QTest::mouseClick(editor->findBar()->findChild<QToolButton *>(QStringLiteral("FindClose")), Qt::LeftButton);
+    QTest::mouseClick(editor->findBar()->findChild<QToolButton *>(QStringLiteral("FindClose")),
+                      Qt::LeftButton);
     EXPECT_FALSE(editor->findBar()->isVisible());
 }
 

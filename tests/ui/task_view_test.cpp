@@ -31,6 +31,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -415,6 +416,34 @@ TEST_F(TaskCardTest, DueDateTakesAClickedDayAndDismissingChangesNothing)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(day).center());
     EXPECT_EQ(*task->dueDate(), IsoDateTime::local(QDate(2024, 5, 28)));
     EXPECT_EQ(tab->dueDateField()->text(), QStringLiteral("2024-05-28"));
+}
+
+TEST_F(TaskCardTest, TheDueDatePickerOpensFromTheKeyboard)
+{
+    auto task = storedTask([](Json &o) { o["dueDate"] = "2024-05-17T00:00:00.000"; });
+    DetailsTab *tab = details(addCard(task));
+    ASSERT_NE(tab, nullptr);
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    } cases[] = {{Qt::Key_Return, Qt::NoModifier, true}, {Qt::Key_Enter, Qt::KeypadModifier, true},
+                 {Qt::Key_Space, Qt::NoModifier, true},  {Qt::Key_F4, Qt::NoModifier, true},
+                 {Qt::Key_Down, Qt::AltModifier, true},  {Qt::Key_A, Qt::NoModifier, false},
+                 {Qt::Key_Down, Qt::NoModifier, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        tab->dueDateField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tab->dueDateField(), c.key, c.modifiers);
+        EXPECT_EQ(tab->datePicker() != nullptr, c.opens);
+        if (DatePicker *picker = tab->datePicker()) {
+            QTest::keyClick(calendarView(picker), Qt::Key_Escape);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ASSERT_EQ(tab->datePicker(), nullptr);
+    }
+    EXPECT_EQ(tab->dueDateField()->text(), QStringLiteral("2024-05-17"));
 }
 
 TEST_F(TaskCardTest, DurationFollowsTheNumberTypedAndIgnoresOtherText)

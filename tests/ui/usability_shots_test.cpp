@@ -89,8 +89,9 @@ TEST_F(UsabilityShots, EmptyDayAndRecordSetDialogOverANote)
     save(_window.get(), QStringLiteral("empty_day"));
     SimpleEditor *editor = noteEditor();
     editor->textEdit()->setFocus();
-    QTest::keyClicks(editor->textEdit(), QStringLiteral("Notes of the kick-off meeting, with the long line of text "
-                                                        "that the dialog lies over."));
+    QTest::keyClicks(editor->textEdit(),
+                     QStringLiteral("Notes of the kick-off meeting, with the long line of text "
+                                    "that the dialog lies over."));
     _window->mainScreen()->_showRecordSetDialog();
     save(_window.get(), QStringLiteral("record_set_dialog"));
     if (auto *dialog = qobject_cast<RecordSetDialog *>(QApplication::activeModalWidget()))

@@ -70,7 +70,9 @@ QString dayText(const QDate &day)
 double contrast(const QColor &a, const QColor &b)
 {
     const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a);
@@ -125,7 +127,8 @@ QStringList unnamedControls(QWidget *root)
         if (!control || qobject_cast<QComboBox *>(w->parentWidget()))
             continue;
         if (accessibleName(w).trimmed().isEmpty())
-            unnamed << QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+            unnamed << QStringLiteral("%1 (%2)").arg(w->objectName(),
+                                                     QString::fromLatin1(w->metaObject()->className()));
     }
     return unnamed;
 }
@@ -228,12 +231,15 @@ TEST_F(WindowTest, RememberedSizeIsKeptInsideTheScreen)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        AppConfig::setValue({QStringLiteral("window"), QStringLiteral("width")}, MainScreen::sizeText(c.remembered.width()));
-        AppConfig::setValue({QStringLiteral("window"), QStringLiteral("height")}, MainScreen::sizeText(c.remembered.height()));
+        AppConfig::setValue({QStringLiteral("window"), QStringLiteral("width")},
+                            MainScreen::sizeText(c.remembered.width()));
+        AppConfig::setValue({QStringLiteral("window"), QStringLiteral("height")},
+                            MainScreen::sizeText(c.remembered.height()));
         Tessary window;
         const QSize expected = c.remembered.boundedTo(available.size()).expandedTo(window.minimumSize());
         EXPECT_EQ(window.size(), expected);
-        EXPECT_TRUE(available.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y();
+        EXPECT_TRUE(available.contains(window.geometry()))
+            << window.geometry().x() << "," << window.geometry().y();
     }
 }
 
@@ -267,11 +273,13 @@ TEST_F(WindowTest, AtItsSmallestTheRailAndTheHeaderDoNotCollide)
             // What the widget draws must fit it: a label narrower than its
             // text overlaps its neighbours' space in the user's eyes.
             if (qobject_cast<QLabel *>(group[i])) {
-                EXPECT_GE(group[i]->width(), group[i]->minimumSizeHint().width()) << group[i]->objectName().toStdString();
+                EXPECT_GE(group[i]->width(), group[i]->minimumSizeHint().width())
+                    << group[i]->objectName().toStdString();
             }
             for (int j = i + 1; j < group.size(); ++j)
                 EXPECT_FALSE(a.intersects(rectIn(group[j], _window.get())))
-                    << group[i]->objectName().toStdString() << " and " << group[j]->objectName().toStdString();
+                    << group[i]->objectName().toStdString() << " and "
+                    << group[j]->objectName().toStdString();
         }
     }
 }
@@ -304,8 +312,8 @@ TEST_F(WindowTest, AddSheetIsDrivenByTheKeyboard)
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(sheet->rows().size(), 6u);
     EXPECT_EQ(QApplication::focusWidget(), sheet->rows().front())
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() + " "
-                                              + QApplication::focusWidget()->metaObject()->className()
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() + " " +
+                                              QApplication::focusWidget()->metaObject()->className()
                                         : std::string("none"));
 
     // Down twice reaches "Add Note"; Up from the top wraps to the bottom.
@@ -347,7 +355,8 @@ TEST_F(WindowTest, AddSheetIsReachedAndUsedThroughAccessibility)
     for (int i = 0; i < sheetIface->childCount(); ++i)
         if (QAccessibleInterface *child = sheetIface->child(i))
             entries[child->text(QAccessible::Name)] = child;
-    for (const char *name : {"Add Person", "Add Organization", "Add Note", "Add Meeting", "Add Task", "Add Project"})
+    for (const char *name :
+         {"Add Person", "Add Organization", "Add Note", "Add Meeting", "Add Task", "Add Project"})
         EXPECT_TRUE(entries.count(QString::fromLatin1(name))) << name;
     QAccessibleInterface *task = entries[QStringLiteral("Add Task")];
     ASSERT_NE(task, nullptr);
@@ -427,7 +436,8 @@ TEST_F(WindowTest, GoToADateWithTheKeyOrTheCalendarButton)
         QDate target;
     };
     const std::vector<Case> cases = {
-        {"Ctrl+G", [this] { QTest::keyClick(_window.get(), Qt::Key_G, Qt::ControlModifier); }, today.addDays(-40)},
+        {"Ctrl+G", [this] { QTest::keyClick(_window.get(), Qt::Key_G, Qt::ControlModifier); },
+         today.addDays(-40)},
         {"calendar button", [this] { QTest::mouseClick(journal()->calendarButton(), Qt::LeftButton); },
          today.addMonths(-14)},
     };
@@ -505,8 +515,9 @@ TEST_F(CardLookTest, LongTitlesEndInAnEllipsisWithTheWholeTitleInTheTooltip)
     };
     const std::vector<Case> cases = {
         {"short", QStringLiteral("Weekly plan"), false},
-        {"long", QStringLiteral("A very long title that keeps going well past the width of the card header "
-                                "and the chevron at its end"),
+        {"long",
+         QStringLiteral("A very long title that keeps going well past the width of the card header "
+                        "and the chevron at its end"),
          true},
     };
     for (const Case &c : cases) {
@@ -519,7 +530,8 @@ TEST_F(CardLookTest, LongTitlesEndInAnEllipsisWithTheWholeTitleInTheTooltip)
         EXPECT_EQ(label->isElided(), c.elided);
         if (c.elided) {
             EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026)));
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->shownText()), label->contentsRect().width());
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->shownText()),
+                      label->contentsRect().width());
             EXPECT_EQ(label->toolTip(), c.title);
         } else {
             EXPECT_EQ(label->shownText(), c.title);

@@ -90,7 +90,8 @@ void AppConfig::load(const std::optional<QString> &profile)
 void AppConfig::_loadExisting()
 {
     const auto fail = [](const QString &fault) {
-        throw ConfigError(QStringLiteral("Cannot use the configuration file %1: %2").arg(_configFilePath, fault));
+        throw ConfigError(
+            QStringLiteral("Cannot use the configuration file %1: %2").arg(_configFilePath, fault));
     };
 
     QFile file(_configFilePath);
@@ -150,7 +151,8 @@ void AppConfig::_firstRun()
     _config = std::move(config);
     _config["indexDBPath"] = toStd(_configPath);
 
-    RecordSet recordSet{newUuid(), QStringLiteral("Default"), _configPath + QStringLiteral("/records/default")};
+    RecordSet recordSet{newUuid(), QStringLiteral("Default"),
+                        _configPath + QStringLiteral("/records/default")};
     makePath(recordSet.path);
 
     _recordSets = {recordSet};

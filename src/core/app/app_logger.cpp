@@ -76,8 +76,8 @@ void ErrorNotifier::setValue(const std::optional<QString> &value)
 QString CustomLogPrinter::formatLine(const QString &timestamp, LogLevel level, const QString &loggerName,
                                      const QString &message)
 {
-    return QLatin1Char('[') + timestamp + QStringLiteral("] [") + logLevelName(level) + QStringLiteral("] [")
-           + loggerName + QStringLiteral("] ") + message;
+    return QLatin1Char('[') + timestamp + QStringLiteral("] [") + logLevelName(level) +
+           QStringLiteral("] [") + loggerName + QStringLiteral("] ") + message;
 }
 
 ErrorNotifier &CustomLogPrinter::errorNotifier()

@@ -18,7 +18,8 @@ RecordSet RecordSet::fromJson(const Json &object)
 {
     if (!object.is_object())
         throw TypeError("A record set must be a JSON object");
-    return RecordSet{requireString(object, "id"), requireString(object, "name"), requireString(object, "path")};
+    return RecordSet{requireString(object, "id"), requireString(object, "name"),
+                     requireString(object, "path")};
 }
 
 Json RecordSet::toJson() const

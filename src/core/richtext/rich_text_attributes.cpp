@@ -301,8 +301,8 @@ void refreshLinkLook(QTextDocument &doc)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
-            if (!format.isAnchor() || (format.intProperty(property::markers) & ExplicitColor)
-                || format.foreground().color() == colour)
+            if (!format.isAnchor() || (format.intProperty(property::markers) & ExplicitColor) ||
+                format.foreground().color() == colour)
                 continue;
             cursor.setPosition(fragment.position());
             cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);

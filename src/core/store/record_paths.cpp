@@ -19,7 +19,8 @@ void checkId(const QString &id)
 {
     if (id.isEmpty())
         throw PathError("A record id cannot be empty");
-    bool bad = id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\')) || id.contains(QLatin1String(".."));
+    bool bad =
+        id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\')) || id.contains(QLatin1String(".."));
     for (const QChar c : id) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
             bad = true;
@@ -45,9 +46,10 @@ QString recordDirectory(const QString &setPath, const QString &recordDir)
     const bool climbs = cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")) ||
                         recordDir.contains(QLatin1Char('\\'));
     if (recordDir.isEmpty() || absolute || climbs)
-        throw PathError(QStringLiteral("The record folder \"%1\" in store.json lies outside the record set's folder "
-                                       "%2; it must be a folder inside it, such as \"./records\"")
-                            .arg(recordDir, setPath));
+        throw PathError(
+            QStringLiteral("The record folder \"%1\" in store.json lies outside the record set's folder "
+                           "%2; it must be a folder inside it, such as \"./records\"")
+                .arg(recordDir, setPath));
     return setPath + QLatin1Char('/') + recordDir;
 }
 
@@ -61,9 +63,10 @@ QString indexDbPath(const QString &indexDir, const QString &setId)
     try {
         checkId(setId);
     } catch (const PathError &) {
-        throw PathError(QStringLiteral("The record set id \"%1\" in config.json cannot name an index file")
-                            .arg(QString(setId).replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")),
-                                                        QStringLiteral("?"))));
+        throw PathError(
+            QStringLiteral("The record set id \"%1\" in config.json cannot name an index file")
+                .arg(QString(setId).replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")),
+                                            QStringLiteral("?"))));
     }
     return indexDir + QLatin1Char('/') + setId + QStringLiteral(".db");
 }
@@ -71,9 +74,10 @@ QString indexDbPath(const QString &indexDir, const QString &setId)
 void checkWritable(const QString &recordDir, const QString &type, const QString &path)
 {
     const auto refuse = [&](const QString &why) {
-        throw IoError(QStringLiteral("Cannot write record file %1: %2; a record is written only to a regular file "
-                                     "inside the record folder")
-                          .arg(path, why));
+        throw IoError(
+            QStringLiteral("Cannot write record file %1: %2; a record is written only to a regular file "
+                           "inside the record folder")
+                .arg(path, why));
     };
     const QFileInfo file(path);
     if (file.isSymLink())

@@ -70,7 +70,8 @@ void Store::init()
         try {
             config = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
         } catch (const Json::exception &e) {
-            throw FormatError(QStringLiteral("%1 is not valid JSON: %2").arg(configPath, QString::fromUtf8(e.what())));
+            throw FormatError(
+                QStringLiteral("%1 is not valid JSON: %2").arg(configPath, QString::fromUtf8(e.what())));
         }
         if (!config.is_object())
             throw TypeError(configPath + QStringLiteral(" is not a JSON object"));
@@ -163,7 +164,8 @@ void Store::_writeConfig()
 QString Store::_recordDirText() const
 {
     const auto it = _config.find("record_dir");
-    return it != _config.end() && it->is_string() ? toQString(it->get<std::string>()) : QStringLiteral("./records");
+    return it != _config.end() && it->is_string() ? toQString(it->get<std::string>())
+                                                  : QStringLiteral("./records");
 }
 
 QString Store::recordDir() const
@@ -498,7 +500,7 @@ std::vector<SearchRecord> Store::getRecordsByTypeAndTitle(const QString &pattern
 }
 
 std::vector<std::shared_ptr<IndexRecord>> Store::getLinksBySourceAndTargetId(const QString &id,
-                                                                            std::optional<QString> tag)
+                                                                             std::optional<QString> tag)
 {
     return _index->getLinksBySourceAndTargetId(id, std::move(tag));
 }
@@ -509,7 +511,7 @@ QHash<QString, QStringList> Store::incomingLinkTags(const QString &targetId)
 }
 
 std::vector<std::shared_ptr<IndexRecord>> Store::getLinksByTargetIdAndTags(const QString &targetId,
-                                                                          const QStringList &tags)
+                                                                           const QStringList &tags)
 {
     return _index->getLinksByTargetIdAndTags(targetId, tags);
 }

@@ -3,9 +3,9 @@
 #include "util/errors.h"
 #include "util/write_faults.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QStringDecoder>
 
 #ifdef Q_OS_UNIX
@@ -291,7 +291,8 @@ void TextFileSystem::_makeDirectory()
 {
     const QString directory = QFileInfo(_path).absolutePath();
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(directory).toStdString()), error);
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(directory).toStdString()),
+                                        error);
     if (error)
         throw IoError(QStringLiteral("Cannot create the directory %1 for record file %2: %3")
                           .arg(directory, _path, QString::fromStdString(error.message())));
@@ -404,8 +405,7 @@ void TextFileSystem::updateLatestEntry(const QString &name, const QString &conte
     _checkArguments(name, content);
     const Entry *found = _entries.find(name);
     if (!found)
-        throw StateError(
-            QStringLiteral("Record file %1 has no entry %2 to update").arg(_path, quoted(name)));
+        throw StateError(QStringLiteral("Record file %1 has no entry %2 to update").arg(_path, quoted(name)));
     // A range inside the header or past the end is the malformed header it is.
     _checkedRange(name, *found);
     _store(name, content);
@@ -524,9 +524,10 @@ void TextFileSystem::_rewriteWhole(const QString &name, const QByteArray &copy)
     const qint64 allowed = WriteFaults::take(bytes.size());
     const qint64 written = out.write(bytes.constData(), allowed);
     if (written != bytes.size()) {
-        const QString reason = written < allowed ? out.errorString()
-                                                 : QStringLiteral("only %1 of %2 bytes written")
-                                                       .arg(QString::number(written), QString::number(bytes.size()));
+        const QString reason = written < allowed
+                                   ? out.errorString()
+                                   : QStringLiteral("only %1 of %2 bytes written")
+                                         .arg(QString::number(written), QString::number(bytes.size()));
         throw IoError(QStringLiteral("Cannot write record file %1: %2").arg(_path, reason));
     }
     if (_file->isOpen())

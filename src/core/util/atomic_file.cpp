@@ -38,9 +38,10 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     const qint64 allowed = WriteFaults::take(bytes.size());
     const qint64 written = file.write(bytes.constData(), allowed);
     if (written != bytes.size()) {
-        const QString reason = written < 0 || file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("only %1 of %2 bytes written").arg(written).arg(bytes.size());
+        const QString reason =
+            written < 0 || file.error() != QFileDevice::NoError
+                ? file.errorString()
+                : QStringLiteral("only %1 of %2 bytes written").arg(written).arg(bytes.size());
         file.cancelWriting();
         throw IoError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }

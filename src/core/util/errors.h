@@ -16,11 +16,11 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-#define TESSARY_ERROR_CLASS(Name, Base)                                                          \
-    class Name : public Base                                                                      \
-    {                                                                                             \
-    public:                                                                                       \
-        using Base::Base;                                                                         \
+#define TESSARY_ERROR_CLASS(Name, Base)                                                                      \
+    class Name : public Base                                                                                 \
+    {                                                                                                        \
+    public:                                                                                                  \
+        using Base::Base;                                                                                    \
     };
 
 // Malformed text: a header line, a number, a date, JSON syntax.

@@ -14,8 +14,7 @@ bool guarded(const QString &loggerName, const std::function<void()> &fn) noexcep
 
 // Wraps a callable for connect(): the returned functor runs it guarded. A
 // callable that takes no arguments ignores the signal's arguments.
-template <typename F>
-auto guard(const QString &loggerName, F &&fn)
+template <typename F> auto guard(const QString &loggerName, F &&fn)
 {
     return [loggerName, fn = std::forward<F>(fn)](auto &&...args) mutable {
         guarded(loggerName, [&]() {

@@ -37,10 +37,10 @@ qint64 nowMs()
 
 QString formatLocalTimestamp(const QDate &date, const QTime &time, int microsecond)
 {
-    QString text = pad(date.year(), 4) + QLatin1Char('-') + pad(date.month(), 2) + QLatin1Char('-')
-                   + pad(date.day(), 2) + QLatin1Char('T') + pad(time.hour(), 2) + QLatin1Char(':')
-                   + pad(time.minute(), 2) + QLatin1Char(':') + pad(time.second(), 2)
-                   + QLatin1Char('.') + pad(time.msec(), 3);
+    QString text = pad(date.year(), 4) + QLatin1Char('-') + pad(date.month(), 2) + QLatin1Char('-') +
+                   pad(date.day(), 2) + QLatin1Char('T') + pad(time.hour(), 2) + QLatin1Char(':') +
+                   pad(time.minute(), 2) + QLatin1Char(':') + pad(time.second(), 2) + QLatin1Char('.') +
+                   pad(time.msec(), 3);
     if (microsecond != 0)
         text += pad(microsecond, 3);
     return text;
@@ -120,10 +120,10 @@ IsoDateTime IsoDateTime::fromQDateTime(const QDateTime &dt, int microsecond)
 
 IsoDateTime IsoDateTime::parse(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
-        R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-        R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
+                       R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+                       R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         throw FormatError(QStringLiteral("Invalid date format: ") + text);

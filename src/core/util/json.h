@@ -8,5 +8,11 @@
 // were read in, so stored data always goes through ordered_json.
 using Json = nlohmann::ordered_json;
 
-inline QString toQString(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-inline std::string toStd(const QString &s) { return s.toStdString(); }
+inline QString toQString(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline std::string toStd(const QString &s)
+{
+    return s.toStdString();
+}

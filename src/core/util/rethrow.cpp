@@ -6,8 +6,7 @@
 
 namespace {
 
-template<typename First, typename... Rest>
-[[noreturn]] void rethrowAs(const QString &message)
+template <typename First, typename... Rest> [[noreturn]] void rethrowAs(const QString &message)
 {
     try {
         throw;
@@ -26,6 +25,6 @@ template<typename First, typename... Rest>
 void rethrowWithMessage(const QString &message)
 {
     // Most derived classes first, so each error keeps its own class.
-    rethrowAs<PathError, DecodeError, FormatError, TypeError, RangeError, ArgumentError, IoError, DatabaseError,
-              StateError>(message);
+    rethrowAs<PathError, DecodeError, FormatError, TypeError, RangeError, ArgumentError, IoError,
+              DatabaseError, StateError>(message);
 }

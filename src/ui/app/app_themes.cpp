@@ -313,8 +313,9 @@ QString styleSheetFor(const ThemeData &theme)
     rule(QStringLiteral("QToolButton#AddButton:focus"),
          QStringLiteral("border: 2px solid %1;").arg(cssColor(iconColorFor(theme, IconRole::AddButton))));
 
-    rule(QStringLiteral("QWidget#ScaffoldBody"), QStringLiteral("background-color: %1; color: %2;")
-                                                     .arg(cssColor(body.backgroundColor), cssColor(body.textColor)));
+    rule(QStringLiteral("QWidget#ScaffoldBody"),
+         QStringLiteral("background-color: %1; color: %2;")
+             .arg(cssColor(body.backgroundColor), cssColor(body.textColor)));
     rule(QStringLiteral("QFrame[card=\"true\"]"),
          QStringLiteral("background-color: %1; border: 1px solid %2; border-radius: 12px;")
              .arg(cssColor(card), cssColor(s.outlineVariant)));
@@ -331,15 +332,16 @@ QString styleSheetFor(const ThemeData &theme)
         const QColor shade2 = QColor::fromRgba(0xFFF5F5F5);
         rule(QStringLiteral("QFrame#RecordCard"),
              QStringLiteral("background-color: %1; border-radius: 8px; margin: 2px;").arg(cssColor(card)));
-        rule(QStringLiteral("QFrame#CardHeader"),
-             QStringLiteral("background-color: %1; border-radius: 8px;").arg(cssColor(theme.titleBarBackground)));
+        rule(QStringLiteral("QFrame#CardHeader"), QStringLiteral("background-color: %1; border-radius: 8px;")
+                                                      .arg(cssColor(theme.titleBarBackground)));
         rule(QStringLiteral("QFrame#CardHeader[expanded=\"true\"]"),
              QStringLiteral("border-bottom-left-radius: 0px; border-bottom-right-radius: 0px;"));
         rule(QStringLiteral("QFrame#CardHeader[shade=\"1\"]"),
              QStringLiteral("background-color: %1;").arg(cssColor(shade1)));
         rule(QStringLiteral("QFrame#CardHeader[shade=\"2\"]"),
              QStringLiteral("background-color: %1;").arg(cssColor(shade2)));
-        const QString title = QStringLiteral("color: %1; font-size: 20px; background: transparent; border: none;");
+        const QString title =
+            QStringLiteral("color: %1; font-size: 20px; background: transparent; border: none;");
         rule(QStringLiteral("QLabel#CardTitle, QLineEdit#CardTitleField"),
              title.arg(cssColor(textOn(theme.titleBarBackground))));
         rule(QStringLiteral("QLabel#CardTitle[shade=\"1\"], QLineEdit#CardTitleField[shade=\"1\"]"),
@@ -363,12 +365,14 @@ QString styleSheetFor(const ThemeData &theme)
                       {QStringLiteral("[shade=\"2\"]"), shade2}};
         for (const auto &shade : shades) {
             rule(headerButtons.arg(shade.selector + QStringLiteral(":hover")),
-                 QStringLiteral("background-color: %1;").arg(cssColor(blend(shade.background, textOn(shade.background), 0.12))));
+                 QStringLiteral("background-color: %1;")
+                     .arg(cssColor(blend(shade.background, textOn(shade.background), 0.12))));
             rule(headerButtons.arg(shade.selector + QStringLiteral(":focus")),
                  QStringLiteral("border: 2px solid %1; padding: 1px;")
                      .arg(cssColor(textOn(shade.background))));
             rule(headerButtons.arg(shade.selector + QStringLiteral(":pressed")),
-                 QStringLiteral("background-color: %1;").arg(cssColor(blend(shade.background, textOn(shade.background), 0.2))));
+                 QStringLiteral("background-color: %1;")
+                     .arg(cssColor(blend(shade.background, textOn(shade.background), 0.2))));
         }
     }
 
@@ -395,9 +399,10 @@ QString applicationStyleSheet()
         // Fixed colours of the error banner, the same in every theme.
         const QColor bannerBackground = QColor::fromRgba(0xFFFFEBEE);
         const QColor bannerText = QColor::fromRgba(0xFFF44336);
-        QString all = QStringLiteral("QWidget#ErrorBanner { background-color: %1; }\n"
-                                     "QWidget#ErrorBanner QLabel { color: %2; background-color: transparent; }\n")
-                          .arg(cssColor(bannerBackground), cssColor(bannerText));
+        QString all =
+            QStringLiteral("QWidget#ErrorBanner { background-color: %1; }\n"
+                           "QWidget#ErrorBanner QLabel { color: %2; background-color: transparent; }\n")
+                .arg(cssColor(bannerBackground), cssColor(bannerText));
         for (const ThemeSettings &settings : kThemes)
             all += styleSheetFor(themeData(QString::fromLatin1(settings.name)));
         return all;

@@ -67,8 +67,8 @@ QIcon materialIcon(const QString &ligatureOrCodepoint, const QColor &color, int 
     // once per colour and size keeps making a card cheap. Icons are only made
     // on the user-interface thread.
     static QHash<QString, QIcon> cache;
-    const QString key = ligatureOrCodepoint + u'|' + QString::number(color.rgba(), 16) + u'|'
-                        + QString::number(size);
+    const QString key =
+        ligatureOrCodepoint + u'|' + QString::number(color.rgba(), 16) + u'|' + QString::number(size);
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
     QIcon icon;

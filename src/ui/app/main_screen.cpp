@@ -124,9 +124,8 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
 
         auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, guard(QStringLiteral("Main"), [this, i] {
-                    _onItemTapped(i);
-                }));
+        connect(shortcut, &QShortcut::activated, this,
+                guard(QStringLiteral("Main"), [this, i] { _onItemTapped(i); }));
     }
     railColumn->addStretch(1);
 
@@ -153,7 +152,8 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
     divider->setObjectName(QStringLiteral("RailDivider"));
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("QFrame#RailDivider { background: rgba(0,0,0,0.12); border: none; }"));
+    divider->setStyleSheet(
+        QStringLiteral("QFrame#RailDivider { background: rgba(0,0,0,0.12); border: none; }"));
     row->addWidget(divider);
 
     auto *host = new QWidget(this);
@@ -198,7 +198,8 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
 
     _resizeTimer = new QTimer(this);
     _resizeTimer->setSingleShot(true);
-    connect(_resizeTimer, &QTimer::timeout, this, guard(QStringLiteral("Main"), [this] { _saveWindowSize(); }));
+    connect(_resizeTimer, &QTimer::timeout, this,
+            guard(QStringLiteral("Main"), [this] { _saveWindowSize(); }));
 
     _refreshIcons();
     AppState::instance().addThemeListener([this] { _refreshIcons(); }, this);
@@ -276,8 +277,8 @@ void MainScreen::restoreWindowSize(QWidget *window)
         const double w = jsonText(width).toDouble(&okW);
         const double h = jsonText(height).toDouble(&okH);
         if (okW && okH && w > 0 && h > 0) {
-            const QRect placed = fitToScreen(window, QSize(static_cast<int>(std::lround(w)),
-                                                           static_cast<int>(std::lround(h))));
+            const QRect placed = fitToScreen(
+                window, QSize(static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))));
             window->resize(placed.size());
             window->move(placed.topLeft());
         }
@@ -293,7 +294,8 @@ QRect MainScreen::fitToScreen(QWidget *window, QSize wanted)
     // A size remembered on another screen, or at another scale factor, may
     // not fit this one: the window would open with its controls off-screen.
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    QRect available = screen ? screen->availableGeometry() : QRect(0, 0, wanted.width() + 100, wanted.height() + 100);
+    QRect available =
+        screen ? screen->availableGeometry() : QRect(0, 0, wanted.width() + 100, wanted.height() + 100);
     // Room for the window frame, which is not known before the window shows.
     const QMargins frame = window->isVisible()
                                ? QMargins(window->geometry().left() - window->frameGeometry().left(),
@@ -304,8 +306,10 @@ QRect MainScreen::fitToScreen(QWidget *window, QSize wanted)
     available = available.marginsRemoved(frame);
     const QSize size = wanted.boundedTo(available.size()).expandedTo(window->minimumSize());
     QPoint origin(100, 100);
-    origin.setX(std::clamp(origin.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
-    origin.setY(std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
+    origin.setX(std::clamp(origin.x(), available.left(),
+                           std::max(available.left(), available.right() + 1 - size.width())));
+    origin.setY(std::clamp(origin.y(), available.top(),
+                           std::max(available.top(), available.bottom() + 1 - size.height())));
     return {origin, size};
 }
 

@@ -3,9 +3,9 @@
 #include "app/app_config.h"
 #include "app/app_state.h"
 #include "app/missing_folder_sheet.h"
+#include "app/theme_follower.h"
 #include "util/guard.h"
 #include "widgets/rounded_sheet.h"
-#include "app/theme_follower.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -40,8 +40,8 @@ Tessary::Tessary(QWidget *parent) : QMainWindow(parent)
     applyTheme(themeData(AppState::instance().themeName()));
     // First among the theme's listeners: the snapshot of the old look is
     // taken before any widget changes.
-    AppState::instance().addThemeListener([this] { guarded(QStringLiteral("Main"), [this] { _onThemeChanged(); }); },
-                                          this);
+    AppState::instance().addThemeListener(
+        [this] { guarded(QStringLiteral("Main"), [this] { _onThemeChanged(); }); }, this);
 
     // On a screen smaller than the content's minimum the window still fits
     // the screen, and the content scrolls.
@@ -164,11 +164,12 @@ void Tessary::_watchStore()
     connect(_watcher, &RecordFolderWatcher::conflictFilesChanged, this, [this](int count) {
         if (count == 0 || !_conflictIds.isEmpty())
             return;
-        _showSyncNotice(count == 1 ? tr("1 conflict file left by a sync tool holds another computer's version "
-                                        "of a record; 'tessary-cli check' lists it")
-                                   : tr("%1 conflict files left by a sync tool hold another computer's versions "
-                                        "of records; 'tessary-cli check' lists them")
-                                         .arg(count),
+        _showSyncNotice(count == 1
+                            ? tr("1 conflict file left by a sync tool holds another computer's version "
+                                 "of a record; 'tessary-cli check' lists it")
+                            : tr("%1 conflict files left by a sync tool hold another computer's versions "
+                                 "of records; 'tessary-cli check' lists them")
+                                  .arg(count),
                         true);
     });
     _watcher->start();
@@ -193,9 +194,10 @@ void Tessary::_showConflict(const QString &id, const QString &copyId)
     _conflictIds = {id, copyId};
     // The copy is a new record of today's: every list shows it.
     QTimer::singleShot(0, this, [] { AppState::instance().storeContentsReplaced(); });
-    _showSyncNotice(tr("\"%1\" was changed by another program while you edited it; your edit is kept as \"%2\"")
-                        .arg(record ? record->title() : id, copy ? copy->title() : copyId),
-                    true);
+    _showSyncNotice(
+        tr("\"%1\" was changed by another program while you edited it; your edit is kept as \"%2\"")
+            .arg(record ? record->title() : id, copy ? copy->title() : copyId),
+        true);
 }
 
 QString Tessary::syncNoticeText() const

@@ -97,7 +97,8 @@ protected:
         // A paint without an update request before it (a grab) is the last
         // chance: that picture may still be old, the update that the
         // change asks for draws the new one.
-        if (_stale && watched == _widget && (event->type() == QEvent::Show || event->type() == QEvent::Paint)) {
+        if (_stale && watched == _widget &&
+            (event->type() == QEvent::Show || event->type() == QEvent::Paint)) {
             _setStale(false);
             run();
         }

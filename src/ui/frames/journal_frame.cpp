@@ -118,8 +118,9 @@ AddRecordSheet::AddRecordSheet(QWidget *parent) : QDialog(parent)
         button->setFlat(true);
         button->setIconSize(QSize(24, 24));
         button->setMinimumHeight(48);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 16px; font-size: 15px; }"
-                                             "QPushButton:focus { background-color: palette(alternate-base); }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; padding-left: 16px; font-size: 15px; }"
+                           "QPushButton:focus { background-color: palette(alternate-base); }"));
         button->installEventFilter(this);
         const QString type = row.type;
         connect(button, &QPushButton::clicked, this, [this, type] {
@@ -211,8 +212,7 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     QWidget *bar = nullptr;
     QHBoxLayout *barRow = addFrameTitleBar(this, tr("Journal"), &bar);
 
-    _previousButton = makeIconButton(bar, tr("Previous day (Alt+Left)"),
-                                     QStringLiteral("PreviousDay"));
+    _previousButton = makeIconButton(bar, tr("Previous day (Alt+Left)"), QStringLiteral("PreviousDay"));
     barRow->addWidget(_previousButton);
     _dateLabel = new QLabel(bar);
     _dateLabel->setObjectName(QStringLiteral("JournalDate"));
@@ -298,15 +298,15 @@ JournalFrame::JournalFrame(QWidget *parent) : QWidget(parent), _currentDate(QDat
     _updateDateLabel();
     _refreshIcons();
     AppState::instance().addThemeListener([this] { _refreshIcons(); }, this);
-    _storeListener = AppState::instance().addStoreListener([this] { guarded(loggerName, [this] { _onStoreUpdated(); }); },
-                                                           this);
+    _storeListener = AppState::instance().addStoreListener(
+        [this] { guarded(loggerName, [this] { _onStoreUpdated(); }); }, this);
     log().debug(QStringLiteral("JournalFrame initialized"));
     // The first load runs after the frame's first turn of the event loop, so
     // the window shows at once.
     QTimer::singleShot(0, this, g([this] {
-        if (_initialLoadPending)
-            getRecordsForCurrentDate();
-    }));
+                           if (_initialLoadPending)
+                               getRecordsForCurrentDate();
+                       }));
 }
 
 JournalFrame::~JournalFrame()
@@ -357,7 +357,8 @@ void JournalFrame::goToDate(QDate day)
 
 void JournalFrame::_updateDateLabel()
 {
-    _dateLabel->setText(QLocale(QLocale::English, QLocale::UnitedStates).toString(_currentDate, QStringLiteral("dd MMM yyyy")));
+    _dateLabel->setText(QLocale(QLocale::English, QLocale::UnitedStates)
+                            .toString(_currentDate, QStringLiteral("dd MMM yyyy")));
     _dateLabel->setAccessibleName(_dateLabel->text());
 }
 
@@ -445,7 +446,8 @@ void JournalFrame::_showAddOptions()
 {
     auto *sheet = new AddRecordSheet(this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &AddRecordSheet::chosen, this, guard(loggerName, [this](const QString &type) { addRecord(type); }));
+    connect(sheet, &AddRecordSheet::chosen, this,
+            guard(loggerName, [this](const QString &type) { addRecord(type); }));
     sheet->show();
 }
 

@@ -191,7 +191,8 @@ void MeetingsView::_load()
     std::vector<std::shared_ptr<IndexRecord>> rows =
         AppState::instance().store().getLinksBySourceAndTargetId(_person->id(), LinkTag::Attendee);
     // The tag is a meeting's; a record of another type carrying it is no meeting.
-    std::erase_if(rows, [](const std::shared_ptr<IndexRecord> &row) { return row->type() != RecordType::Meeting; });
+    std::erase_if(rows,
+                  [](const std::shared_ptr<IndexRecord> &row) { return row->type() != RecordType::Meeting; });
     _model->setRows(std::move(rows));
     _stack->setCurrentWidget(_model->rowCount() > 0 ? static_cast<QWidget *>(_table) : _empty);
 }

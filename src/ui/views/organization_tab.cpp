@@ -72,18 +72,18 @@ QFrame *card(const QString &objectName, QWidget *parent)
 void recolourIconsWithTheme(QWidget *root)
 {
     followThemeChanges(root, [root] {
-                                              for (QToolButton *button : root->findChildren<QToolButton *>()) {
-                                                  const int glyph = button->property("glyph").toInt();
-                                                  if (glyph)
-                                                      button->setIcon(materialIcon(static_cast<char16_t>(glyph),
-                                                                                   iconColour(), 20));
-                                              }
-                                          });
+        for (QToolButton *button : root->findChildren<QToolButton *>()) {
+            const int glyph = button->property("glyph").toInt();
+            if (glyph)
+                button->setIcon(materialIcon(static_cast<char16_t>(glyph), iconColour(), 20));
+        }
+    });
 }
 
 } // namespace
 
-MembersList::MembersList(std::shared_ptr<Organization> org, QWidget *parent) : QWidget(parent), _org(std::move(org))
+MembersList::MembersList(std::shared_ptr<Organization> org, QWidget *parent)
+    : QWidget(parent), _org(std::move(org))
 {
     setObjectName(QStringLiteral("MembersList"));
     auto *column = new QVBoxLayout(this);
@@ -165,7 +165,8 @@ void MembersList::_rebuild()
                 QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
                                "border-radius: 4px; padding: 6px 4px; text-align: left; }")
                     .arg(cssColor(cardparts::linkColour())));
-            connect(title, &QPushButton::clicked, this, guard(loggerName, [this, rowIndex] { _open(rowIndex); }));
+            connect(title, &QPushButton::clicked, this,
+                    guard(loggerName, [this, rowIndex] { _open(rowIndex); }));
             layout->addWidget(title, 1);
             QToolButton *remove =
                 iconButton(Icons::trash, tr("Remove the member"), QStringLiteral("DeleteMember"), row);

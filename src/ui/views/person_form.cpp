@@ -99,7 +99,8 @@ QLabel *nameHint(const QString &objectName)
 
 } // namespace
 
-PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent) : QWidget(parent), _person(std::move(person))
+PersonForm::PersonForm(std::shared_ptr<Person> person, QWidget *parent)
+    : QWidget(parent), _person(std::move(person))
 {
     setObjectName(QStringLiteral("PersonForm"));
     _pictureController = new DragAndDropImageController(this);
@@ -272,8 +273,9 @@ void PersonForm::_bind(QLineEdit *edit, void (Person::*setter)(const QString &))
     // Only edits write: the field holds the property's value, so a change of
     // the text is a change of the property. (Moving the caret is not an edit
     // and must not make the person look updated.)
-    connect(edit, &QLineEdit::textChanged, this,
-            guard(loggerName, [person = _person, setter](const QString &text) { ((*person).*setter)(text); }));
+    connect(
+        edit, &QLineEdit::textChanged, this,
+        guard(loggerName, [person = _person, setter](const QString &text) { ((*person).*setter)(text); }));
 }
 
 void PersonForm::_updateNameHints()

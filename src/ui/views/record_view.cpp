@@ -353,8 +353,8 @@ void RecordView::_updateHeader()
     for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(_header),
                             static_cast<QWidget *>(_titleLabel), static_cast<QWidget *>(_titleField),
                             static_cast<QWidget *>(_iconButton), static_cast<QWidget *>(_expandButton)}) {
-        const bool changed = widget->property("shade") != shade || widget->property("expanded") != expanded
-                             || widget->property("theme") != themeName;
+        const bool changed = widget->property("shade") != shade || widget->property("expanded") != expanded ||
+                             widget->property("theme") != themeName;
         widget->setProperty("shade", shade);
         widget->setProperty("expanded", expanded);
         widget->setProperty("theme", themeName);

@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
+#include "app/theme_follower.h"
 #include "records/index_record.h"
 #include "records/search_record.h"
 #include "records/task.h"
@@ -15,7 +16,6 @@
 #include "widgets/dialogs/record_view_dialog.h"
 #include "widgets/dialogs/search_record_dialog.h"
 #include "widgets/views/titled_card.h"
-#include "app/theme_follower.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -338,6 +339,19 @@ bool DetailsTab::eventFilter(QObject *watched, QEvent *event)
     if (watched == _dueDateField && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         guarded(loggerName, [this] { openDatePicker(); });
+    // From the keyboard: the keys that open a drop-down list.
+    if (watched == _dueDateField && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool plain =
+            modifiers == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                                            key->key() == Qt::Key_Space || key->key() == Qt::Key_F4);
+        const bool altDown = modifiers == Qt::AltModifier && key->key() == Qt::Key_Down;
+        if (plain || altDown) {
+            guarded(loggerName, [this] { openDatePicker(); });
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -241,7 +241,8 @@ void RecordListModel::_loadPage(bool flush)
         page = _source(_next);
     } catch (const std::exception &e) {
         // What came so far stays listed.
-        getLogger(loggerName).error(QStringLiteral("Could not list records: %1").arg(QString::fromUtf8(e.what())));
+        getLogger(loggerName)
+            .error(QStringLiteral("Could not list records: %1").arg(QString::fromUtf8(e.what())));
         page.next.reset();
     }
     // A record added after the listing began (a new project, stored at

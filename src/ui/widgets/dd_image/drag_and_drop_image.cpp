@@ -360,10 +360,11 @@ void DragAndDropImage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(borderWidth / 2.0, borderWidth / 2.0, -borderWidth / 2.0,
-                                                 -borderWidth / 2.0);
+    const QRectF frame =
+        QRectF(rect()).adjusted(borderWidth / 2.0, borderWidth / 2.0, -borderWidth / 2.0, -borderWidth / 2.0);
     const QRect inner = rect().adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth);
-    if (!_image.isNull() && (_shows == Shows::Picture || _shows == Shows::Placeholder || _shows == Shows::Loading)) {
+    if (!_image.isNull() &&
+        (_shows == Shows::Picture || _shows == Shows::Placeholder || _shows == Shows::Loading)) {
         QPainterPath clip;
         clip.addRoundedRect(QRectF(inner), cornerRadius - borderWidth, cornerRadius - borderWidth);
         painter.setClipPath(clip);

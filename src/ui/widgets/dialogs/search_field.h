@@ -49,5 +49,6 @@ QIcon iconFor(const QString &type);
 QString titlePattern(const QString &text);
 // Asks the open store; a failure is logged ("Error searching records: ")
 // and gives nothing, so that the results already shown stay.
-std::optional<std::vector<SearchRecord>> query(const std::function<std::vector<SearchRecord>(Store &)> &search);
+std::optional<std::vector<SearchRecord>>
+query(const std::function<std::vector<SearchRecord>(Store &)> &search);
 } // namespace SearchRows

@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/app_themes.h"
 #include "app/icons.h"
+#include "app/theme_follower.h"
 #include "richtext/rich_text_attributes.h"
 #include "richtext/rich_text_document.h"
 #include "richtext/rich_text_format.h"
@@ -14,7 +15,6 @@
 #include "widgets/editor/editor_toolbar.h"
 #include "widgets/editor/find_bar.h"
 #include "widgets/editor/link_sheet.h"
-#include "app/theme_follower.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -427,7 +427,8 @@ void SimpleEditor::_applyTheme()
     const QString textSize = base.pointSizeF() > 0
                                  ? QString::number(base.pointSizeF() * 1.2, 'f', 1) + QStringLiteral("pt")
                                  : QString::number(base.pixelSize() * 6 / 5) + QStringLiteral("px");
-    setStyleSheet(QStringLiteral("QTextEdit#EditorText { font-size: %1; }\n").arg(textSize) + QStringLiteral("QWidget#EditorToolbarRow { background-color: %1; border-radius: 8px; }\n"
+    setStyleSheet(QStringLiteral("QTextEdit#EditorText { font-size: %1; }\n").arg(textSize) +
+                  QStringLiteral("QWidget#EditorToolbarRow { background-color: %1; border-radius: 8px; }\n"
                                  "QToolButton#HideToolbarButton { border: none; border-radius: 6px; "
                                  "background: transparent; }\n"
                                  "QToolButton#HideToolbarButton:hover { background-color: %2; }\n"

@@ -1,8 +1,8 @@
 #include "widgets/views/notes_view.h"
 
+#include "app/theme_follower.h"
 #include "util/guard.h"
 #include "widgets/editor/simple_editor.h"
-#include "app/theme_follower.h"
 
 #include <QFrame>
 #include <QLabel>
