@@ -496,3 +496,23 @@ TEST_F(AccessibleTreeTest, KeysAControlInACardLeavesAloneDoNotMoveAlongTheList)
             << (QApplication::focusWidget() ? pathOf(QApplication::focusWidget()).toStdString() : "nothing");
     }
 }
+
+TEST_F(AccessibleTreeTest, CollapsingACardFromItsButtonLeavesTheKeyboardOnItsRow)
+{
+    RecordView *card = journal()->addRecord(RecordType::Note);
+    ASSERT_NE(card, nullptr);
+    card->setTitle(QStringLiteral("Plan the trip"));
+    RecordListView *list = journal()->list();
+    const int row = list->rowOfCard(card);
+    ASSERT_GE(row, 0);
+    QToolButton *collapse = card->expandButton();
+    collapse->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return collapse->hasFocus(); }));
+    QTest::keyClick(collapse, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return list->cardAt(row) == nullptr; })) << "the card should go back to paint";
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->currentIndex().row(), row);
+    // And Return opens it again from there.
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return list->cardAt(row) && list->cardAt(row)->expanded(); }));
+}

@@ -10,6 +10,7 @@
 #include "views/record_view.h"
 #include "widgets/record_list_accessible.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -598,10 +599,19 @@ RecordView *RecordListView::openCard(int row, bool expanded)
                 if (r < 0)
                     return;
                 AppState::instance().setExpandedStatus(_model->recordRow(r).id, open);
-                if (!open && !card->isEditing())
+                if (!open && !card->isEditing()) {
+                    // The keyboard stays on the row when the card it was in goes
+                    // back to paint (its own Collapse button, for one).
+                    QWidget *focus = QApplication::focusWidget();
+                    const bool hadFocus = focus && (focus == card || card->isAncestorOf(focus));
                     _closeCard(r);
-                else
+                    if (hadFocus) {
+                        setCurrentIndex(_model->index(r));
+                        setFocus(Qt::OtherFocusReason);
+                    }
+                } else {
                     _syncHeight(r);
+                }
                 // A card opened near the bottom shows what it opened.
                 if (open)
                     revealRow(r);
