@@ -182,6 +182,32 @@ TEST_F(ExporterTest, MarkdownWritesOneFileARecordBesideItsAttachments)
         << note.toStdString();
 }
 
+TEST_F(ExporterTest, ExportingAgainIntoTheSameFolderReplacesEachFileWithTheNewOne)
+{
+    ASSERT_TRUE(exportTo({}, _out.path()).failure.isEmpty());
+    const QStringList first = filesBelow(_out.path());
+    testsupport::writeAll(Store::attachmentsFolderOf(_temp.dir(), RecordType::Note, _note->id()) +
+                              QStringLiteral("/minutes draft.txt"),
+                          "final");
+    _note->setNotes(QStringLiteral(R"([{"insert":"Second export\n"}])"));
+    _temp.store().storeRecord(*_note);
+
+    ASSERT_TRUE(exportTo({}, _out.path()).failure.isEmpty());
+    // The same files, with nothing left of the copies made on the way.
+    QStringList all;
+    QDirIterator it(_out.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all.append(QDir(_out.path()).relativeFilePath(it.next()));
+    all.sort();
+    EXPECT_EQ(all, first);
+    const QString noteStem = QStringLiteral("note/Notes_ all_formats_ ") + _note->id().left(8);
+    EXPECT_EQ(testsupport::readAll(_out.path() + QLatin1Char('/') + noteStem +
+                                   QStringLiteral("/minutes draft.txt")),
+              "final");
+    EXPECT_TRUE(testsupport::readAll(_out.path() + QLatin1Char('/') + noteStem + QStringLiteral(".md"))
+                    .contains("Second export"));
+}
+
 TEST_F(ExporterTest, ChoosesByTypeDaysAndActivity)
 {
     const struct

@@ -14,6 +14,7 @@
 #include "store/record_paths.h"
 #include "store/store.h"
 #include "store/store_file.h"
+#include "util/atomic_file.h"
 #include "util/errors.h"
 #include "util/iso_time.h"
 
@@ -24,6 +25,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -282,11 +286,21 @@ struct Exporter::Run
         for (const QFileInfo &file : files) {
             const QString name = taken.take(exporttext::safeFileName(file.fileName(), maxNameBytes));
             const QString destination = target + QLatin1Char('/') + name;
-            QFile::remove(destination);
+            // A copy left by an earlier export stays whole until the new one is.
+            const QString partial = target + QStringLiteral("/.tessary-export-") + name;
+            QFile::remove(partial);
             QFile in(file.absoluteFilePath());
-            if (!in.copy(destination))
+            if (!in.copy(partial))
                 throw IoError(QStringLiteral("Cannot copy the attachment %1: %2")
                                   .arg(QDir::toNativeSeparators(file.absoluteFilePath()), in.errorString()));
+            if (std::rename(QFile::encodeName(partial).constData(),
+                            QFile::encodeName(destination).constData()) != 0) {
+                const int error = errno;
+                QFile::remove(partial);
+                throw IoError(QStringLiteral("Cannot copy the attachment %1: %2")
+                                  .arg(QDir::toNativeSeparators(file.absoluteFilePath()),
+                                       QString::fromLocal8Bit(std::strerror(error))));
+            }
             copied.push_back({file.fileName(), folderName + QLatin1Char('/') + name});
         }
         return copied;
@@ -333,15 +347,11 @@ struct Exporter::Run
         const QString baseName = fileName.chopped(3);
         const std::vector<markdown::Attachment> attached =
             copyAttachments(item.attachments, folder, baseName);
-        QFile file(folder + QLatin1Char('/') + fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw IoError(QStringLiteral("Cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
         if (item.record)
             item.bytes = markdown::recordFile(*item.record, attached).toUtf8();
-        if (file.write(item.bytes) != item.bytes.size() || !file.flush())
-            throw IoError(QStringLiteral("Cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+        // A file of an earlier export into this folder is replaced only by a
+        // whole new one.
+        writeFileAtomically(folder + QLatin1Char('/') + fileName, item.bytes);
     }
 
     void prepareCard(Item &item)
